@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/containers/shared_array.h"
+#include "foundation/containers/string_map.h"
 #include "foundation/containers/table.h"
 #include "foundation/error_chain.h"
 #include "foundation/text/char_string.h"
@@ -14,6 +15,7 @@ using TUtils::formatString;
 using TUtils::makeError;
 using TUtils::pushError;
 using TUtils::SharedArray;
+using TUtils::StringMap;
 using TUtils::Table;
 using TUtils::TextRef;
 using TUtils::wrapError;

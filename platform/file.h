@@ -1,0 +1,136 @@
+// Files and folders of the operating system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// Paths are UTF-8 bytes, never null, and may use either separator.
+
+/// An `errno` value; 0 is success.
+using SystemError = int;
+
+constexpr SystemError kErrorNotFound = 2;
+constexpr SystemError kErrorAlreadyExists = 17;
+constexpr SystemError kErrorInvalidArgument = 22;
+
+/// A path is shorter than this many bytes.
+constexpr std::size_t kMaxPathLength = 4096;
+
+/// The error of the calling thread's last failed system or run-time library call.
+SystemError lastError();
+
+/// The system's English text for an error, without a line break.
+std::string errorText(SystemError error);
+
+/// Turns backslashes into slashes and does nothing else. Every call of this header applies it; so
+/// must code that hands a path to another library.
+std::string toNativePath(std::string_view path);
+
+enum class FileAccess { Read, Write, ReadWrite };
+
+/// What other users of this layer may do while the file is open. The lock is advisory, and it is
+/// skipped on file systems that have none.
+enum class FileShare {
+    None,      ///< Nobody else may open the file.
+    Read,      ///< A reader admits other readers only; a writer admits nobody.
+    ReadWrite, ///< Takes no lock and heeds none.
+};
+
+enum class FileDisposition {
+    OpenExisting,
+    OpenAlways,   ///< Creates a missing file.
+    CreateAlways, ///< Creates the file or empties it.
+    CreateNew,    ///< Fails when the file exists.
+};
+
+struct OpenOptions {
+    FileAccess access = FileAccess::Read;
+    FileShare share = FileShare::Read;
+    FileDisposition disposition = FileDisposition::OpenExisting;
+    bool sequentialScan = false;
+    bool writeThrough = false;
+};
+
+enum class SeekOrigin { Begin, Current, End };
+
+/// An open file. Destroying it closes it and drops any error.
+class File {
+public:
+    File() = default;
+    File(File&& other) noexcept : descriptor(std::exchange(other.descriptor, -1)) {}
+    File& operator=(File&& other) noexcept;
+    ~File();
+
+    /// Closes what was open before. Folders are refused.
+    [[nodiscard]] SystemError open(const char* path, const OpenOptions& options);
+    bool isOpen() const { return descriptor >= 0; }
+
+    /// The file is closed afterwards whatever the result. It does not wait for the disk.
+    SystemError close();
+
+    /// Reads `size` bytes, or fewer at the end of the file. `done` is set on failure too.
+    [[nodiscard]] SystemError read(void* buffer, std::size_t size, std::size_t& done);
+
+    /// Writes all `size` bytes or fails. `done` is set on failure too.
+    [[nodiscard]] SystemError write(const void* buffer, std::size_t size, std::size_t& done);
+
+    [[nodiscard]] SystemError seek(std::int64_t offset, SeekOrigin origin);
+
+    /// The position and the size in bytes; -1 on failure.
+    std::int64_t tell() const;
+    std::int64_t size() const;
+
+    /// Makes the file end at the current position.
+    [[nodiscard]] SystemError truncate();
+
+    /// Returns once the written bytes are on the disk.
+    [[nodiscard]] SystemError flush();
+
+private:
+    int descriptor = -1;
+};
+
+/// `fopen`, with a file that child processes do not inherit. A folder is refused. Null on failure,
+/// with the reason in `lastError`.
+std::FILE* openStdioFile(const char* path, const char* mode);
+
+/// True for files and folders alike.
+bool pathExists(const char* path);
+bool isFolder(const char* path);
+
+/// The size in bytes, 0 for a folder and -1 when there is no such file.
+std::int64_t fileSize(const char* path);
+
+/// Makes one folder, whose parent must exist.
+[[nodiscard]] SystemError makeFolder(const char* path);
+
+/// Overwrites `target`, but refuses to copy a file onto itself.
+[[nodiscard]] SystemError copyFile(const char* source, const char* target);
+
+/// Replaces `target` in one step; fails across volumes.
+[[nodiscard]] SystemError renameFile(const char* source, const char* target);
+
+SystemError deleteFile(const char* path);
+
+/// Appends the names in a folder in the system's order, without "." and ".." and without names that
+/// hold a backslash, which no other call could reach.
+[[nodiscard]] SystemError listFolder(const char* path, std::vector<std::string>& names);
+
+/// The two names involved in replacing a file.
+struct ReplacementPaths {
+    std::string target;    ///< The file itself, with symbolic links followed.
+    std::string temporary; ///< An empty file beside it, with the same permissions.
+};
+
+/// Makes the temporary file that is to be renamed over `path`. Fails when `path` exists and is not
+/// a regular file that may be written.
+[[nodiscard]] SystemError createReplacement(const char* path, ReplacementPaths& paths);
+
+} // namespace platform
