@@ -1,0 +1,29 @@
+// An image together with everything that its file holds beside the pixels.
+#pragma once
+
+#include "foundation/streams/buf_stream.h"
+#include "foundation/text/char_string.h"
+#include "image/region_data.h"
+#include "imagefiles/output_settings.h"
+
+namespace kelm {
+
+/// Passed between the image loader, the image cache and the history. It takes no lock.
+class ImageFileData : public TUtils::TNRegionData {
+public:
+    /// Empties the record before a load. The channels stay, with their pixels cleared.
+    void clear();
+
+    float pixelAspect = 1.0f;
+    OutputSettings outputSettings;
+    TUtils::CharString note;
+
+    PBufStream colorCorrections;
+    PBufStream stamp;
+    PBufStream overlayTexts;
+    PBufStream rendererSettings;
+    PBufStream gpuRendererSettings;
+    PBufStream layerTree; ///< The frame buffer's layer-tree colour corrections.
+};
+
+} // namespace kelm

@@ -1,0 +1,216 @@
+// The raw image file: every render channel at full precision, with all that belongs to the render.
+#pragma once
+
+#include "imagefiles/raw/raw_format.h"
+#include "imagefiles/raw/ri_file_data.h"
+#include "imagefiles/ri_file_base.h"
+
+#include <memory>
+#include <vector>
+
+class PFileStream;
+class ZMemStreamImpl;
+
+namespace TUtils {
+class ChunkedBuffer;
+}
+
+/// One block of one channel on its way into a file.
+struct RIChannelSource {
+    const TUtils::ChunkedBuffer* pixels = nullptr; ///< The block's pixels from element 0 on.
+    RIChannelBlock block;
+
+    // For the colour correctors.
+    int alias = 0;
+    int colorSpace = 0;
+    const TUtils::ChunkedBuffer* alpha = nullptr;
+};
+
+/// The finished tags of one region, between `RIFile::encodeRegion` and `RIFile::appendRegion`.
+/// Using one again saves its allocations.
+class RIEncodedRegion {
+public:
+    RIEncodedRegion();
+    ~RIEncodedRegion();
+
+private:
+    friend class RIFile;
+    struct Buffers;
+
+    std::unique_ptr<Buffers> buffers;
+};
+
+/// A file that was never closed lacks only its index: every complete tag in it can be read.
+class RIFile : public RIFileBase {
+public:
+    /// The codes with which `ReadInfoTags` reports a damaged tag. In a file opened for update it
+    /// has then cut the file off at that tag.
+    static constexpr int kErrorReadingTag = -99;
+    static constexpr int kErrorSeekingTag = -100;
+
+    RIFile();
+    ~RIFile() override;
+
+    TUtils::ErrorChain Create(TUtils::TextRef path, PStream* source = nullptr) override;
+    TUtils::ErrorChain open(TUtils::TextRef path, PStream* source = nullptr) override;
+
+    /// Opens an existing file, or `source`, for reading and writing. Call `ReadInfoTags` before
+    /// appending to it.
+    TUtils::ErrorChain openForUpdate(TUtils::TextRef path, PStream* source = nullptr);
+
+    /// Appends the index when the file was created or opened for update.
+    TUtils::ErrorChain Close() override;
+
+    bool isOpen() const;
+
+    // Reading.
+
+    /// Leaves the stream at its end, whatever the result, so that writing can go on.
+    TUtils::ErrorChain ParseFile(RIFileCallback& callback) override;
+
+    /// Decodes the tag whose header has just been read.
+    TUtils::ErrorChain ParseTag(RITagHeader tag, RIFileCallback& callback);
+
+    /// Reads the index, or rebuilds it from the tags when the file has none. A file opened for
+    /// update loses its stored index until `Close`. A rebuild ors the data types of all channel
+    /// tags into `dataTypes`.
+    TUtils::ErrorChain ReadInfoTags(std::int32_t* dataTypes = nullptr);
+
+    const TUtils::Table<RIInfoTag>& getInfoTags() const { return infoTags; }
+
+    // Writing pixels.
+
+    /// Borrows the array and the correctors until they are replaced or the object goes. Regions
+    /// written with `kRIColorCorrected` then hold their RGB channel twice: corrected, and as it is.
+    TUtils::ErrorChain setColorCorrections(bool enabled, int count, ColCor* const* correctors);
+
+    bool needsColorCorrection(int flags, int alias, int dataType) const;
+
+    /// Closes the file when it fails.
+    TUtils::ErrorChain WTRegion(const TUtils::TNRegionData* region, int channel, int flags,
+                                int extra, TUtils::ProgressCallback* progress) override;
+
+    /// The costly half of `WTRegion`. It does not touch the stream, so any number of threads may
+    /// encode at once, each into its own `encoded`, while another one writes tags.
+    TUtils::ErrorChain encodeRegion(const TUtils::TNRegionData& region, int flags, int extra,
+                                    RIEncodedRegion& encoded) const;
+
+    /// The other half: one write. Closes the file when it fails.
+    TUtils::ErrorChain appendRegion(const RIEncodedRegion& encoded);
+
+    /// Writes one tag, or two for a channel that `needsColorCorrection`.
+    TUtils::ErrorChain WTChan(const RIChannelSource& source);
+
+    /// Writes the block's bare pixels to `target`, corrected when its flags ask for that.
+    TUtils::ErrorChain writeChannelBuffer(const RIChannelSource& source, PStream& target,
+                                          std::int64_t& written) const;
+
+    // Writing everything else.
+
+    TUtils::ErrorChain WriteHeader(int bitDepth) override;
+
+    /// Also enters the tag in the index.
+    TUtils::ErrorChain WriteTagHeader(RITag type, std::int64_t payloadSize,
+                                      const RITagHeader::Parameters& parameters = {});
+
+    TUtils::ErrorChain WTResolution(int width, int height, float pixelAspect) override;
+    TUtils::ErrorChain WTTileInfo(int tileWidth, int tileHeight, int variableSize) override;
+    TUtils::ErrorChain WTChannelInfo(const ChannelList* channels) override;
+    TUtils::ErrorChain WTChannelInfo(const TUtils::TNRegionData* region) override;
+    TUtils::ErrorChain WTCameraInfo(const RICameraInfo& camera) override;
+    TUtils::ErrorChain WTTovanInfo(const TUtils::StringMap& rendererInfo) override;
+    TUtils::ErrorChain WTRenderRegion(const RIRenderRegion& region) override;
+
+    /// Does nothing: the format has no typed attributes.
+    TUtils::ErrorChain WTExtraAttributeList(const RIAttributeList& attributes) override;
+
+    TUtils::ErrorChain WTExtraAttributes(TUtils::TextRef text) override;
+    TUtils::ErrorChain WTSceneInfo(const RISceneInfo& sceneInfo) override;
+    TUtils::ErrorChain WTStampText(TUtils::TextRef text) override;
+    TUtils::ErrorChain WTFrameNumber(int frame) override;
+
+    /// `rgb` holds three bytes a pixel, row by row.
+    TUtils::ErrorChain WTPreview(const void* rgb, int width, int height);
+
+    /// Keeps the first 1023 bytes of the text.
+    TUtils::ErrorChain WTNote(TUtils::TextRef text);
+
+    /// Copies as many bytes as the open stream holds, from its current position.
+    TUtils::ErrorChain WTResumingData(PStream& data);
+
+    // Bytes that mean nothing to the file. Null is an error.
+    TUtils::ErrorChain WTStamp(const void* bytes, int count);
+    TUtils::ErrorChain WTOverlayTexts(const void* bytes, int count);
+    TUtils::ErrorChain WTTovanSettings(const void* bytes, int count) override;
+    TUtils::ErrorChain WTTovanRTSettings(const void* bytes, int count);
+    TUtils::ErrorChain WTColorCorrections(const void* bytes, int count);
+    TUtils::ErrorChain WTColorCorrectionsKELM2(const void* bytes, int count);
+
+protected:
+    /// A stream and the index of the tags in it: the file itself or an encoded region.
+    struct TagSink {
+        PStream& stream;
+        TUtils::Table<RIInfoTag>& index;
+
+        TUtils::ErrorChain writeHeader(RITag type, std::int64_t payloadSize,
+                                       const RITagHeader::Parameters& parameters) const;
+    };
+
+    /// One channel tag to be written.
+    struct ChannelTag {
+        RITag type;
+        RIChannelSource source;
+        std::int64_t byteCount; ///< Before compression.
+
+        RITagHeader::Parameters parameters() const
+        {
+            return std::bit_cast<RITagHeader::Parameters>(source.block);
+        }
+    };
+
+    /// One entry for each channel of the file's channel list; those not to be written have no
+    /// pixels.
+    static std::vector<RIChannelSource> listChannels(const TUtils::TNRegionData& region, int flags,
+                                                     int extra);
+
+    /// The one or two tags that hold `source`. Errors are reported under the name `where`.
+    TUtils::ErrorChain planChannelTags(const char* where, const RIChannelSource& source,
+                                       std::vector<ChannelTag>& tags) const;
+
+    /// Closes the file and wraps `cause`.
+    TUtils::ErrorChain abandonRegion(const char* where, TUtils::ErrorChain cause);
+
+    /// Reads the file header into `header`, without judging it.
+    TUtils::ErrorChain readHeader();
+
+    RIFileHeader header;
+
+private:
+    struct OpaqueTag;
+
+    void releaseStream();
+    TUtils::ErrorChain writeIndex();
+    TUtils::ErrorChain closeAfter(TUtils::ErrorChain result);
+
+    TUtils::ErrorChain walkTags(RIFileCallback& callback);
+    TUtils::ErrorChain readIndex(const RITagHeader& tag);
+    TUtils::ErrorChain rebuildIndex(std::int32_t* dataTypes);
+    TUtils::ErrorChain cutAt(std::int64_t offset);
+
+    TUtils::ErrorChain writeChannel(const RIChannelSource& source, ZMemStreamImpl& compressor,
+                                    const TagSink& sink) const;
+    TUtils::ErrorChain writeChannelTag(const ChannelTag& tag, ZMemStreamImpl& compressor,
+                                       const TagSink& sink) const;
+    TUtils::ErrorChain writeCorrectedRows(const RIChannelSource& source, PStream& target,
+                                          std::int64_t& written) const;
+    TUtils::ErrorChain writeOpaqueTag(const OpaqueTag& kind, const void* bytes, int count);
+
+    std::unique_ptr<PFileStream> ownStream; ///< Null when the caller gave the stream.
+    bool writing = false;
+    TUtils::Table<RIInfoTag> infoTags;
+    RIFileData corrections;
+
+    // Made on first use.
+    std::unique_ptr<ZMemStreamImpl> compressor;
+    std::unique_ptr<class RITagDecoder> decoder;
+};
