@@ -5,12 +5,12 @@ find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(TIFF REQUIRED)
-find_package(OpenEXR 3 CONFIG REQUIRED)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(JsonCpp REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(LittleCms REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(OpenColorIO REQUIRED IMPORTED_TARGET OpenColorIO>=2)
+pkg_check_modules(OpenEXR REQUIRED IMPORTED_TARGET OpenEXR>=3)
 
 # These two come without a usable package description.
 if(NOT TARGET RapidJSON::RapidJSON)
