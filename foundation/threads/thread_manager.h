@@ -116,6 +116,9 @@ int getNumThreads();
 /// `TOVAN_NUM_THREADS` when it is above 0, else the number of processors that the process may use.
 int detectNumThreads();
 
+/// False when `TOVAN_USE_THREAD_AFFINITY` is 0: all processors then count, and no thread is bound.
+bool usesThreadAffinity();
+
 inline void setThreadName(const char* name)
 {
     platform::setCurrentThreadName(name);
