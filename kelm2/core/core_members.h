@@ -1,0 +1,65 @@
+// The managers that make up the frame buffer, as each of them and the window reach the others.
+#pragma once
+
+#include "kelm2/core/api/host_listener.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+class LocalizationManager;
+class PluginBase;
+
+namespace TUtils {
+class ThreadManager;
+}
+
+namespace kelm {
+
+class ActionProperties;
+class History;
+class ImageAnalysisManager;
+class ImgCacheManager;
+class KELMPostEffectsManager;
+class LayerManager;
+class PopupMenusManager;
+class ProgressManager;
+class PropertyOwnerManager;
+class RegionsGenManager;
+class RenderImageManager;
+class RenderView;
+class TovanKELM2Core;
+class UserPreferences;
+
+/// Lives exactly as long as its core. The managers are listed in the order in which they are
+/// built: a constructor or destructor may use only those above its own.
+struct CoreMembers {
+    TovanKELM2Core& core;
+    TUtils::ThreadManager& threadManager;
+    LocalizationManager& localization;
+
+    PropertyOwnerManager& sceneProperties; ///< Of the owners that are saved with the scene.
+    UserPreferences& userPreferences;
+    ImgCacheManager& imgCache;
+    LayerManager& layerManager;
+    History& history;
+    RegionsGenManager& regionsGen;
+    RenderImageManager& renderImage;
+    RenderView& renderView;
+    ActionProperties& actions;
+    PopupMenusManager& popupMenus;
+    ProgressManager& progress;
+    KELMPostEffectsManager& postEffects;
+    ImageAnalysisManager& imageAnalysis;
+
+    /// The host's. Either may be null, and may change at any time: read it afresh for each use.
+    std::atomic<HostListener*> hostListener = nullptr;
+    std::atomic<PluginBase*> hostPlugin = nullptr;
+
+    /// The host's answer, or nothing when no listener is set; a listener that throws has answered
+    /// 0. The host may call back into the core, so hold no lock that its operations take.
+    std::optional<int> sendToHost(HostCommand command, std::intptr_t a = 0,
+                                  std::intptr_t b = 0) const noexcept;
+};
+
+} // namespace kelm

@@ -1,0 +1,114 @@
+// Owns the image of the current render, which the host fills while everything else reads it.
+#pragma once
+
+#include "foundation/observed.h"
+#include "foundation/vocabulary.h"
+#include "kelm2/core/api/image_setup.h"
+#include "kelm2/core/read_write_lock.h"
+#include "kelm2/core/render/render_image_observer.h"
+#include "kelm2/core/view/render_view_observer.h"
+#include "kelm2/history/history_observer.h"
+
+#include <atomic>
+#include <memory>
+
+class RawImageManager;
+
+namespace TUtils {
+class TNRegionData;
+}
+
+namespace kelm {
+
+struct CoreMembers;
+struct OutputSettings;
+struct ResumeSettings;
+
+/// Whatever changes the image's layout takes the write lock; pixels are written and read under
+/// the read lock, so render threads wait neither for each other nor for the display.
+///
+/// `TovanKELM2Core` documents the operations that it forwards here.
+class RenderImageManager final : public Observed<RenderImageManagerObserver>,
+                                 private HistoryObserver,
+                                 private RenderViewObserver {
+public:
+    /// What a setup or resize found different.
+    struct Changes {
+        bool size = false;
+        bool channels = false;
+    };
+
+    explicit RenderImageManager(CoreMembers& members);
+    ~RenderImageManager() override;
+
+    /// Joins and leaves the observers of the history and of the render view.
+    void connectObservers();
+    void disconnectObservers();
+
+    void setupImage(const ImageSetup& setup);
+    Changes resizeImage(int newWidth, int newHeight, const TUtils::ChannelList* channels);
+    void renderFinished();
+
+    void putRegion(const TUtils::TNRegionData& bucket);
+    void putPixels(const float* color1, const float* color2, const Rect& rect, int channel1,
+                   int channel2);
+    void updateRect(const RegionRecord& region);
+
+    ErrorChain resumeImageFile(const ResumeSettings& settings);
+    ErrorChain beginOutputFile(const OutputSettings& settings);
+    ErrorChain saveOutputFile();
+    ErrorChain closeOutputFile(bool close, int reason);
+
+    /// For the operations on the output files that do not concern the image.
+    RawImageManager& getOutputFile() { return *outputFile; }
+
+    /// Takes a read lock and returns the image, or null. Unlock in either case.
+    TUtils::TNRegionData* lockForReading();
+    void unlockForReading();
+
+    bool hasImage() const;
+
+    /// Whether the image is one that the host has not saved and the history has not stored. No
+    /// file may replace it in the view.
+    bool hasUnsavedRender() const;
+
+    /// Clears the pixels and keeps the image.
+    void eraseImage();
+
+    /// Frees the image. Waits for its readers, so the caller must not be one.
+    void dropImage();
+
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+    const TUtils::ChannelList* getChannelList() const { return channelList; }
+
+private:
+    void onImageSaved(const TUtils::TNRegionData* image) override;
+    void onLoadImageFile(const CharString& fileName) override;
+
+    /// Under the write lock: keeps the image when it fits, else replaces it.
+    Changes fitImage(int newWidth, int newHeight, const TUtils::ChannelList* channels);
+
+    /// Outside the lock: tells the observers, and makes the output files for the new image.
+    void finishSetup(Changes changes, bool imageDropped, bool rawAlongsideExr);
+
+    bool wantsAutoSave() const;
+
+    CoreMembers& members;
+
+    // Of the last setup; used only by the host's main thread.
+    std::uint32_t setupFlags = 0;
+    OutputFileParams outputFileParams;
+    int colorSpaceIndex = 0;
+
+    std::atomic<int> width = 0;
+    std::atomic<int> height = 0;
+    std::atomic<const TUtils::ChannelList*> channelList = nullptr;
+
+    mutable ReadWriteLock lock;
+    std::unique_ptr<TUtils::TNRegionData> regionData; ///< Guarded by `lock`.
+    std::unique_ptr<RawImageManager> outputFile;
+    std::atomic<bool> unsavedRender = false;
+};
+
+} // namespace kelm
