@@ -55,21 +55,23 @@ public:
     int getOpenCount() const override;
 
     /// `setFile`, then `Open`.
-    TUtils::ErrorChain OpenFile(const char* name, std::uint32_t access,
+    TUtils::ErrorChain OpenFile(TUtils::TextRef name, std::uint32_t access,
                                 std::uint32_t shareMode = kShareRead, int flags = kOpenExisting);
 
     /// -1 when there is no such file.
-    static std::int64_t getFileSizeByName(const char* name);
+    static std::int64_t getFileSizeByName(TUtils::TextRef name);
 
     /// Stores what the next `Open` uses, and leaves an open file alone.
-    void setFile(const char* name, std::uint32_t access, std::uint32_t shareMode = kShareRead,
+    void setFile(TUtils::TextRef name, std::uint32_t access, std::uint32_t shareMode = kShareRead,
                  int flags = kOpenExisting);
 
     /// Creates or empties a file for reading and writing; with `kAppend`, keeps what it holds and
     /// starts at its end. A null `name` means the stored one.
-    TUtils::ErrorChain Create(const char* name, int flags = kCreateAlways);
+    TUtils::ErrorChain Create(TUtils::TextRef name, int flags = kCreateAlways);
 
 private:
+    TUtils::ErrorChain openNamed(const char* where, const platform::OpenOptions& options);
+
     TUtils::CharString fileName;
     std::uint32_t desiredAccess = kReadWrite;
     std::uint32_t sharing = kShareRead;

@@ -14,7 +14,7 @@ ErrorChain copyStreamData(PStream& destination, PStream& source, std::int64_t co
                           std::int64_t& bytesRead, std::int64_t& bytesWritten, int bufferSize = 0);
 
 /// Opens or rewinds `source`, loads all of it and closes it, even when it was open on entry.
-/// `destination` is left closed with its position at the end, or empty when loading fails.
+/// `destination` is left with its position at the end, or empty when the loading fails.
 ErrorChain copyStreamToBuffer(PStream& source, PBufStream& destination);
 
 } // namespace TUtils
