@@ -28,13 +28,13 @@ TUtils::ErrorChain loadRapidJSONDocFromCharString(JsonDocument& document,
                                                   const TUtils::CharString& text);
 
 /// The file is UTF-8, or UTF-16 or UTF-32 with a byte-order mark.
-TUtils::ErrorChain loadRapidJSONDocFromFile(JsonDocument& document, const char* path);
+TUtils::ErrorChain loadRapidJSONDocFromFile(JsonDocument& document, TUtils::TextRef path);
 
 /// Compact, with at most 12 decimal places. A NaN or an infinity fails and leaves `text` alone.
 TUtils::ErrorChain saveRapidJSONDocToCharString(TUtils::CharString& text, const JsonValue& value);
 
 /// Indented, with each array on one line. Any failure leaves the old file as it was.
-TUtils::ErrorChain saveRapidJSONDocToFile(const char* path, const JsonValue& value);
+TUtils::ErrorChain saveRapidJSONDocToFile(TUtils::TextRef path, const JsonValue& value);
 
 /// Rewinds `stream` and writes the bytes of a Base64 text, with a zero for each "=" of padding.
 /// Writes nothing for a value that is no text or cannot be decoded, and drops stream errors.
