@@ -25,7 +25,7 @@ public:
     /// No node: the parent of root elements, and the answer of a search that fails.
     static constexpr int kNoNode = -1;
 
-    TUtils::ErrorChain ParseFileStrict(const char* path, int options);
+    TUtils::ErrorChain ParseFileStrict(TUtils::TextRef path, int options);
 
     /// Adds the stream's elements below `parent`. Opens the stream if need be and closes it.
     TUtils::ErrorChain ParseAndInsertStreamStrict(PStream& stream, int parent, int options);
