@@ -1,0 +1,220 @@
+// The operations of file.h that work on names rather than on an open file.
+#include "platform/file.h"
+
+#include "platform/system_call.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace platform {
+namespace {
+
+static_assert(kErrorNotFound == ENOENT && kErrorAlreadyExists == EEXIST &&
+              kErrorInvalidArgument == EINVAL && kMaxPathLength == PATH_MAX);
+
+/// Nothing on failure, with the reason in `errno`.
+std::optional<struct stat> statusOf(const char* path)
+{
+    struct stat status {};
+    if (::stat(toNativePath(path).c_str(), &status) < 0)
+        return std::nullopt;
+    return status;
+}
+
+bool isSameFile(const char* first, const char* second)
+{
+    const auto a = statusOf(first);
+    const auto b = statusOf(second);
+    return a && b && a->st_dev == b->st_dev && a->st_ino == b->st_ino;
+}
+
+SystemError copyContents(File& source, const char* targetPath)
+{
+    File target;
+    if (const SystemError error = target.open(targetPath, {.access = FileAccess::Write}))
+        return error;
+
+    std::vector<char> buffer(std::size_t{1} << 20);
+    for (;;) {
+        std::size_t read = 0;
+        if (const SystemError error = source.read(buffer.data(), buffer.size(), read))
+            return error;
+        if (read == 0)
+            return target.close();
+
+        std::size_t written = 0;
+        if (const SystemError error = target.write(buffer.data(), read, written))
+            return error;
+    }
+}
+
+/// The name is independent of the target's, which may already be as long as a name can be.
+SystemError createTemporaryBeside(ReplacementPaths& paths, std::optional<mode_t> permissions)
+{
+    static std::atomic<unsigned> serial = 0;
+    const std::string folder = paths.target.substr(0, paths.target.rfind('/') + 1);
+
+    for (;;) {
+        const std::string name = folder + ".kelm-" + std::to_string(::getpid()) + '-' +
+                                 std::to_string(serial++) + ".tmp";
+        const int descriptor = retryInterrupted([&] {
+            return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          permissions.value_or(0666));
+        });
+        if (descriptor < 0 && errno == EEXIST)
+            continue;
+        if (descriptor < 0)
+            return errno;
+
+        // The umask has narrowed them. A file system without permissions may refuse this.
+        if (permissions)
+            ::fchmod(descriptor, *permissions);
+        ::close(descriptor);
+        paths.temporary = name;
+        return 0;
+    }
+}
+
+} // namespace
+
+SystemError lastError()
+{
+    return errno;
+}
+
+std::string errorText(SystemError error)
+{
+    const locale_t classic = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    if (!classic)
+        return {};
+
+    std::string text = ::strerror_l(error, classic);
+    ::freelocale(classic);
+    return text;
+}
+
+std::string toNativePath(std::string_view path)
+{
+    std::string native(path);
+    std::replace(native.begin(), native.end(), '\\', '/');
+    return native;
+}
+
+SystemError resolvePath(const std::string& path, std::string& resolved)
+{
+    char buffer[PATH_MAX];
+    if (!::realpath(path.c_str(), buffer))
+        return errno;
+
+    resolved = buffer;
+    return 0;
+}
+
+bool pathExists(const char* path)
+{
+    return statusOf(path).has_value();
+}
+
+bool isFolder(const char* path)
+{
+    const auto status = statusOf(path);
+    return status && S_ISDIR(status->st_mode);
+}
+
+std::int64_t fileSize(const char* path)
+{
+    const auto status = statusOf(path);
+    if (!status)
+        return -1;
+    return S_ISDIR(status->st_mode) ? 0 : status->st_size;
+}
+
+SystemError makeFolder(const char* path)
+{
+    return errorOf(::mkdir(toNativePath(path).c_str(), 0777));
+}
+
+SystemError copyFile(const char* source, const char* target)
+{
+    if (isSameFile(source, target))
+        return EINVAL;
+
+    File input;
+    if (const SystemError error = input.open(source, {.sequentialScan = true}))
+        return error;
+
+    // Copied aside, so that a full disk costs neither the old target nor leaves half a file.
+    ReplacementPaths paths;
+    if (const SystemError error = createReplacement(target, paths))
+        return error;
+
+    SystemError error = copyContents(input, paths.temporary.c_str());
+    if (!error)
+        error = renameFile(paths.temporary.c_str(), paths.target.c_str());
+    if (error)
+        deleteFile(paths.temporary.c_str());
+    return error;
+}
+
+SystemError renameFile(const char* source, const char* target)
+{
+    return errorOf(std::rename(toNativePath(source).c_str(), toNativePath(target).c_str()));
+}
+
+SystemError deleteFile(const char* path)
+{
+    return errorOf(::unlink(toNativePath(path).c_str()));
+}
+
+SystemError listFolder(const char* path, std::vector<std::string>& names)
+{
+    const auto close = [](DIR* folder) { ::closedir(folder); };
+    const std::unique_ptr<DIR, decltype(close)> folder(::opendir(toNativePath(path).c_str()));
+    if (!folder)
+        return errno;
+
+    for (;;) {
+        errno = 0;
+        const dirent* const entry = ::readdir(folder.get());
+        if (!entry)
+            return errno;
+
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != ".." && name.find('\\') == name.npos)
+            names.emplace_back(name);
+    }
+}
+
+SystemError createReplacement(const char* path, ReplacementPaths& paths)
+{
+    paths = {toNativePath(path), {}};
+
+    const auto existing = statusOf(path);
+    if (!existing && (errno != ENOENT || paths.target.empty()))
+        return errno;
+    if (!existing)
+        return createTemporaryBeside(paths, std::nullopt);
+
+    if (!S_ISREG(existing->st_mode))
+        return S_ISDIR(existing->st_mode) ? EISDIR : EINVAL;
+
+    // Renaming asks only the folder's permission, and would replace a write-protected file.
+    if (::faccessat(AT_FDCWD, paths.target.c_str(), W_OK, AT_EACCESS) < 0)
+        return errno;
+    if (const SystemError error = resolvePath(toNativePath(path), paths.target))
+        return error;
+    return createTemporaryBeside(paths, (existing->st_mode & 0777) | S_IWUSR);
+}
+
+} // namespace platform
