@@ -12,6 +12,7 @@ constexpr int kWildcardPeriod = 4;      ///< No wildcard matches a leading perio
 constexpr int kWildcardLeadingDir = 8;  ///< The match may end at a separator of the text.
 constexpr int kWildcardIgnoreCase = 16; ///< ASCII letters match in either case.
 constexpr int kWildcardPrefixDirs = 32; ///< A text that is a folder prefix of the pattern matches.
+constexpr int kWildcardUTF8 = 64;       ///< "?" matches a whole character rather than one byte.
 
 constexpr int kWildcardMatch = 0;
 constexpr int kWildcardNoMatch = 1;
