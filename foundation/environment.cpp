@@ -2,6 +2,8 @@
 
 #include "platform/process.h"
 
+#include <cstdio>
+
 namespace TUtils {
 
 bool readEnvVariable(const char* name, CharString& value)
@@ -12,6 +14,13 @@ bool readEnvVariable(const char* name, CharString& value)
 
     value = *text;
     return true;
+}
+
+int readEnvInteger(const char* name)
+{
+    CharString text;
+    int value = 0;
+    return readEnvVariable(name, text) && std::sscanf(text.ptr(), "%i", &value) == 1 ? value : 0;
 }
 
 CharString EnvVariable::getValue()

@@ -10,6 +10,9 @@ namespace TUtils {
 /// False, with `value` unchanged, when the variable is not set or empty.
 bool readEnvVariable(const char* name, CharString& value);
 
+/// The decimal, octal or hexadecimal integer that the variable begins with; else 0.
+int readEnvInteger(const char* name);
+
 /// A variable that is read once, on first use. Belongs to one thread.
 class EnvVariable {
 public:
