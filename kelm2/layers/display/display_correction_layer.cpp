@@ -1,0 +1,174 @@
+#include "kelm2/layers/display/display_correction_layer.h"
+
+#include "foundation/environment.h"
+#include "image/region_data.h"
+#include "kelm2/layers/display/display_corrector.h"
+#include "kelm2/layers/display/icc_transform.h"
+#include "kelm2/layers/display/ocio_transform.h"
+#include "kelm2/layers/reentry_guard.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace kelm {
+namespace {
+
+constexpr PropertyFileFilter kIccFilters[] = {{"ICC文件", "*.icc"}};
+constexpr PropertyFileFilter kOcioFilters[] = {{"Custom OCIO config", "*.ocio"}};
+
+PropertyEnumDesc item(DisplayProfile profile, const char* label)
+{
+    return {static_cast<int>(profile), verbatim(label)};
+}
+
+bool isOneOf(const Property* property, std::initializer_list<const Property*> candidates)
+{
+    return std::ranges::find(candidates, property) != candidates.end();
+}
+
+template <class Item, class GetName = std::identity>
+void setItems(PropertyInt& property, const std::vector<Item>& list, GetName getName = {})
+{
+    std::vector<PropertyEnumDesc> items;
+    for (const Item& entry : list)
+        items.push_back({static_cast<int>(items.size()), std::invoke(getName, entry)});
+    property.setEnumItems(items);
+}
+
+} // namespace
+
+LayerDC_Builtin::LayerDC_Builtin(LayerManager& manager, const CharString& name)
+    : LayerDisplayCorrection(manager, name)
+{
+    profile = addEnum({"profile", verbatim("Profile"), PROPERTY_INT_RADIO}, 0, {},
+                      {
+                          item(DisplayProfile::None, "无"),
+                          item(DisplayProfile::Srgb, "sRGB"),
+                          item(DisplayProfile::Gamma22, "伽马 2.2"),
+                          item(DisplayProfile::Ocio, "OCIO"),
+                          item(DisplayProfile::Icc, "ICC"),
+                      });
+    exposure = addFloat({"exposure", verbatim("曝光")}, 0.0f, {}, {-5, 5}, {-20, 20});
+    addIccProperties();
+    addOcioProperties();
+
+    setExpanded(true);
+}
+
+void LayerDC_Builtin::addIccProperties()
+{
+    iccFile = addString({"icc_file", "ICC文件", "The ICC file"}, SK_OPEN_FILE);
+    iccFile->setFileFilters(kIccFilters);
+    iccIntent = addEnum({"icc_rendintent", "渲染目的", PROPERTY_INT_COMBO}, 0, {},
+                        {{0, "感性的"}, {1, "相对比色法"}, {2, "饱和度"}, {3, "绝对比色法"}});
+    iccBlackPoint = addBool({"blkptconv", verbatim("黑点补偿")}, false);
+}
+
+void LayerDC_Builtin::addOcioProperties()
+{
+    ocioFile = addString({"ocio_file", "OCIO文件", "Custom OCIO config"}, SK_OPEN_FILE);
+    ocioFile->setFileFilters(kOcioFilters);
+    ocioColorSpace = addInt({"ocio_colorspace", "输入颜色空间", PROPERTY_INT_COMBO}, 0);
+    ocioDisplay = addInt({"ocio_displaydevice", "显示设备", PROPERTY_INT_COMBO}, 0);
+    ocioView = addInt({"ocio_viewtransform", "视图转换", PROPERTY_INT_COMBO}, 0);
+    ocioSaveInImage = addBool({"ocio_saveinimage", verbatim("存入图像")}, false);
+}
+
+std::unique_ptr<LayerColorCorrector>
+LayerDC_Builtin::makeCorrector(const TUtils::TNRegionData& image)
+{
+    const DCColorCorrector::Settings settings = {
+        .profile = getProfile(),
+        .exposure = exposure->getValue(),
+        .saveOcioInImage = ocioSaveInImage->getValue(),
+        .imageColorSpace = image.getSetupValue(),
+    };
+    return std::make_unique<DCColorCorrector>(settings, iccBuffer, ocioBuffer);
+}
+
+void LayerDC_Builtin::onPropertyChanged(Property* property)
+{
+    if (ReentryGuard::isSet(this))
+        return;
+    const ReentryGuard guard(this);
+
+    const bool profileChanged = !property || property == profile;
+    if (profileChanged && getProfile() == DisplayProfile::Ocio) {
+        preferEnvironment = true;
+        setupOcio(property ? Selection::Reset : Selection::Restored);
+    } else if (!property || isOneOf(property, {ocioColorSpace, ocioDisplay, ocioView})) {
+        setupOcio(Selection::Kept);
+    } else if (property == ocioFile) {
+        preferEnvironment = false;
+        setupOcio(Selection::Reset);
+    }
+
+    if (profileChanged)
+        updatePropertyVisibility();
+    if (!property || isOneOf(property, {iccFile, iccIntent, iccBlackPoint}))
+        rebuildIcc();
+}
+
+void LayerDC_Builtin::updatePropertyVisibility()
+{
+    const DisplayProfile chosen = getProfile();
+    for (Property* property : getProperties()) {
+        const bool ofIcc = isOneOf(property, {iccFile, iccIntent, iccBlackPoint});
+        const bool ofOcio =
+            isOneOf(property, {ocioFile, ocioColorSpace, ocioDisplay, ocioView, ocioSaveInImage});
+        property->updateFlag(PROPERTY_HIDDEN, (ofIcc && chosen != DisplayProfile::Icc) ||
+                                                  (ofOcio && chosen != DisplayProfile::Ocio));
+    }
+}
+
+void LayerDC_Builtin::rebuildIcc()
+{
+    std::unique_lock guard(rebuildLock);
+    const auto slot = std::make_shared<const DCIccSlot>(
+        DCIccSlot::Settings{iccFile->getValue(), iccIntent->getValue(), iccBlackPoint->getValue()});
+    iccBuffer.publish(slot);
+    guard.unlock();
+
+    iccFile->setValue(slot->getPath());
+}
+
+void LayerDC_Builtin::setupOcio(Selection origin)
+{
+    CharString variable;
+    const bool useEnvironment = preferEnvironment && TUtils::readEnvVariable("OCIO", variable);
+
+    std::unique_lock guard(rebuildLock);
+    OcioConfig config = useEnvironment ? OcioConfig::loadFromEnvironment()
+                                       : OcioConfig::loadFromFile(ocioFile->getValue());
+
+    OcioSelection selection;
+    if (origin != Selection::Reset)
+        selection = {ocioColorSpace->getValue(), ocioDisplay->getValue(), ocioView->getValue()};
+    if (origin != Selection::Kept && useEnvironment)
+        selectFromEnvironment(config, selection);
+
+    const auto state = std::make_shared<const DCOcioState>(std::move(config), selection);
+    ocioBuffer.publish(state);
+    guard.unlock();
+
+    if (useEnvironment)
+        ocioFile->setValue(translate("OCIO environment variable"));
+    showOcioLists(*state);
+}
+
+void LayerDC_Builtin::showOcioLists(const DCOcioState& state)
+{
+    const OcioConfig& config = state.getConfig();
+    const OcioSelection& selection = state.getSelection();
+    const OcioDisplay* const display = config.getDisplay(selection.display);
+
+    setItems(*ocioColorSpace, config.colorSpaces);
+    setItems(*ocioDisplay, config.displays, &OcioDisplay::name);
+    setItems(*ocioView, display ? display->views : std::vector<CharString>());
+
+    ocioColorSpace->setValue(selection.colorSpace);
+    ocioDisplay->setValue(selection.display);
+    ocioView->setValue(selection.view);
+}
+
+} // namespace kelm

@@ -1,0 +1,38 @@
+// The Little CMS transform from linear light to an ICC output profile.
+#pragma once
+
+#include "foundation/vocabulary.h"
+#include "image/color.h"
+
+#include <memory>
+
+namespace kelm {
+
+/// Immutable, so any number of threads may apply it at once.
+class DCIccSlot {
+public:
+    struct Settings {
+        CharString path;
+        int renderingIntent = 0; ///< As Little CMS numbers them.
+        bool blackPointCompensation = false;
+    };
+
+    /// When the profile at `settings.path` does not open, TOVAN_KELM_ICC_FILE names another.
+    explicit DCIccSlot(const Settings& settings);
+
+    /// The file that was tried last.
+    const CharString& getPath() const { return path; }
+
+    /// Converts from linear sRGB. Without a usable profile it leaves the pixels alone.
+    void apply(TUtils::Color* pixels, int count) const;
+
+private:
+    struct TransformRelease {
+        void operator()(void* handle) const;
+    };
+
+    CharString path;
+    std::unique_ptr<void, TransformRelease> transform;
+};
+
+} // namespace kelm

@@ -1,0 +1,187 @@
+#include "kelm2/layers/display/ocio_transform.h"
+
+#include "foundation/environment.h"
+#include "foundation/text/numeric_locale_guard.h"
+#include "platform/file.h"
+
+#include <OpenColorIO/OpenColorIO.h>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+
+namespace ocio = OCIO_NAMESPACE;
+
+namespace kelm {
+namespace {
+
+template <class Item>
+const Item* findItem(const std::vector<Item>& items, int index)
+{
+    return index >= 0 && index < std::ssize(items) ? &items[index] : nullptr;
+}
+
+template <class Item>
+const Item* findItemOr(const std::vector<Item>& items, int index, int fallbackIndex)
+{
+    const Item* const item = findItem(items, index);
+    return item ? item : findItem(items, fallbackIndex);
+}
+
+/// -1 when no item has that name.
+template <class Item, class GetName = std::identity>
+int findIndex(const std::vector<Item>& items, const CharString& name, GetName getName = {})
+{
+    const auto found = std::ranges::find(items, name, getName);
+    return found == items.end() ? -1 : static_cast<int>(found - items.begin());
+}
+
+template <class GetName>
+std::vector<CharString> copyNames(int count, GetName getName)
+{
+    std::vector<CharString> names;
+    for (int i = 0; i < count; ++i)
+        names.emplace_back(getName(i));
+    return names;
+}
+
+OcioDisplay readDisplay(const ocio::Config& config, const CharString& name)
+{
+    auto views = copyNames(config.getNumViews(name.ptr()),
+                           [&](int i) { return config.getView(name.ptr(), i); });
+    const int defaultView = findIndex(views, config.getDefaultView(name.ptr()));
+    return {name, std::move(views), defaultView};
+}
+
+/// Throws what OpenColorIO throws.
+OcioConfig readConfigLists(const ocio::ConstConfigRcPtr& handle)
+{
+    OcioConfig config;
+    config.handle = handle;
+
+    for (int i = 0; i < handle->getNumDisplays(); ++i)
+        config.displays.push_back(readDisplay(*handle, handle->getDisplay(i)));
+    config.defaultDisplay =
+        findIndex(config.displays, handle->getDefaultDisplay(), &OcioDisplay::name);
+
+    config.colorSpaces = copyNames(handle->getNumColorSpaces(),
+                                   [&](int i) { return handle->getColorSpaceNameByIndex(i); });
+    config.looks =
+        copyNames(handle->getNumLooks(), [&](int i) { return handle->getLookNameByIndex(i); });
+    config.roles = copyNames(handle->getNumRoles(), [&](int i) { return handle->getRoleName(i); });
+    handle->getDefaultLumaCoefs(config.lumaCoefficients.data());
+    return config;
+}
+
+ocio::ConstConfigRcPtr makeCurrent(ocio::ConstConfigRcPtr handle)
+{
+    ocio::SetCurrentConfig(handle);
+    return handle;
+}
+
+template <class Open>
+OcioConfig load(Open open)
+{
+    const TUtils::CNumericLocaleGuard locale;
+    try {
+        return readConfigLists(open());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+/// Throws what OpenColorIO throws.
+ocio::ConstProcessorRcPtr makeProcessor(const OcioConfig& config, const OcioSelection& selection)
+{
+    const auto transform = ocio::DisplayViewTransform::Create();
+    if (const CharString* colorSpace = findItemOr(config.colorSpaces, selection.colorSpace, 0))
+        transform->setSrc(colorSpace->ptr());
+
+    if (const auto* display =
+            findItemOr(config.displays, selection.display, config.defaultDisplay)) {
+        transform->setDisplay(display->name.ptr());
+        if (const auto* view = findItemOr(display->views, selection.view, display->defaultView))
+            transform->setView(view->ptr());
+    }
+    return config.handle->getProcessor(transform, ocio::TRANSFORM_DIR_FORWARD);
+}
+
+template <class Item, class GetName = std::identity>
+void selectByVariable(const char* variable, const std::vector<Item>& items, int& selected,
+                      GetName getName = {})
+{
+    CharString name;
+    if (!TUtils::readEnvVariable(variable, name))
+        return;
+
+    if (const int index = findIndex(items, name, getName); index >= 0)
+        selected = index;
+}
+
+} // namespace
+
+OcioConfig OcioConfig::loadFromEnvironment()
+{
+    // Every load of a layer tree comes here. Without the variable the library would print a notice
+    // each time, and its stand-in must not displace a configuration that the host has made current.
+    CharString path;
+    if (!TUtils::readEnvVariable("OCIO", path))
+        return load([] { return ocio::Config::CreateRaw(); });
+    return load([] { return makeCurrent(ocio::Config::CreateFromEnv()); });
+}
+
+OcioConfig OcioConfig::loadFromFile(const CharString& path)
+{
+    if (path.empty())
+        return loadFromEnvironment();
+
+    OcioConfig config = load([&] {
+        return makeCurrent(
+            ocio::Config::CreateFromFile(platform::toNativePath(path.ptr()).c_str()));
+    });
+    return config.handle ? config : loadFromEnvironment();
+}
+
+const OcioDisplay* OcioConfig::getDisplay(int index) const
+{
+    return findItem(displays, index);
+}
+
+void selectFromEnvironment(const OcioConfig& config, OcioSelection& selection)
+{
+    selectByVariable("TOVAN_KELM_OCIO_INPUT_COLORSPACE", config.colorSpaces, selection.colorSpace);
+    selectByVariable("TOVAN_KELM_OCIO_DISPLAY_DEVICE", config.displays, selection.display,
+                     &OcioDisplay::name);
+    if (const OcioDisplay* display = config.getDisplay(selection.display))
+        selectByVariable("TOVAN_KELM_OCIO_VIEW_TRANSFORM", display->views, selection.view);
+}
+
+void DCOcioState::buildProcessor() const
+{
+    const TUtils::CNumericLocaleGuard locale;
+    try {
+        const auto built = config.handle
+                               ? makeProcessor(config, selection)
+                               : makeProcessor(readConfigLists(ocio::GetCurrentConfig()), {});
+        if (!built->isNoOp())
+            processor = built->getDefaultCPUProcessor();
+    } catch (const std::exception&) {
+        processor.reset();
+    }
+}
+
+void DCOcioState::apply(TUtils::Color* pixels, int count) const
+{
+    std::call_once(processorBuilt, [this] { buildProcessor(); });
+    if (!processor || count <= 0)
+        return;
+
+    try {
+        ocio::PackedImageDesc row(pixels, count, 1, 3);
+        processor->apply(row);
+    } catch (const std::exception&) {
+        // The row keeps its values.
+    }
+}
+
+} // namespace kelm

@@ -1,0 +1,75 @@
+// An OpenColorIO configuration, and the display transform that is selected from it.
+#pragma once
+
+#include "foundation/vocabulary.h"
+#include "image/color.h"
+
+#include <OpenColorIO/OpenColorTypes.h>
+
+#include <array>
+#include <mutex>
+#include <vector>
+
+namespace kelm {
+
+struct OcioDisplay {
+    CharString name;
+    std::vector<CharString> views;
+    int defaultView = -1;
+};
+
+/// A configuration with copies of its names. A failure leaves it without either.
+struct OcioConfig {
+    /// The one that the variable OCIO names; without the variable, one that converts nothing.
+    static OcioConfig loadFromEnvironment();
+
+    /// That of the environment when `path` is empty or does not load.
+    static OcioConfig loadFromFile(const CharString& path);
+
+    /// Null for an index out of range.
+    const OcioDisplay* getDisplay(int index) const;
+
+    OCIO_NAMESPACE::ConstConfigRcPtr handle;
+    std::vector<CharString> colorSpaces;
+    std::vector<OcioDisplay> displays;
+    int defaultDisplay = -1;
+    std::vector<CharString> looks;
+    std::vector<CharString> roles;
+    std::array<double, 3> lumaCoefficients{};
+};
+
+/// Indices into the lists of a configuration. One that is out of range stands for the first colour
+/// space, the default display or that display's default view.
+struct OcioSelection {
+    int colorSpace = 0;
+    int display = 0;
+    int view = 0;
+};
+
+/// Replaces the entries that the TOVAN_KELM_OCIO_* variables name and that `config` has.
+void selectFromEnvironment(const OcioConfig& config, OcioSelection& selection);
+
+/// Never changes to the outside, so any number of threads may apply it at once.
+class DCOcioState {
+public:
+    DCOcioState(OcioConfig config, OcioSelection selection)
+        : config(std::move(config)), selection(selection)
+    {}
+
+    const OcioConfig& getConfig() const { return config; }
+    const OcioSelection& getSelection() const { return selection; }
+
+    /// The first call builds the processor. Any failure leaves the pixels alone.
+    void apply(TUtils::Color* pixels, int count) const;
+
+private:
+    void buildProcessor() const;
+
+    const OcioConfig config;
+    const OcioSelection selection;
+
+    mutable std::once_flag processorBuilt;
+    mutable OCIO_NAMESPACE::ConstCPUProcessorRcPtr processor; ///< Null when it would do nothing.
+};
+
+} // namespace kelm

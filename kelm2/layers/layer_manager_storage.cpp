@@ -1,0 +1,158 @@
+// The layer tree as JSON: in layer files, scene settings and history images.
+#include "kelm2/layers/layer_manager.h"
+
+#include "foundation/json/json.h"
+
+namespace kelm {
+namespace {
+
+constexpr int kTreeVersion = 1;
+
+constexpr char kVersionKey[] = "Version";
+constexpr char kClassKey[] = "class";
+constexpr char kPropertiesKey[] = "properties";
+constexpr char kChildrenKey[] = "sub-layers";
+
+} // namespace
+
+void LayerManager::layerToJson(const Layer& layer, JsonValue& out, JsonAllocator& allocator) const
+{
+    JsonValue properties;
+    layer.toJSON(properties, allocator);
+
+    JsonValue children(rapidjson::kArrayType);
+    for (int i = 0; i < layer.getChildCount(); ++i) {
+        JsonValue child(rapidjson::kObjectType);
+        layerToJson(*layer.getChild(i), child, allocator);
+        children.PushBack(child, allocator);
+    }
+
+    json::addMember(out, kClassKey, layer.getClassId(), allocator);
+    json::addMember(out, kPropertiesKey, std::move(properties), allocator);
+    json::addMember(out, kChildrenKey, std::move(children), allocator);
+}
+
+void LayerManager::treeToJson(JsonValue& out, JsonAllocator& allocator) const
+{
+    out.SetObject();
+    json::addMember(out, kVersionKey, kTreeVersion, allocator);
+
+    const auto guard = lockTree();
+    if (root)
+        layerToJson(*root, out, allocator);
+}
+
+void LayerManager::writeSceneSettings(JsonValue& out, JsonAllocator& allocator) const
+{
+    treeToJson(out, allocator);
+}
+
+ErrorChain LayerManager::saveLayersFile(TextRef path) const
+{
+    JsonDocument document;
+    treeToJson(document, document.GetAllocator());
+    return saveRapidJSONDocToFile(path.ptr(), document);
+}
+
+ErrorChain LayerManager::saveToStream(PStream& stream) const
+{
+    JsonDocument document;
+    treeToJson(document, document.GetAllocator());
+
+    CharString text;
+    if (auto error = saveRapidJSONDocToCharString(text, document))
+        return error;
+    return writeJSONToStream(kTreeVersion, text, stream);
+}
+
+std::unique_ptr<Layer> LayerManager::instantiateFromJson(const JsonValue& value)
+{
+    const char* const classId = json::getText(value, kClassKey);
+    return classId ? createLayerInstance(classId, "") : nullptr;
+}
+
+void LayerManager::layerFromJson(Layer& layer, const JsonValue& value)
+{
+    if (const JsonValue* properties = json::findMember(value, kPropertiesKey))
+        layer.fromJSON(*properties);
+
+    for (const JsonValue& element : json::getElements(value, kChildrenKey)) {
+        if (auto child = instantiateFromJson(element))
+            layerFromJson(layer.appendChild(std::move(child)), element);
+    }
+}
+
+void LayerManager::loadFromSceneSettings(const JsonValue& tree)
+{
+    const auto guard = lockTree();
+    deleteLayer(root.get(), true);
+
+    // The new tree stays out of reach of the observers until it is whole.
+    if (auto loaded = instantiateFromJson(tree)) {
+        layerFromJson(*loaded, tree);
+        root = std::move(loaded);
+    }
+    finishReload();
+}
+
+void LayerManager::finishReload()
+{
+    ensureDefaultLayers();
+    notify(&LayerObserver::layerTreeReloaded);
+}
+
+ErrorChain LayerManager::loadFromStream(PStream& stream)
+{
+    int version = 0;
+    CharString text;
+    if (auto error = getJSONFromStream(version, kTreeVersion, false, text, stream))
+        return error;
+
+    JsonDocument document;
+    if (auto error = loadRapidJSONDocFromCharString(document, text))
+        return error;
+
+    loadFromSceneSettings(document);
+    return {};
+}
+
+ErrorChain LayerManager::loadLayersFile(TextRef path, bool preview)
+{
+    JsonDocument document;
+    if (auto error = loadRapidJSONDocFromFile(document, path.ptr())) {
+        if (preview)
+            applyPendingTree(true);
+        return error;
+    }
+
+    const auto guard = lockTree();
+    if (preview && !previewActive) {
+        setAsideRoot = std::move(root);
+        previewActive = true;
+    }
+    loadFromSceneSettings(document);
+    return {};
+}
+
+void LayerManager::applyPendingTree(bool sendReload)
+{
+    const auto guard = lockTree();
+    if (!previewActive)
+        return;
+
+    deleteLayer(root.get(), true);
+    root = std::move(setAsideRoot);
+    previewActive = false;
+
+    if (sendReload)
+        finishReload();
+}
+
+void LayerManager::discardPendingTree()
+{
+    const auto guard = lockTree();
+    setAsideRoot.reset();
+    previewActive = false;
+}
+
+} // namespace kelm
