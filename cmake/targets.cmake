@@ -21,3 +21,13 @@ function(kelm_add_library name)
     # Compiling never waits for the libraries below; only linking does.
     set_target_properties(${name} PROPERTIES OPTIMIZE_DEPENDENCIES ON)
 endfunction()
+
+# kelm_add_qt_sources(<target> [RESOURCES <file>...])
+# Runs Qt's meta-object compiler over the target's headers, and compiles resources into it.
+function(kelm_add_qt_sources target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "RESOURCES")
+    target_sources(${target} PRIVATE ${arg_RESOURCES})
+    target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON AUTOGEN_ORIGIN_DEPENDS OFF
+        AUTORCC_OPTIONS "--format-version;1")
+endfunction()
