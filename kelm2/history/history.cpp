@@ -14,7 +14,7 @@ History::History(CoreMembers& members) : members(members)
 
 int History::addHistoryImg(const CharString& fileName)
 {
-    auto item = std::make_shared<const HistoryItem>(fileName);
+    auto item = std::make_shared<const HistoryItem>(HistoryItem{fileName});
 
     const std::scoped_lock guard(lock);
     const int id = nextId;

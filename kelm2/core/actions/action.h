@@ -58,7 +58,7 @@ struct ActionEntry {
     /// The switch that turns a choice on and off; null when it has none.
     PropertyBool* checked = nullptr;
 
-    /// An id in the window's icon store.
+    /// An `IconId`.
     int icon = -1;
 };
 

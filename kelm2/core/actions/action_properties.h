@@ -72,16 +72,25 @@ public:
 private:
     void onShownChannelChanged(int oldChannel, int newChannel) override;
     void onRenderingChanged(bool rendering, bool interactive) override;
-    void onDisplayProfileChanged(DisplayProfile profile) override;
+    void displayProfileChanged(DisplayProfile profile) override;
 
     // Building the table.
     struct Description;
-    void addActions();
+    void addViewActions();
+    void addImageActions();
+    void addRenderActions();
     void addChoiceActions();
-    ActionEntry& addAction(const Description& description);
+    void addAction(const Description& description, Property* value,
+                   PropertyBool* checked = nullptr);
     void addCommandAction(const Description& description);
+    void addBoundAction(Action action, int icon, Property* value);
 
     void setActionEnabled(Action action, bool enabled);
+
+    /// Sets a choice without the reaction that a change by the user has.
+    void setChoiceQuietly(PropertyInt& choice, int value);
+    void applyDisplayColorSpace();
+
     void execute(Action action);
     void sendDebugShading() const;
     void sendTestResolution() const;

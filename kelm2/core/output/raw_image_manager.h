@@ -6,6 +6,7 @@
 #include "kelm2/core/api/image_setup.h"
 #include "kelm2/core/api/resume_settings.h"
 
+#include <atomic>
 #include <cstdint>
 
 class PStream;
@@ -66,6 +67,6 @@ private:
     bool resumed = false;
     TUtils::CharString outputName;
     TUtils::CharString secondName;
-    std::uint32_t setupFlags = 0;
+    std::atomic<std::uint32_t> setupFlags = 0;
     kelm::TileInfo tileInfo;
 };

@@ -32,10 +32,11 @@ class RenderImageManager final : public Observed<RenderImageManagerObserver>,
                                  private HistoryObserver,
                                  private RenderViewObserver {
 public:
-    /// What a setup or resize found different.
+    /// What a setup or resize found different: everything, when there was no image before.
     struct Changes {
-        bool size = false;
-        bool channels = false;
+        bool size = true;
+        bool channels = true;
+        bool image = true; ///< The old image is gone.
     };
 
     explicit RenderImageManager(CoreMembers& members);
@@ -90,7 +91,7 @@ private:
     Changes fitImage(int newWidth, int newHeight, const TUtils::ChannelList* channels);
 
     /// Outside the lock: tells the observers, and makes the output files for the new image.
-    void finishSetup(Changes changes, bool imageDropped, bool rawAlongsideExr);
+    void finishSetup(Changes changes, bool rawAlongsideExr);
 
     bool wantsAutoSave() const;
 

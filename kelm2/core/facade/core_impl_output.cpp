@@ -1,0 +1,86 @@
+// The core's operations through which the image leaves it: pixel reading and output files.
+#include "kelm2/core/facade/core_impl.h"
+
+#include "kelm2/core/core_members.h"
+#include "kelm2/core/facade/host_boundary.h"
+#include "kelm2/core/output/raw_image_manager.h"
+#include "kelm2/core/render/render_image_manager.h"
+#include "kelm2/core/view/render_view.h"
+
+namespace kelm {
+
+TUtils::PixelBufferInterface* TovanKELM2CoreImpl::getPixelBufferInterface() noexcept
+{
+    return nullptr;
+}
+
+int TovanKELM2CoreImpl::getShownChannel() noexcept
+{
+    return members.renderView.getShownChannel();
+}
+
+ErrorChain TovanKELM2CoreImpl::writeImage(const char*, TUtils::ImageWriter&, int, int, int) noexcept
+{
+    return makeError("kelm::TovanKELM2CoreImpl::writeImage", -1, "Not implemented");
+}
+
+OutputSettings& TovanKELM2CoreImpl::setOutputSettings(const OutputSettings& settings) noexcept
+{
+    withoutThrowing([&] { outputSettings = settings; });
+    return outputSettings;
+}
+
+OutputSettings& TovanKELM2CoreImpl::getOutputSettings() noexcept
+{
+    return outputSettings;
+}
+
+const OutputSettings& TovanKELM2CoreImpl::getOutputSettings() const noexcept
+{
+    return outputSettings;
+}
+
+float TovanKELM2CoreImpl::getPixelAspect() noexcept
+{
+    return pixelAspect;
+}
+
+void TovanKELM2CoreImpl::setTovanInfo(const TUtils::StringMap& rendererInfo) noexcept
+{
+    withoutThrowing([&] { members.renderImage.getOutputFile().setTovanInfo(rendererInfo); });
+}
+
+ErrorChain TovanKELM2CoreImpl::setSceneInfo(const RISceneInfo& sceneInfo) noexcept
+{
+    outputSettings.sceneInfo = sceneInfo;
+    return withoutThrowing(
+        [&] { return members.renderImage.getOutputFile().addSceneInfoToImageFile(sceneInfo); });
+}
+
+CharString TovanKELM2CoreImpl::getOutputFileName() noexcept
+{
+    return members.renderImage.getOutputFile().getOutputFileName();
+}
+
+CharString TovanKELM2CoreImpl::getSecondOutputFileName() noexcept
+{
+    return members.renderImage.getOutputFile().getSecondOutputFileName();
+}
+
+bool TovanKELM2CoreImpl::isResumed() noexcept
+{
+    return members.renderImage.getOutputFile().isResumed();
+}
+
+ErrorChain TovanKELM2CoreImpl::writeResumingData(PStream& data) noexcept
+{
+    return withoutThrowing(
+        [&] { return members.renderImage.getOutputFile().writeResumingData(data); });
+}
+
+void TovanKELM2CoreImpl::setTileInfo(int width, int height, int variableSize) noexcept
+{
+    members.renderImage.getOutputFile().setTileInfo({width, height, variableSize});
+}
+
+} // namespace kelm

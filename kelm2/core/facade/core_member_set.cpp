@@ -1,0 +1,67 @@
+#include "kelm2/core/facade/core_member_set.h"
+
+namespace kelm {
+
+namespace {
+
+ErrorChain refuseImageFile(ImageFileData&, const char* fileName, TUtils::ThreadManager*)
+{
+    return makeError("kelm::loadImgFile", -1, "No reader for \"%s\"", fileName);
+}
+
+} // namespace
+
+CoreMemberSet::CoreMemberSet(TovanKELM2Core& core, TUtils::ThreadManager& threadManager,
+                             LocalizationManager& localization)
+    : members{core,         threadManager, localization, sceneProperties, userPreferences, imgCache,
+              layerManager, history,       regionsGen,   renderImage,     renderView,      actions,
+              popupMenus,   progress,      postEffects,  imageAnalysis},
+      sceneProperties(localization),
+      userPreferences(members),
+      imgCache(threadManager, refuseImageFile),
+      layerManager(members),
+      history(members),
+      regionsGen(threadManager, sceneProperties),
+      renderImage(members),
+      renderView(members),
+      actions(members),
+      popupMenus(members),
+      postEffects(members),
+      imageAnalysis(members)
+{
+    try {
+        link();
+    } catch (...) {
+        unlink();
+        throw;
+    }
+}
+
+CoreMemberSet::~CoreMemberSet()
+{
+    unlink();
+}
+
+void CoreMemberSet::link()
+{
+    layerManager.ensureDefaultLayers();
+
+    renderImage.connectObservers();
+    renderView.connectObservers();
+    imageAnalysis.attach();
+}
+
+void CoreMemberSet::unlink()
+{
+    members.hostListener = nullptr;
+
+    // A pass of any thread may use any manager, so all threads stop before the first manager goes.
+    renderView.enableUpdateThreads(false);
+    imgCache.stopLoadingThread();
+
+    renderImage.disconnectObservers();
+    renderView.disconnectObservers();
+    imageAnalysis.detach();
+}
+
+} // namespace kelm

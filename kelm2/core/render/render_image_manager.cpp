@@ -1,0 +1,264 @@
+#include "kelm2/core/render/render_image_manager.h"
+
+#include "image/region_data.h"
+#include "kelm2/core/api/core.h"
+#include "kelm2/core/core_members.h"
+#include "kelm2/core/output/raw_image_manager.h"
+#include "kelm2/core/preferences/user_preferences.h"
+#include "kelm2/core/view/render_view.h"
+#include "kelm2/history/history.h"
+
+namespace kelm {
+
+namespace {
+
+using TUtils::TNRegionData;
+
+constexpr int kNoChannel = -1;
+
+TUtils::Color toColor(const float* values)
+{
+    return values ? TUtils::Color{values[0], values[1], values[2]} : TUtils::Color{};
+}
+
+} // namespace
+
+RenderImageManager::RenderImageManager(CoreMembers& members)
+    : members(members), outputFile(std::make_unique<RawImageManager>())
+{}
+
+RenderImageManager::~RenderImageManager()
+{
+    disconnectObservers();
+}
+
+void RenderImageManager::connectObservers()
+{
+    HistoryObserver::attach(members.history);
+    RenderViewObserver::attach(members.renderView);
+}
+
+void RenderImageManager::disconnectObservers()
+{
+    HistoryObserver::detach();
+    RenderViewObserver::detach();
+}
+
+void RenderImageManager::setupImage(const ImageSetup& setup)
+{
+    notify(&RenderImageManagerObserver::onBeforeSetup);
+    members.history.setCompareMode(CompareMode::Off);
+
+    setupFlags = setup.flags;
+    outputFileParams = setup.outputFile;
+    colorSpaceIndex = setup.colorSpaceIndex;
+
+    Changes changes;
+    {
+        const WriteLock guard(lock);
+        changes = fitImage(setup.width, setup.height, setup.channelList);
+        if (regionData)
+            regionData->setCoverageSource(setup.coverageSource);
+    }
+    finishSetup(changes, setup.rawAlongsideExr != 0);
+}
+
+RenderImageManager::Changes RenderImageManager::resizeImage(int newWidth, int newHeight,
+                                                            const TUtils::ChannelList* channels)
+{
+    Changes changes;
+    {
+        const WriteLock guard(lock);
+        changes = fitImage(newWidth, newHeight, channels);
+    }
+    finishSetup(changes, false);
+    return changes;
+}
+
+RenderImageManager::Changes RenderImageManager::fitImage(int newWidth, int newHeight,
+                                                         const TUtils::ChannelList* channels)
+{
+    width = newWidth;
+    height = newHeight;
+    channelList = channels;
+
+    Changes changes;
+    try {
+        if (regionData) {
+            changes.size =
+                regionData->getWidth() != newWidth || regionData->getHeight() != newHeight;
+            changes.channels = !channels || regionData->setChannels(*channels);
+        }
+
+        const bool keepInMemory = (setupFlags & ImageSetup::kKeepInMemory) != 0;
+        changes.image = changes.size || changes.channels || !keepInMemory;
+        if (changes.image) {
+            regionData = TUtils::recreateRegionData(newWidth, newHeight, colorSpaceIndex,
+                                                    std::move(regionData), keepInMemory, channels);
+        } else {
+            regionData->setSetupValue(colorSpaceIndex);
+        }
+    } catch (...) {
+        // Out of memory, or a channel callback threw. The render can still go to its output file.
+        regionData.reset();
+        changes = {};
+    }
+    return changes;
+}
+
+void RenderImageManager::finishSetup(Changes changes, bool rawAlongsideExr)
+{
+    if (changes.image)
+        notify(&RenderImageManagerObserver::onSetupDone, changes.size, changes.channels);
+    outputFile->createOutputFiles(setupFlags, outputFileParams, rawAlongsideExr);
+}
+
+void RenderImageManager::renderFinished()
+{
+    {
+        const WriteLock guard(lock);
+        if (regionData)
+            regionData->dropChannelCallbacks();
+    }
+
+    if (wantsAutoSave())
+        members.history.saveCurrentToHistory().ignore();
+
+    notify(&RenderImageManagerObserver::onRenderFinished);
+    outputFile->closeFiles();
+}
+
+bool RenderImageManager::wantsAutoSave() const
+{
+    const HistoryProperties& preferences = members.userPreferences.history;
+    return preferences.historyEnabled->getValue() && preferences.autoSave->getValue() &&
+           (!preferences.autoSaveCompleted->getValue() || members.history.isRenderCompleted());
+}
+
+void RenderImageManager::putRegion(const TNRegionData& bucket)
+{
+    bool stored = false;
+    {
+        const ReadLock guard(lock);
+        stored = regionData != nullptr;
+        if (stored)
+            regionData->copyRegionFrom(bucket);
+
+        // A failing disk must not stop a render that is still good in memory.
+        outputFile->setRegion(bucket).ignore();
+    }
+
+    if (stored)
+        notify(&RenderImageManagerObserver::onPixelsUpdated);
+}
+
+void RenderImageManager::putPixels(const float* color1, const float* color2, const Rect& rect,
+                                   int channel1, int channel2)
+{
+    if (rect.isEmpty())
+        return;
+
+    {
+        const ReadLock guard(lock);
+        if (!regionData)
+            return;
+        regionData->putRectPixels(rect.x0, rect.y0, rect.x1, rect.y1, toColor(color1),
+                                  toColor(color2), color1 ? channel1 : kNoChannel,
+                                  color2 ? channel2 : kNoChannel);
+    }
+    notify(&RenderImageManagerObserver::onPixelsUpdated);
+}
+
+void RenderImageManager::updateRect(const RegionRecord& region)
+{
+    notify(&RenderImageManagerObserver::onRectUpdated, region);
+}
+
+ErrorChain RenderImageManager::resumeImageFile(const ResumeSettings& settings)
+{
+    const WriteLock guard(lock);
+    notify(&RenderImageManagerObserver::onBeforeResume);
+    return outputFile->resumeImageFile(settings, regionData.get(), channelList);
+}
+
+ErrorChain RenderImageManager::beginOutputFile(const OutputSettings& settings)
+{
+    const WriteLock guard(lock);
+    notify(&RenderImageManagerObserver::onBeforeOpenOutput);
+    return outputFile->beginRender(settings, regionData.get(), channelList);
+}
+
+ErrorChain RenderImageManager::saveOutputFile()
+{
+    const ReadLock guard(lock);
+    notify(&RenderImageManagerObserver::onBeforeSaveOutput);
+    return outputFile->saveImageFile(regionData.get(), channelList);
+}
+
+ErrorChain RenderImageManager::closeOutputFile(bool close, int reason)
+{
+    if (!close && reason != TovanKELM2Core::kCloseReasonDiscard)
+        unsavedRender = true;
+
+    notify(&RenderImageManagerObserver::onCloseOutput);
+    return outputFile->closeOutput(close);
+}
+
+TNRegionData* RenderImageManager::lockForReading()
+{
+    lock.lockRead();
+    return regionData.get();
+}
+
+void RenderImageManager::unlockForReading()
+{
+    lock.unlockRead();
+}
+
+bool RenderImageManager::hasImage() const
+{
+    const ReadLock guard(lock);
+    return regionData != nullptr;
+}
+
+bool RenderImageManager::hasUnsavedRender() const
+{
+    // A render that was never in memory cannot be saved or cleared, and must not block the view.
+    return unsavedRender && hasImage();
+}
+
+void RenderImageManager::eraseImage()
+{
+    const ReadLock guard(lock);
+    if (regionData)
+        regionData->clearBuffers();
+    unsavedRender = false;
+}
+
+void RenderImageManager::dropImage()
+{
+    const WriteLock guard(lock);
+    regionData.reset();
+    unsavedRender = false;
+}
+
+void RenderImageManager::onImageSaved(const TNRegionData* image)
+{
+    const ReadLock guard(lock);
+    if (image == regionData.get())
+        unsavedRender = false;
+}
+
+void RenderImageManager::onLoadImageFile(const CharString&)
+{
+    if (!members.renderView.showsRenderImage() || members.renderView.isRendering())
+        return;
+
+    // Only `onImageSaved` is proof that the render is safe on disk.
+    if (unsavedRender)
+        members.history.saveCurrentToHistory().ignore();
+    if (!unsavedRender)
+        dropImage();
+}
+
+} // namespace kelm
