@@ -1,0 +1,207 @@
+#include "foundation/json/json.h"
+
+#include "foundation/vocabulary.h"
+#include "tests/support/error_assertions.h"
+#include "tests/support/memory_streams.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace kelm::test {
+namespace {
+
+using namespace std::string_literals;
+
+JsonDocument parsed(const std::string& text)
+{
+    JsonDocument document;
+    EXPECT_OK(loadRapidJSONDocFromCharString(document, text));
+    return document;
+}
+
+std::string compact(const JsonValue& value)
+{
+    CharString text;
+    EXPECT_OK(saveRapidJSONDocToCharString(text, value));
+    return text.toStdString();
+}
+
+TEST(JsonText, KeepsTheKindOfEachNumber)
+{
+    EXPECT_EQ(compact(parsed("[0, -7, 2.0, 1e2, -9223372036854775808, 18446744073709551615]")),
+              "[0,-7,2.0,100.0,-9223372036854775808,18446744073709551615]");
+    EXPECT_EQ(compact(parsed("[0.12345678901234567, 100000000000000000000]")),
+              "[0.123456789012,100000000000000000000.0]");
+    EXPECT_EQ(compact(parsed("0.0000000000000001e-2147483639")), "0.0");
+}
+
+TEST(JsonText, FailedParseNamesThePlaceAndKeepsTheDocument)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "Empty JSON string"},
+        {R"({"a":1,})", "Error parsing JSON data. Error=(4) at (7)\n"},
+        {"{} 1", "Error parsing JSON data. Error=(2) at (3)\n"},
+        {"[NaN]", "Error parsing JSON data. Error=(3) at (1)\n"},
+        {"[9e308]", "Error parsing JSON data. Error=(16) at (1)\n"},
+        {std::string(1'000'000, '['), "Error parsing JSON data. Error=(16) at (513)\n"},
+    };
+    for (const auto& [text, message] : cases) {
+        JsonDocument document = parsed("[1]");
+        const auto error = loadRapidJSONDocFromCharString(document, text);
+        EXPECT_EQ(error.code(), 1);
+        EXPECT_STREQ(error.message(), message);
+        EXPECT_EQ(compact(document), "[1]");
+    }
+}
+
+TEST(JsonFile, LoadsEveryEncodingWithComments)
+{
+    const TempFolder folder;
+    runPython(R"(
+import sys
+text = '// line\r\n{"\u5c42\u7ea7": /* block */ ["\U0001F600", -1.5]}'
+for encoding in ('utf-8', 'utf-16-le', 'utf-16-be', 'utf-32-le', 'utf-32-be'):
+    open(sys.argv[1] + '/' + encoding, 'wb').write(('\ufeff' + text).encode(encoding))
+open(sys.argv[1] + '/unmarked', 'wb').write(text.encode())
+)",
+              {folder.path()});
+
+    ASSERT_EQ(folder.list().size(), 6u);
+    for (const std::string& name : folder.list()) {
+        JsonDocument document;
+        EXPECT_OK(loadRapidJSONDocFromFile(document, folder.path(name))) << name;
+        EXPECT_EQ(compact(document), R"({"层级":["😀",-1.5]})") << name;
+    }
+}
+
+TEST(JsonFile, ReportsMissingAndDamagedFiles)
+{
+    const TempFolder folder;
+    JsonDocument document;
+    const std::string path = folder.path("a.json");
+    EXPECT_EQ(loadRapidJSONDocFromFile(document, path).message(),
+              "Failed to open file (" + path + ") for reading");
+
+    for (const std::string& bytes : {""s, "{"s, "\xFF\xFE{\0\""s, "\xFF\xFE\0\0["s}) {
+        writeFile(path, bytes);
+        const std::string message = loadRapidJSONDocFromFile(document, path).message();
+        EXPECT_TRUE(message.starts_with("Error parsing JSON file (" + path + ")")) << message;
+    }
+}
+
+TEST(JsonFile, IsSavedIndentedWithArraysOnOneLine)
+{
+    const TempFolder folder;
+    const std::string path = folder.write("a.json", std::string(200, 'x'));
+    ASSERT_OK(saveRapidJSONDocToFile(path, parsed(R"({"a":{"b":[1,0.12345678901234]}})")));
+
+    EXPECT_EQ(readFile(path), "{\n    \"a\": {\n        \"b\": [1, 0.12345678901234]\n    }\n}");
+    EXPECT_EQ(runPython("import json, sys; print(json.load(open(sys.argv[1])))", {path}),
+              "{'a': {'b': [1, 0.12345678901234]}}\n");
+    EXPECT_EQ(folder.list().size(), 1u);
+}
+
+TEST(JsonFile, PathThatIsNotUtf8SurvivesSavingAndLoading)
+{
+    const TempFolder folder;
+    JsonDocument document;
+    ASSERT_OK(saveRapidJSONDocToFile(folder.path("a"), JsonValue("/luts/\xFF.cube")));
+    ASSERT_OK(loadRapidJSONDocFromFile(document, folder.path("a")));
+    EXPECT_STREQ(json::toText(document), "/luts/\xFF.cube");
+}
+
+TEST(JsonFile, FailedSaveChangesNothing)
+{
+    const TempFolder folder;
+    for (const double number : {double(NAN), -HUGE_VAL}) {
+        JsonDocument document = parsed(R"({"a":1})");
+        json::addMember(document, "b", number, document.GetAllocator());
+
+        CharString text = "old";
+        EXPECT_EQ(saveRapidJSONDocToCharString(text, document).code(), 1);
+        EXPECT_EQ(text, "old");
+        EXPECT_EQ(saveRapidJSONDocToFile(folder.write("a", "old"), document).code(), 1);
+        EXPECT_EQ(folder.read("a"), "old");
+    }
+
+    const std::string path = folder.path("missing/a");
+    const auto error = saveRapidJSONDocToFile(path, JsonValue(1));
+    EXPECT_EQ(error.code(), 1);
+    EXPECT_EQ(error.message(), "Failed to open file (" + path + ") for writing");
+}
+
+TEST(JsonFrame, HoldsVersionLengthAndText)
+{
+    const std::string longText(200'000, 'x');
+    PMemStream stream;
+    ASSERT_OK(writeJSONToStream(1, {}, stream));
+    ASSERT_OK(writeJSONToStream(2, "{}", stream));
+    EXPECT_EQ(contentsOf(stream), "\1\0\0\0\0\0\0\0\2\0\0\0\2\0\0\0{}"s);
+    ASSERT_OK(writeJSONToStream(3, longText, stream));
+
+    ASSERT_OK(stream.Seek(0));
+    int version = 0;
+    CharString text = "old";
+    for (const std::string& expected : {""s, "{}"s, longText}) {
+        ASSERT_OK(getJSONFromStream(version, 1, false, text, stream));
+        EXPECT_EQ(text, expected);
+    }
+    EXPECT_EQ(version, 3);
+}
+
+TEST(JsonFrame, RefusesDamagedFrames)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {"\1\0"s, "Expected 4 bytes, got 2"},
+        {"\1\0\0\0\2"s, "Expected 4 bytes, got 1"},
+        {"\2\0\0\0\2\0\0\0{}"s, "Version mismatch."},
+        {"\1\0\0\0\3\0\0\0{}"s, "JSON data incomplete. Broken stream."},
+        {"\1\0\0\0\xFF\xFF\xFF\x7F{}"s, "JSON data incomplete. Broken stream."},
+        {"\1\0\0\0\xFF\xFF\xFF\xFF{}"s, "JSON data incomplete. Broken stream."},
+    };
+    for (const auto& [bytes, message] : cases) {
+        PBufStream stream = streamOf(bytes);
+        int version = 0;
+        CharString text;
+        EXPECT_STREQ(getJSONFromStream(version, 1, true, text, stream).message(), message);
+    }
+}
+
+TEST(JsonBase64, PaddingBecomesZeroBytes)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {R"("TWFu")", "Man"}, {R"("TQ==")", "M\0\0"s}, {R"("TWFuTQ")", "x"}, {"5", "x"}};
+    for (const auto& [value, bytes] : cases) {
+        PMemStream stream;
+        ASSERT_OK(stream.WriteStr("x"));
+        decodeBase64ValueToStream(parsed(value), stream);
+        EXPECT_EQ(contentsOf(stream), bytes) << value;
+    }
+}
+
+TEST(JsonMembers, WrongTypesAndRangesReadAsNothing)
+{
+    const JsonDocument object = parsed(R"({"int": 2, "real": 2.0, "wide": 2147483648,
+        "largest": 3.4028235e38, "huge": 3.5e38, "text": "a", "list": [true], "nothing": null})");
+
+    EXPECT_EQ(json::getInt(object, "int"), 2);
+    EXPECT_EQ(json::getFloat(object, "int"), 2.0f);
+    EXPECT_EQ(json::getFloat(object, "largest"), FLT_MAX);
+    EXPECT_EQ(json::getDouble(object, "huge"), 3.5e38);
+    EXPECT_FALSE(json::getFloat(object, "huge"));
+    EXPECT_STREQ(json::getText(object, "text"), "a");
+    EXPECT_EQ(json::toBool(json::getElements(object, "list").front()), true);
+    EXPECT_FALSE(json::findMember(object["list"], "int"));
+
+    for (const char* name : {"real", "wide", "nothing", "missing"}) {
+        EXPECT_FALSE(json::getInt(object, name) || json::getBool(object, name) ||
+                     json::getText(object, name) || json::findObject(object, name) ||
+                     json::findArray(object, name) || !json::getElements(object, name).empty())
+            << name;
+    }
+}
+
+} // namespace
+} // namespace kelm::test
