@@ -1,0 +1,148 @@
+#include "foundation/files/file_system.h"
+
+#include "foundation/files/file_replacement.h"
+#include "tests/support/error_assertions.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
+
+#include <gmock/gmock.h>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace TUtils {
+namespace {
+
+using kelm::test::errorText;
+using kelm::test::readFile;
+using testing::ElementsAre;
+using testing::UnorderedElementsAre;
+
+class FileSystem : public testing::Test {
+protected:
+    /// The matching names, each of which must come with the pattern's folder.
+    static std::vector<std::string> list(const std::string& prefix, const char* pattern)
+    {
+        FileList files;
+        const bool found = files.listDirectory(prefix + pattern);
+        EXPECT_EQ(found, files.count() > 0);
+        EXPECT_EQ(files.getItem(files.count()), nullptr);
+
+        std::vector<std::string> names;
+        for (const CharString& path : files) {
+            EXPECT_TRUE(path.view().starts_with(prefix)) << path;
+            names.emplace_back(path.view().substr(prefix.size()));
+        }
+        return names;
+    }
+
+    const kelm::test::TempFolder folder;
+};
+
+TEST_F(FileSystem, WorksInALongPathWithAwkwardBytes)
+{
+    const kelm::test::ScopedEnv dataHome("XDG_DATA_HOME", folder.path("data"));
+    const std::string deep =
+        folder.path(std::string(200, 'a') + "\\渲染 [1] \xFF/" + std::string(100, 'b') + '/');
+
+    ASSERT_OK(createPathImpl(deep + "first", false));
+    EXPECT_TRUE(isDirectory(deep));
+    EXPECT_FALSE(fileExists(deep + "first"));
+
+    ASSERT_OK(replaceFile(deep + "first", "pixels"));
+    ASSERT_OK(replaceFile(deep + "second", "a longer old text"));
+    ASSERT_OK(copyFile(deep + "first", deep + "second"));
+    ASSERT_OK(moveFile(deep + "second", deep + "图\xFF"));
+    EXPECT_THAT(list(deep, "*"), UnorderedElementsAre("first", "图\xFF"));
+
+    char text[16] = {};
+    const StdioFile file(fopenUTF8(deep + "图\xFF", "rb"));
+    ASSERT_TRUE(file);
+    EXPECT_STREQ(std::fgets(text, sizeof text, file.get()), "pixels");
+
+    EXPECT_OK(deleteFile(deep + "图\xFF"));
+    EXPECT_OK(recycleFileOS(deep + "first"));
+    EXPECT_THAT(list(deep, "*"), ElementsAre());
+    EXPECT_EQ(folder.read("data/Trash/files/first"), "pixels");
+}
+
+TEST_F(FileSystem, ListsByPattern)
+{
+    for (const char* name : {"A.KELML", "b.kelml2", ".hidden", "..x", "[1]", "1", "图", "a\\b"})
+        folder.write(name, "");
+    ASSERT_OK(createPath(folder.path("folder.kelml")));
+
+    const std::string prefix = folder.path() + '/';
+    EXPECT_THAT(list(prefix, "*.kelml"), UnorderedElementsAre("A.KELML", "folder.kelml"));
+    EXPECT_THAT(list(prefix, "[1]"), ElementsAre("[1]"));
+    EXPECT_THAT(list(prefix, "?"), UnorderedElementsAre("1", "图"));
+    EXPECT_THAT(list(prefix, "*.*"), UnorderedElementsAre("A.KELML", "b.kelml2", ".hidden", "[1]",
+                                                          "1", "图", "folder.kelml"));
+    EXPECT_THAT(list(prefix + "missing/", "*"), ElementsAre());
+}
+
+TEST_F(FileSystem, NamesTheFolderThatCannotBeMade)
+{
+    const std::string file = folder.write("file", "");
+    EXPECT_EQ(errorText(createPath(file + "/a/b")),
+              "[createPathImpl] 183: " + file + "/ already exists, but is not a valid directory");
+
+    const std::string tooLong = folder.path(std::string(256, 'n'));
+    EXPECT_EQ(errorText(createPath(tooLong + "/a")),
+              "[createPathImpl] 36: " + tooLong + "/ (36) File name too long");
+
+    EXPECT_EQ(errorText(createPath(nullptr)), "[createPathImpl] -1: Empty string argument");
+    EXPECT_EQ(errorText(createPath(std::string(4096, '/'))),
+              "[createPathImpl] -1: Path length exceeds MAX_PATH");
+    EXPECT_OK(createPath("/"));
+}
+
+TEST_F(FileSystem, FailuresCarryTheSystemsCodeAndLoseNothing)
+{
+    const std::string file = folder.write("file", "pixels");
+    const std::string missing = folder.path("missing");
+
+    EXPECT_EQ(errorText(copyFile(missing, file)), "[TUtils::copyFile] 2: " + missing);
+    EXPECT_EQ(errorText(moveFile(missing, file)), "[TUtils::moveFile] 2: " + missing);
+    EXPECT_EQ(copyFile(file, folder.path("./file")).code(), EINVAL);
+    EXPECT_EQ(readFile(file), "pixels");
+
+    EXPECT_OK(deleteFile(missing));
+    EXPECT_EQ(errorText(deleteFileImpl(missing, false)),
+              "[deleteFileImpl] 2: (2) No such file or directory");
+    EXPECT_EQ(errorText(recycleFileOS("")), "[TUtils::recycleFileOS] -1: Empty string argument");
+    EXPECT_EQ(recycleFileOS(missing).code(), ENOENT);
+}
+
+TEST_F(FileSystem, AReplacementKeepsLinksAndPermissions)
+{
+    namespace fs = std::filesystem;
+    constexpr fs::perms kUnusual = fs::perms::owner_all | fs::perms::group_write;
+    const std::string target = folder.write("store/settings", "old");
+    fs::permissions(target, kUnusual);
+    fs::create_symlink(target, folder.path("link"));
+
+    ASSERT_OK(replaceFile(folder.path("link"), "new"));
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(fs::status(target).permissions(), kUnusual);
+    EXPECT_THAT(folder.list("store"), ElementsAre("settings"));
+}
+
+TEST_F(FileSystem, AnAbandonedOrRefusedReplacementLeavesNoTrace)
+{
+    const std::string path = folder.write("settings", "old");
+    {
+        FileReplacement replacement;
+        ASSERT_OK(replacement.begin(path));
+        kelm::test::writeFile(replacement.temporaryPath(), "half");
+    }
+    EXPECT_EQ(replaceFile(folder.path("missing/settings"), "new").code(), ENOENT);
+    EXPECT_EQ(replaceFile(folder.path(), "new").code(), EISDIR);
+    EXPECT_EQ(replaceFile("", "new").code(), ENOENT);
+
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_THAT(folder.list(), ElementsAre("settings"));
+}
+
+} // namespace
+} // namespace TUtils
