@@ -2,9 +2,9 @@
 #pragma once
 
 #include "foundation/containers/string_map.h"
-#include "foundation/containers/table.h"
 #include "foundation/error_chain.h"
 #include "foundation/text/char_string.h"
+#include "image/channels/channel_callback.h"
 #include "imagefiles/image_records.h"
 
 class PStream;
@@ -13,7 +13,6 @@ class RIFileCallback;
 
 namespace TUtils {
 class ProgressCallback;
-class RegionChannelCallback;
 class TNRegionData;
 } // namespace TUtils
 
@@ -23,9 +22,6 @@ class TNRegionData;
 /// Destroying a file object releases its handle but does not `Close` it.
 class RIFileBase {
 public:
-    /// Null entries are skipped.
-    using ChannelList = TUtils::Table<TUtils::RegionChannelCallback*>;
-
     RIFileBase() = default;
     RIFileBase(const RIFileBase&) = delete;
     RIFileBase& operator=(const RIFileBase&) = delete;
@@ -50,7 +46,8 @@ public:
     virtual TUtils::ErrorChain WTRegion(const TUtils::TNRegionData* region, int channel, int flags,
                                         int extra, TUtils::ProgressCallback* progress) = 0;
 
-    virtual TUtils::ErrorChain WTChannelInfo(const ChannelList* channels) = 0;
+    /// Null entries are skipped.
+    virtual TUtils::ErrorChain WTChannelInfo(const TUtils::ChannelList* channels) = 0;
     virtual TUtils::ErrorChain WTChannelInfo(const TUtils::TNRegionData* region) = 0;
     virtual TUtils::ErrorChain WTCameraInfo(const RICameraInfo& camera) = 0;
     virtual TUtils::ErrorChain WTTovanInfo(const TUtils::StringMap& rendererInfo) = 0;

@@ -17,9 +17,8 @@ class ChunkedBuffer;
 /// valid during the call only, and hold the file's values unchecked. Streams arrive closed and hold
 /// exactly the stored bytes.
 ///
-/// `RIFileMT` calls `parseTag` and `setImageData` for channel data on several threads at once;
-/// every other call comes from the parsing thread while none of those is running, except
-/// `wantsUncorrectedRGB`.
+/// `RIFileMT` calls `setImageData` on several threads at once. Every other call comes from the
+/// parsing thread, and only `parseTag` and `wantsUncorrectedRGB` while blocks are being delivered.
 class RIFileCallback {
 public:
     enum class TagAction { kSkip = -1, kStop = 0, kRead = 1 };
@@ -29,7 +28,8 @@ public:
 
     virtual bool setResolution(int width, int height, float pixelAspect) = 0;
     virtual bool setNumChannels(int count) = 0;
-    virtual bool setChannel(int index, int dataType, int alias, const char* name, int flags) = 0;
+    virtual bool setChannel(int index, TUtils::DataType type, int alias, const char* name,
+                            int flags) = 0;
 
     /// `pixels` holds `width` x `height` elements, row by row. The unit of `count` differs between
     /// the readers, so it is of no use.
@@ -89,7 +89,7 @@ class RIMetadataCallback : public RIFileCallback {
 public:
     bool setResolution(int, int, float) override { return true; }
     bool setNumChannels(int) override { return true; }
-    bool setChannel(int, int, int, const char*, int) override { return true; }
+    bool setChannel(int, TUtils::DataType, int, const char*, int) override { return true; }
 
     bool setImageData(const TUtils::ChunkedBuffer&, int, int, int, int, int, int, int, int) override
     {

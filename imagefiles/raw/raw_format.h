@@ -1,10 +1,13 @@
 // The bytes of a raw image file (".tnimg"): a header, then tags that each state their own length.
 #pragma once
 
+#include "image/channels/channel_types.h"
+
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 class RIFileCallback;
 
@@ -67,13 +70,17 @@ inline constexpr std::int32_t kRIColorCorrected = 0x1;
 /// The payload of a note tag: the text, then zeros. Its size is fixed so that it can be replaced
 /// in place.
 inline constexpr std::size_t kRINoteSize = 1024;
+using RINoteField = std::array<char, kRINoteSize>;
+
+/// Cuts `text` to what a note can hold.
+RINoteField makeNoteField(std::string_view text);
 
 /// The longest renderer-information key that a file holds.
 inline constexpr std::size_t kRIMaxInfoKeyLength = 256;
 
 /// The parameters of a channel-data tag: which block of which channel it holds.
 struct RIChannelBlock {
-    std::int32_t dataType = 0;
+    TUtils::DataType dataType{};
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::int32_t width = 0;
@@ -118,7 +125,7 @@ static_assert(sizeof(RIInfoTag) == 48);
 /// One entry of the channel list.
 struct RIChannelInfo {
     std::int32_t index = 0;
-    std::int32_t dataType = 0;
+    TUtils::DataType dataType{};
     std::int32_t alias = 0;
     std::int32_t flags = 0;
     std::array<char, 64> name{};

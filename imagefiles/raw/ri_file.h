@@ -1,14 +1,16 @@
 // The raw image file: every render channel at full precision, with all that belongs to the render.
 #pragma once
 
+#include "image/col_cor.h"
 #include "imagefiles/raw/raw_format.h"
-#include "imagefiles/raw/ri_file_data.h"
 #include "imagefiles/ri_file_base.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class PFileStream;
+class RITagDecoder;
 class ZMemStreamImpl;
 
 namespace TUtils {
@@ -24,6 +26,14 @@ struct RIChannelSource {
     int alias = 0;
     int colorSpace = 0;
     const TUtils::ChunkedBuffer* alpha = nullptr;
+};
+
+/// The correctors that produce the colour-corrected copy of the RGB channel.
+struct RIFileData {
+    TUtils::ColCorList correctors; ///< Borrowed; empty while corrections are off.
+
+    /// Held for each series, so that writer threads never meet inside a corrector.
+    mutable std::mutex seriesLock;
 };
 
 /// The finished tags of one region, between `RIFile::encodeRegion` and `RIFile::appendRegion`.
@@ -84,7 +94,7 @@ public:
     /// written with `kRIColorCorrected` then hold their RGB channel twice: corrected, and as it is.
     TUtils::ErrorChain setColorCorrections(bool enabled, int count, ColCor* const* correctors);
 
-    bool needsColorCorrection(int flags, int alias, int dataType) const;
+    bool needsColorCorrection(int flags, int alias, TUtils::DataType type) const;
 
     /// Closes the file when it fails.
     TUtils::ErrorChain WTRegion(const TUtils::TNRegionData* region, int channel, int flags,
@@ -115,7 +125,7 @@ public:
 
     TUtils::ErrorChain WTResolution(int width, int height, float pixelAspect) override;
     TUtils::ErrorChain WTTileInfo(int tileWidth, int tileHeight, int variableSize) override;
-    TUtils::ErrorChain WTChannelInfo(const ChannelList* channels) override;
+    TUtils::ErrorChain WTChannelInfo(const TUtils::ChannelList* channels) override;
     TUtils::ErrorChain WTChannelInfo(const TUtils::TNRegionData* region) override;
     TUtils::ErrorChain WTCameraInfo(const RICameraInfo& camera) override;
     TUtils::ErrorChain WTTovanInfo(const TUtils::StringMap& rendererInfo) override;
@@ -162,6 +172,8 @@ protected:
         RIChannelSource source;
         std::int64_t byteCount; ///< Before compression.
 
+        int number() const { return static_cast<int>(type); }
+
         RITagHeader::Parameters parameters() const
         {
             return std::bit_cast<RITagHeader::Parameters>(source.block);
@@ -173,9 +185,15 @@ protected:
     static std::vector<RIChannelSource> listChannels(const TUtils::TNRegionData& region, int flags,
                                                      int extra);
 
-    /// The one or two tags that hold `source`. Errors are reported under the name `where`.
-    TUtils::ErrorChain planChannelTags(const char* where, const RIChannelSource& source,
+    /// The one or two tags that hold `source`. It fails under the name `where`, with the
+    /// message `noBuffer` when the pixels do not fill the block.
+    TUtils::ErrorChain planChannelTags(const char* where, const char* noBuffer,
+                                       const RIChannelSource& source,
                                        std::vector<ChannelTag>& tags) const;
+
+    /// `writeChannelBuffer` for a `target` that compresses.
+    TUtils::ErrorChain writeBlockForCompression(const ChannelTag& tag, PStream& target,
+                                                std::int64_t& written) const;
 
     /// Closes the file and wraps `cause`.
     TUtils::ErrorChain abandonRegion(const char* where, TUtils::ErrorChain cause);
@@ -183,27 +201,39 @@ protected:
     /// Reads the file header into `header`, without judging it.
     TUtils::ErrorChain readHeader();
 
+    /// Ends a walk: leaves the stream where the next tag would be written.
+    TUtils::ErrorChain finishWalk(TUtils::ErrorChain result);
+
     RIFileHeader header;
 
 private:
-    struct OpaqueTag;
-
     void releaseStream();
     TUtils::ErrorChain writeIndex();
     TUtils::ErrorChain closeAfter(TUtils::ErrorChain result);
 
     TUtils::ErrorChain walkTags(RIFileCallback& callback);
+    bool seekIndex(RITagHeader& tag);
     TUtils::ErrorChain readIndex(const RITagHeader& tag);
     TUtils::ErrorChain rebuildIndex(std::int32_t* dataTypes);
     TUtils::ErrorChain cutAt(std::int64_t offset);
 
-    TUtils::ErrorChain writeChannel(const RIChannelSource& source, ZMemStreamImpl& compressor,
+    TUtils::ErrorChain writeChannel(const RIChannelSource& source, ZMemStreamImpl& deflater,
                                     const TagSink& sink) const;
-    TUtils::ErrorChain writeChannelTag(const ChannelTag& tag, ZMemStreamImpl& compressor,
+    TUtils::ErrorChain compressChannelTag(const ChannelTag& tag, ZMemStreamImpl& deflater) const;
+    TUtils::ErrorChain writeChannelTag(const ChannelTag& tag, ZMemStreamImpl& deflater,
                                        const TagSink& sink) const;
     TUtils::ErrorChain writeCorrectedRows(const RIChannelSource& source, PStream& target,
                                           std::int64_t& written) const;
-    TUtils::ErrorChain writeOpaqueTag(const OpaqueTag& kind, const void* bytes, int count);
+
+    /// The name and the messages under which a tag writer fails.
+    struct TagMessages;
+
+    TUtils::ErrorChain writeTag(const TagMessages& messages, RITag type, const void* payload,
+                                std::int64_t size, const RITagHeader::Parameters& parameters = {});
+    TUtils::ErrorChain writeUnindexedHeader(const char* where, RITag type, std::int64_t payloadSize,
+                                            std::int32_t firstParameter = 0);
+    TUtils::ErrorChain writeChannelEntries(const TUtils::ChannelList& channels);
+    TUtils::ErrorChain writeLongNames(const TUtils::ChannelList& channels);
 
     std::unique_ptr<PFileStream> ownStream; ///< Null when the caller gave the stream.
     bool writing = false;
@@ -212,5 +242,5 @@ private:
 
     // Made on first use.
     std::unique_ptr<ZMemStreamImpl> compressor;
-    std::unique_ptr<class RITagDecoder> decoder;
+    std::unique_ptr<RITagDecoder> decoder;
 };

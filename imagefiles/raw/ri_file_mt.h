@@ -4,9 +4,10 @@
 #include "imagefiles/raw/job_queue.h"
 #include "imagefiles/raw/ri_file.h"
 
-#include <memory>
 #include <mutex>
 #include <vector>
+
+class RIBlockInflater;
 
 /// Still used by one thread at a time; workers run only inside `ParseFile` and `WTRegionMT`.
 class RIFileMT : public RIFile {
@@ -27,16 +28,16 @@ public:
 private:
     class RIFileJobProc;
     class RegionWriteJob;
-    struct JobSlot;
 
-    TUtils::ErrorChain walkInParallel(RIFileCallback& callback);
-    TUtils::ErrorChain queueChannelTag(RITagHeader tag, RIFileCallback& callback);
-    int decodeChannelJob(int slot);
+    TUtils::ErrorChain parseWithWorkers(RIFileCallback& callback);
+    TUtils::ErrorChain walkInParallel();
+    TUtils::ErrorChain queueChannelTag(RITagHeader tag);
+    TUtils::ErrorChain decodeChannelJob(int slot);
 
     void writeChannelJob(const RIChannelSource& source, int worker);
     TUtils::ErrorChain WTChanMT(int worker, const RIChannelSource& source);
-    TUtils::ErrorChain compressTag(const ChannelTag& tag, ZMemStreamImpl& compressor) const;
-    TUtils::ErrorChain appendTag(const ChannelTag& tag, ZMemStreamImpl& compressor);
+    TUtils::ErrorChain compressTag(const ChannelTag& tag, ZMemStreamImpl& deflater) const;
+    TUtils::ErrorChain appendTag(const ChannelTag& tag, ZMemStreamImpl& deflater);
 
     void recordError(TUtils::ErrorChain error);
     bool hasFailed() const;
@@ -45,12 +46,12 @@ private:
     const int threadCount;
 
     JobQueue jobQueue;
-    std::unique_ptr<JobQueue::JobGroup> jobGroup;
-    std::vector<std::unique_ptr<JobSlot>> jobSlots;
+    JobQueue::JobGroup jobGroup;
+    std::vector<RIBlockInflater> jobSlots;
     RIFileCallback* visitor = nullptr; ///< Of the running `ParseFile`.
 
-    std::vector<std::unique_ptr<ZMemStreamImpl>> compressors; ///< One for each writer thread.
-    std::mutex fileLock; ///< Keeps the tags of the writer threads apart.
+    std::vector<ZMemStreamImpl> compressors; ///< One for each writer thread.
+    std::mutex fileLock;                     ///< Keeps the tags of the writer threads apart.
 
     mutable std::mutex errorLock;
     TUtils::ErrorChain firstError; ///< Of a worker; guarded by `errorLock`.

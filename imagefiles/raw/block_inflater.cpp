@@ -1,0 +1,118 @@
+#include "imagefiles/raw/block_inflater.h"
+
+#include "image/region_rect.h"
+#include "imagefiles/stream_io.h"
+
+#include <zlib.h>
+
+namespace {
+
+/// Deflate cannot pack more bytes than this into one.
+constexpr std::int64_t kMaxDeflateRatio = 1032;
+
+bool isPossibleBlock(int width, int height, int elementSize, std::int64_t byteLimit)
+{
+    const TUtils::RegionRect rect(0, 0, width, height);
+    return rect.isValid() && rect.pixelCount() * elementSize <= byteLimit;
+}
+
+} // namespace
+
+bool prepareBlock(TUtils::ChunkedBuffer& block, int width, int height, int elementSize,
+                  std::int64_t byteLimit)
+{
+    if (!isPossibleBlock(width, height, elementSize, byteLimit))
+        return false;
+
+    const std::int64_t count = std::int64_t{width} * height;
+    return count == 0 ||
+           block.resize(count, elementSize, TUtils::ChunkedBuffer::kChunkLimit, width);
+}
+
+RIBlockInflater::RIBlockInflater() = default;
+
+RIBlockInflater::~RIBlockInflater()
+{
+    if (zlib)
+        inflateEnd(zlib.get());
+}
+
+TUtils::ErrorChain RIBlockInflater::load(PStream& stream, const RITagHeader& tag)
+{
+    loadedTag = tag;
+    if (payload.GetSize() < tag.payloadSize()) {
+        if (auto error = payload.allocate(tag.payloadSize()))
+            return error;
+    }
+    return readBytes(stream, payload.getBuffer(), tag.payloadSize());
+}
+
+int RIBlockInflater::rewind()
+{
+    if (!zlib) {
+        auto state = std::make_unique<z_stream>();
+        if (const int code = inflateInit(state.get()); code != Z_OK)
+            return code;
+        zlib = std::move(state);
+    }
+
+    zlib->next_in = payload.getBuffer();
+    zlib->avail_in = loadedTag.payloadSize();
+    return inflateReset(zlib.get());
+}
+
+/// Z_OK only when it filled the piece.
+int RIBlockInflater::inflatePiece(std::byte* destination, std::size_t size)
+{
+    int code = Z_OK;
+    while (code == Z_OK && size > 0) {
+        const auto room = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
+        zlib->next_out = reinterpret_cast<Bytef*>(destination);
+        zlib->avail_out = room;
+        code = inflate(zlib.get(), Z_NO_FLUSH);
+        destination += room - zlib->avail_out;
+        size -= room - zlib->avail_out;
+    }
+
+    // With room left, a stream that cannot go on has been cut short.
+    return code == Z_BUF_ERROR || code == Z_NEED_DICT ? Z_DATA_ERROR : code;
+}
+
+RIBlockInflater::Result RIBlockInflater::inflateInto(TUtils::ChunkedBuffer& block)
+{
+    const RIChannelBlock shape = loadedTag.block();
+    const int elementSize = loadedTag.elementSize();
+    const std::int64_t count = std::int64_t{shape.width} * shape.height;
+    const std::uint64_t expected =
+        static_cast<std::uint64_t>(count) * static_cast<unsigned>(elementSize);
+    const std::int64_t limit = loadedTag.payloadSize() * kMaxDeflateRatio;
+
+    Result result{.expectedBytes = static_cast<int>(expected)};
+    if (!isPossibleBlock(shape.width, shape.height, elementSize, limit))
+        return result;
+
+    int code =
+        prepareBlock(block, shape.width, shape.height, elementSize, limit) ? rewind() : Z_MEM_ERROR;
+    block.forEachPiece(0, count, [&](std::byte* piece, int elements) {
+        if (code == Z_OK)
+            code =
+                inflatePiece(piece, static_cast<std::size_t>(std::int64_t{elements} * elementSize));
+    });
+
+    // The block is full, so the stream must end now; only its end proves the checksum.
+    if (code == Z_OK) {
+        std::byte surplus{};
+        code = inflatePiece(&surplus, 1);
+        if (zlib->total_out > expected)
+            code = Z_BUF_ERROR;
+    }
+
+    if (code != Z_STREAM_END) {
+        result.zlibCode = code;
+        return result;
+    }
+    result.inflatedBytes = static_cast<int>(zlib->total_out);
+    result.filledBlock = zlib->total_out == expected;
+    result.hasTrailingBytes = zlib->avail_in != 0;
+    return result;
+}

@@ -1,0 +1,50 @@
+// Holds the compressed payload of one channel tag and inflates it into a block of pixels.
+#pragma once
+
+#include "foundation/streams/buf_stream.h"
+#include "image/chunked_buffer.h"
+#include "imagefiles/raw/raw_format.h"
+
+#include <memory>
+
+struct z_stream_s;
+
+/// Makes `block` hold `width` x `height` elements. False, before any allocation, for a size that is
+/// negative, too large for an image or above `byteLimit`; also when memory runs out.
+bool prepareBlock(TUtils::ChunkedBuffer& block, int width, int height, int elementSize,
+                  std::int64_t byteLimit);
+
+/// Keeps its buffer and its zlib state from tag to tag.
+class RIBlockInflater {
+public:
+    struct Result {
+        /// What zlib's `uncompress` would answer: 0 unless the stream is damaged or too long.
+        int zlibCode = 0;
+
+        /// As a message shows them: cut to 32 bits.
+        int expectedBytes = 0;
+        int inflatedBytes = 0;
+
+        bool filledBlock = false;
+        bool hasTrailingBytes = false; ///< The payload goes on behind the zlib stream.
+    };
+
+    RIBlockInflater();
+    ~RIBlockInflater();
+
+    /// Reads the payload of `tag`, which the caller has found to lie inside the stream.
+    TUtils::ErrorChain load(PStream& stream, const RITagHeader& tag);
+
+    const RITagHeader& getTag() const { return loadedTag; }
+
+    /// Allocates `block` only when the payload is long enough to fill it.
+    Result inflateInto(TUtils::ChunkedBuffer& block);
+
+private:
+    int rewind();
+    int inflatePiece(std::byte* destination, std::size_t size);
+
+    RITagHeader loadedTag;
+    PBufStream payload;
+    std::unique_ptr<z_stream_s> zlib; ///< Null until it is initialised.
+};

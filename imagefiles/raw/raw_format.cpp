@@ -1,0 +1,41 @@
+#include "imagefiles/raw/raw_format.h"
+
+#include "imagefiles/ri_file_callback.h"
+
+int RITagHeader::elementSize() const
+{
+    switch (type) {
+    case RITag::kChannelFloat:
+    case RITag::kChannelInt:
+        return 4;
+    case RITag::kChannel2Float:
+        return 8;
+    case RITag::kChannel3Float:
+    case RITag::kChannelUncorrected:
+        return 12;
+    case RITag::kChannel4Float:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+bool RITagHeader::selectColorCopy(RIFileCallback& callback)
+{
+    if (type == RITag::kChannel3Float && (block().flags & kRIColorCorrected))
+        return !callback.wantsUncorrectedRGB();
+
+    if (type == RITag::kChannelUncorrected) {
+        if (!callback.wantsUncorrectedRGB())
+            return false;
+        type = RITag::kChannel3Float;
+    }
+    return true;
+}
+
+RINoteField makeNoteField(std::string_view text)
+{
+    RINoteField field{};
+    text.copy(field.data(), field.size() - 1);
+    return field;
+}

@@ -1,0 +1,7 @@
+// One row of the table of image types.
+#pragma once
+
+struct ImgTypeEntry {
+    char exts[64]; ///< Lower case, without dots, separated by ";".
+    char description[128];
+};
