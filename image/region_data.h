@@ -104,6 +104,10 @@ public:
     const ChunkedBuffer* getChannelBuffer(int index) const;
     ChunkedBuffer* getChannelBuffer(int index);
 
+    /// `getChannelBuffer` of a channel whose pixels are three floats; null for any other.
+    const ChunkedBuffer* getColorBuffer(int index) const;
+    ChunkedBuffer* getColorBuffer(int index);
+
     /// Keeps a buffer that fits the rectangle, else makes a cleared one. The channel is left
     /// without when its flags say so, its type is unknown, the rectangle is invalid or memory
     /// runs out.
@@ -173,6 +177,12 @@ private:
     void removeUnlistedChannels(const ChannelList& list);
     void addMissingChannels(const ChannelList& list);
     void reorderChannels(const ChannelList& list);
+
+    /// Whether it is this image's task to give the channel a buffer.
+    bool allocatesBufferFor(const Channel& channel) const;
+
+    /// Fills the channels from a serialised image. False when `entries` ends too early.
+    bool readChannelEntries(std::span<const std::byte> entries, int entryCount, int& stampChannel);
 
     int regionFlags = 0;
     std::vector<Channel> channels;

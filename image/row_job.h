@@ -24,8 +24,8 @@ public:
             int shareCount) override = 0;
 
     /// Runs `getJobCount()` shares on `threads` and waits for them. Without a pool, or when one
-    /// share is enough, it runs on the calling thread.
-    void run(TUtils::ThreadManager* threads);
+    /// share is enough, it runs on the calling thread. Returns the stop code.
+    int run(TUtils::ThreadManager* threads);
 
     /// The columns that are read, which tell how much work a row is.
     virtual int getFirstSourceColumn() const { return x0; }
