@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+/// Deflate cannot pack more bytes than this into one, which bounds what a file can hold.
+inline constexpr std::int64_t kMaxDeflateRatio = 1032;
+
 /// The bytes between the stream's position and its end; 0 when it cannot tell.
 std::int64_t bytesLeft(PStream& stream);
 

@@ -7,9 +7,6 @@
 
 namespace {
 
-/// Deflate cannot pack more bytes than this into one.
-constexpr std::int64_t kMaxDeflateRatio = 1032;
-
 bool isPossibleBlock(int width, int height, int elementSize, std::int64_t byteLimit)
 {
     const TUtils::RegionRect rect(0, 0, width, height);
