@@ -1,0 +1,42 @@
+#include "imagefiles/loading/read_region_data_cb.h"
+
+#include "tests/support/test_image.h"
+
+#include <gtest/gtest.h>
+
+namespace kelm::test {
+namespace {
+
+TEST(ReadRegionDataCb, SceneFlagsChooseTheColourSpace)
+{
+    TUtils::TNRegionData image;
+    ReadRegionDataCb callback(image, nullptr, nullptr, nullptr, false);
+
+    for (const auto& [flags, colorSpace] : {std::pair{3, 1}, {5, 2}, {7, 0}, {-1, 0}, {2, 9}}) {
+        image.setSetupValue(9);
+        callback.setSceneInfo({0, flags, {}});
+        EXPECT_EQ(image.getSetupValue(), colorSpace) << flags;
+    }
+}
+
+TEST(ReadRegionDataCb, StartsEmptyAndOwnsWhatItLoads)
+{
+    auto image = makeImage({0, 0, 4, 4});
+    const auto block = makeImage({0, 0, 2, 2}, {{"z", TUtils::DataType::Float}});
+    ReadRegionDataCb callback(*image, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(image->getChannelCount(), 0);
+
+    callback.setResolution(2, 2, 1.0f);
+    callback.setNumChannels(2);
+    callback.setChannel(0, TUtils::DataType::Float, 1, "lent", TUtils::kChannelBufferNotOwned);
+    callback.setChannel(1, TUtils::DataType::None, 2, "nothing", 0);
+    for (const int channel : {0, 1, 2, -1})
+        EXPECT_TRUE(
+            callback.setImageData(*block->getChannelBuffer(0), 0, channel, 0, 0, 2, 2, 0, 0));
+
+    EXPECT_TRUE(image->getChannelBuffer(0));
+    EXPECT_FALSE(image->getChannelBuffer(1));
+}
+
+} // namespace
+} // namespace kelm::test

@@ -1,0 +1,144 @@
+#include "tests/imagefiles/raw/raw_fixture.h"
+
+#include <climits>
+
+namespace kelm::test {
+namespace {
+
+using RawDamage = RawFileTest;
+
+const std::string kFourFloats = packed(1.0f, 2.0f, 3.0f, 4.0f);
+
+std::string withFlippedByte(std::string bytes, std::size_t position)
+{
+    bytes[position] ^= 0x10;
+    return bytes;
+}
+
+TEST_F(RawDamage, BothReadersRefuseDamagedTags)
+{
+    const std::string good = zlibStream(kFourFloats);
+    const auto block = [](const std::string& payload, int width = 2, int height = 2) {
+        return tag(260, {1, 0, 0, width, height}, payload);
+    };
+    const std::string entry = packed(0, 1, 0, 0, zeroPadded("z", 64));
+
+    const struct {
+        const char* fault;
+        std::string tags;
+        int sequential;
+        int parallel = sequential;
+    } cases[] = {
+        {"size 0", tag(256, {2, 2}, {}, 0), -10},
+        {"channel tag below its header", tag(260, {}, {}, 39), -10},
+        {"flipped byte", block(withFlippedByte(good, 5)), -14, -102},
+        {"flipped checksum", block(withFlippedByte(good, good.size() - 1)), -14, -102},
+        {"checksum missing", block(good.substr(0, good.size() - 4)), -14, -102},
+        {"stream too long", block(zlibStream(kFourFloats + "x")), -14, -102},
+        {"stream too short", block(zlibStream("abcd")), -15, -103},
+        {"huge block", block(good, 40000, 40000), -15, -103},
+        {"block size wraps", block(good, INT_MAX, INT_MAX), -15, -103},
+        {"negative block", block(good, -2, -2), -15, -103},
+        {"payload past the end", tag(260, {1, 0, 0, 2, 2}, good, UINT_MAX), -13, -1},
+        {"huge resolution", tag(256, {50000, 50000}), -12},
+        {"negative resolution", tag(256, {-1, 2}), -12},
+        {"channel count beyond the tag", tag(262, {INT_MAX, 80}, entry), -10},
+        {"channel count beyond the file", tag(262, {50000000, 80}, entry, UINT_MAX), -11},
+        {"negative channel count", tag(262, {-1, 80}), -10},
+        {"unknown data type", tag(262, {1, 80}, packed(0, 7, 0, 0, zeroPadded("", 64))), -11},
+        {"long name missing", tag(262, {1, 80, 1}, entry) + tag(281, {1}), -10},
+        {"long name beyond the tag", tag(262, {1, 80, 1}, entry) + tag(281, {1}, "\3ab"), -10},
+        {"short camera", tag(264, {}, "abc") + tag(999, {}, std::string(200, 'x')), -1},
+        {"scene without render time", tag(267, {}), -1},
+        {"huge preview", tag(266, {30000, 30000}, "rgb"), -20},
+        {"huge stamp", tag(268, {INT_MAX}, "abc"), -22},
+        {"negative corrections", tag(282, {-1}, "abc"), -24},
+        {"cut note", tag(269, {}, "abc", 1064), -1},
+        {"cut stamp text", tag(271, {}, "abc", UINT_MAX), -1},
+        {"cut renderer information", tag(275, {}, "abc", UINT_MAX), -1},
+        {"cut attributes", tag(279, {}, "abc", UINT_MAX), -1},
+    };
+    for (const auto& [fault, tags, sequential, parallel] : cases) {
+        writeFile(path, fileHeader() + smallImageHead() + block(good) + tags);
+        EXPECT_EQ(load(1).code(), sequential) << fault;
+        EXPECT_EQ(load(4).code(), parallel) << fault;
+    }
+}
+
+TEST_F(RawDamage, WrongHeaderOrNoFile)
+{
+    writeFile(path, withFlippedByte(fileHeader(), 0));
+    EXPECT_EQ(load(1).code(), -3);
+    EXPECT_EQ(load(4).code(), -108);
+
+    RIFileMT file(nullptr, 4);
+    ASSERT_OK(file.openForUpdate(path));
+    EXPECT_EQ(file.ReadInfoTags().code(), -3);
+    EXPECT_OK(file.Close());
+    EXPECT_EQ(readFile(path).size(), 32u);
+
+    writeFile(path, "PMTN");
+    EXPECT_EQ(load(1).code(), -2);
+    EXPECT_EQ(load(4).code(), -107);
+
+    ReadRegionDataCb callback(loaded, nullptr, nullptr, nullptr, false);
+    EXPECT_TRUE(file.openForUpdate(folder.path("missing")));
+    EXPECT_EQ(file.ParseFile(callback).code(), -106);
+    EXPECT_EQ(file.RIFile::ParseFile(callback).code(), -1);
+    EXPECT_EQ(folder.list().size(), 1u);
+}
+
+TEST_F(RawDamage, CutInsideAHeaderOrASkippedPayloadIsHarmless)
+{
+    const std::string head =
+        fileHeader() + smallImageHead() + tag(260, {1, 0, 0, 2, 2}, zlibStream(kFourFloats));
+    for (const std::string& tail : {tag(256, {}).substr(0, 39), tag(280, {}, "abc", 5000)}) {
+        writeFile(path, head + tail);
+        for (const int threads : {1, 4}) {
+            ASSERT_OK(load(threads));
+            EXPECT_EQ(pixelAt<float>(loaded, 0, 1, 1), 4.0f);
+        }
+    }
+}
+
+TEST_F(RawDamage, LaterResolutionReplacesTheBuffers)
+{
+    const std::string pixels = zlibStream(kFourFloats);
+    writeFile(path, fileHeader() + smallImageHead() + tag(260, {1, 0, 0, 2, 2}, pixels) +
+                        tag(256, {300, 300}) + tag(260, {1, 298, 298, 2, 2}, pixels));
+
+    ASSERT_OK(load(4));
+    EXPECT_EQ(pixelAt<float>(loaded, 0, 0, 0), 0.0f);
+    EXPECT_EQ(pixelAt<float>(loaded, 0, 299, 299), 4.0f);
+}
+
+TEST_F(RawDamage, UpdateKeepsTheTagsBeforeTheDamage)
+{
+    const std::string indexedAt72 = "PMTN" + packed(1, 3, std::int64_t{72}, 1, 0, 0);
+    const struct {
+        const char* fault;
+        std::string file;
+        int code;
+    } cases[] = {
+        {"size 0", fileHeader() + tag(256, {}) + tag(278, {}, {}, 0), -100},
+        {"huge entry count", indexedAt72 + tag(256, {}) + tag(263, {INT_MAX}), -99},
+        {"index cut short", indexedAt72 + tag(256, {}) + tag(263, {1}, "abc", 88), -100},
+        {"index gone", indexedAt72 + tag(256, {}), 0},
+    };
+    for (const auto& [fault, bytes, code] : cases) {
+        writeFile(path, bytes);
+        RIFile file;
+        ASSERT_OK(file.open(path));
+        EXPECT_EQ(file.ReadInfoTags().code(), code) << fault;
+        EXPECT_EQ(readFile(path), bytes) << fault;
+
+        ASSERT_OK(file.openForUpdate(path));
+        EXPECT_EQ(file.ReadInfoTags().code(), code) << fault;
+        EXPECT_OK(file.WTFrameNumber(1));
+        ASSERT_OK(file.Close());
+        EXPECT_EQ(judge(), "256:40+ 278:40+ 263:136") << fault;
+    }
+}
+
+} // namespace
+} // namespace kelm::test
