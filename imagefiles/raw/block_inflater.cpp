@@ -37,11 +37,14 @@ RIBlockInflater::~RIBlockInflater()
 TUtils::ErrorChain RIBlockInflater::load(PStream& stream, const RITagHeader& tag)
 {
     loadedTag = tag;
-    if (payload.GetSize() < tag.payloadSize()) {
-        if (auto error = payload.allocate(tag.payloadSize()))
-            return error;
+    if (payloadCapacity < tag.payloadSize()) {
+        payload.reset();
+        payload = platform::allocateLargeBlock(tag.payloadSize());
+        payloadCapacity = payload ? tag.payloadSize() : 0;
+        if (!payload)
+            return TUtils::makeError("RIBlockInflater::load", -1, "Out of memory");
     }
-    return readBytes(stream, payload.getBuffer(), tag.payloadSize());
+    return readBytes(stream, payload.get(), tag.payloadSize());
 }
 
 int RIBlockInflater::rewind()
@@ -53,7 +56,7 @@ int RIBlockInflater::rewind()
         zlib = std::move(state);
     }
 
-    zlib->next_in = payload.getBuffer();
+    zlib->next_in = reinterpret_cast<Bytef*>(payload.get());
     zlib->avail_in = loadedTag.payloadSize();
     return inflateReset(zlib.get());
 }

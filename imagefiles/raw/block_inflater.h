@@ -1,9 +1,9 @@
 // Holds the compressed payload of one channel tag and inflates it into a block of pixels.
 #pragma once
 
-#include "foundation/streams/buf_stream.h"
 #include "image/chunked_buffer.h"
 #include "imagefiles/raw/raw_format.h"
+#include "platform/memory.h"
 
 #include <memory>
 
@@ -45,6 +45,7 @@ private:
     int inflatePiece(std::byte* destination, std::size_t size);
 
     RITagHeader loadedTag;
-    PBufStream payload;
+    platform::LargeBlock payload;
+    std::size_t payloadCapacity = 0;
     std::unique_ptr<z_stream_s> zlib; ///< Null until it is initialised.
 };

@@ -1,5 +1,6 @@
 #include "imagefiles/raw/tag_decoder.h"
 
+#include "foundation/streams/buf_stream.h"
 #include "imagefiles/renderer_info.h"
 #include "imagefiles/stream_io.h"
 
