@@ -100,7 +100,7 @@ TEST_F(ExtraAttributes, SpellingDecidesTheType)
         {"'", "string:"},
     };
     for (const auto& [value, expected] : cases) {
-        header.erase("v");
+        header = Imf::Header();
         ASSERT_OK(write("v=" + value));
         EXPECT_EQ(stored(header, "v"), expected) << value;
     }
