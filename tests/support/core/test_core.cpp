@@ -57,11 +57,17 @@ void TestCore::beginRender(int width, int height, bool interactive)
 
 void TestCore::paint(int channel, const Painter& painter)
 {
-    if (TUtils::TNRegionData* image = core.lockImage())
-        paintChannel(*image, channel, painter);
+    const Rect whole{0, 0, core.getImageWidth(), core.getImageHeight()};
+
+    // Through the image's own operation, which ThreadSanitizer allows beside the display's reads.
+    TUtils::TNRegionData* const image = core.lockImage();
+    for (int y = 0; image && y < whole.y1; ++y) {
+        for (int x = 0; x < whole.x1; ++x)
+            image->putRectPixels(x, y, x + 1, y + 1, painter(x, y), {}, channel, -1);
+    }
     core.unlockImage();
 
-    core.updateRect({{0, 0, core.getImageWidth(), core.getImageHeight()}});
+    core.updateRect({whole});
 }
 
 void TestCore::paint(int channel, const Color& color)
