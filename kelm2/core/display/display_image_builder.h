@@ -25,6 +25,8 @@ struct DisplayImageRequest {
     static constexpr std::uint32_t kClamp = 2; ///< Without it, values outside 0 to 1 wrap around.
     static constexpr std::uint32_t kShowClamped = 4; ///< Black below 0, white from 1, else grey.
 
+    static constexpr TUtils::RGB24 kFullMask{0xFF, 0xFF, 0xFF};
+
     /// Takes type, id, buffers, size and colour space from a channel of `image`. An index that is
     /// no channel leaves the request without a source.
     void setSource(const TUtils::TNRegionData& image, int channelIndex);
@@ -43,7 +45,7 @@ struct DisplayImageRequest {
     Size sourceSize;
     NormRect sourceRect;
 
-    TUtils::RGB24 mask{0xFF, 0xFF, 0xFF}; ///< 0xFF shows a component and 0 blanks it.
+    TUtils::RGB24 mask = kFullMask; ///< 0xFF shows a component and 0 blanks it.
     std::uint32_t flags = kClamp;
 
     ColCor* corrector = nullptr;                     ///< For colour channels other than alpha.

@@ -79,6 +79,7 @@ private:
     bool paused = false;
     bool woken = false;
     bool busy = false;
+    std::uint64_t passCount = 0;
     std::thread::id worker;
     Clock clock = std::chrono::steady_clock::now;
     std::chrono::steady_clock::time_point passStart;

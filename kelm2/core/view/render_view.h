@@ -9,6 +9,7 @@
 #include "kelm2/core/view/render_view_observer.h"
 #include "kelm2/core/view/render_view_settings.h"
 #include "kelm2/core/view/view_transform.h"
+#include "kelm2/layers/reentry_guard.h"
 
 #include <atomic>
 #include <cstdint>
@@ -203,11 +204,14 @@ private:
 
     void onPropertyChanged(Property* property) override;
     void onOtherPropertyChanged(PropertyOwner* owner, Property* property);
+    void onAlphaSwitched();
+    void onRenderRegionSwitched();
     void onRectUpdated(const RegionRecord& record);
     void resumeUpdates();
 
     double getOutsideMargin() const;
     Point getViewCentre() const;
+    void announceViewChange(bool dropRunningPass);
     void applyZoom(Point pivot, double factor);
     void pan(NormPoint delta);
     void onSplitMoved(const Rect& area);
@@ -220,9 +224,11 @@ private:
     void fitWindowToImage(Size size, bool notRender);
     void rebuildChannelList();
 
-    bool isComparing() const;
+    int getShownSlotCount() const;
+    bool isComparing() const { return getShownSlotCount() > 0; }
     void onCompareModeChanged();
     void onCompareSlotChanged(int slot, int itemId);
+    void onCompareImageLoaded(const ImgCacheRef& entry);
     void loadCompareSlot(int slot, int itemId);
     void layoutCompareSlots();
 
@@ -231,11 +237,24 @@ private:
     std::atomic<bool> interactiveRender = false;
     std::atomic<bool> windowFitPending = false;
     std::atomic<int> updateNesting = 0;
+    ReentryGuard alphaSwitchGuard; ///< Active while the view itself sets `viewAlpha`.
 
     const std::unique_ptr<ViewContent> content;
     const std::unique_ptr<PixelProbe> pixelProbe;
     const std::unique_ptr<ImageCacheUpdateProc> updateProc;
     std::unique_ptr<Links> links; ///< Null while disconnected.
+};
+
+/// `beginUpdate` and `endUpdate` around a scope.
+class UpdateBracket {
+public:
+    explicit UpdateBracket(RenderView& view) : view(view) { view.beginUpdate(); }
+    UpdateBracket(const UpdateBracket&) = delete;
+    UpdateBracket& operator=(const UpdateBracket&) = delete;
+    ~UpdateBracket() { view.endUpdate(); }
+
+private:
+    RenderView& view;
 };
 
 } // namespace kelm

@@ -17,6 +17,9 @@ struct ViewState {
     /// `first` rounds the corner (x0, y0) and `second` the corner (x1, y1).
     Rect normRectToViewRounded(const NormRect& area, Rounding first, Rounding second) const;
 
+    /// The view pixels that lie wholly inside `area`; all zero when there are none.
+    Rect getCoveredPixels(const NormRect& area) const;
+
     bool operator==(const ViewState&) const = default;
 
     NormRect rect; ///< May reach beyond the image on every side.
@@ -32,5 +35,8 @@ Point normToPixels(NormPoint point, int width, int height, Rounding rounding);
 
 /// Rounded to nearest and sorted.
 Rect normRectToPixels(const NormRect& area, int width, int height);
+
+/// Sorted.
+NormRect pixelRectToNorm(const Rect& pixels, Size size);
 
 } // namespace kelm

@@ -1,0 +1,223 @@
+// Which image the render view shows: the live render, or a file from the image cache.
+#include "kelm2/core/view/render_view.h"
+
+#include "imagefiles/loading/image_file_data.h"
+#include "kelm2/core/actions/action_properties.h"
+#include "kelm2/core/cache/img_cache_manager.h"
+#include "kelm2/core/core_members.h"
+#include "kelm2/core/display/image_cache_update_proc.h"
+#include "kelm2/core/preferences/user_preferences.h"
+#include "kelm2/core/render/render_image_manager.h"
+#include "kelm2/core/view/content/view_content.h"
+#include "kelm2/core/view/model/window_fit.h"
+#include "kelm2/core/view/shown_image.h"
+#include "kelm2/layers/layer_manager.h"
+
+namespace kelm {
+
+namespace {
+
+/// Best effort: a tree that cannot be read leaves the present one.
+void loadStoredLayers(LayerManager& layers, PStream& stream)
+{
+    if (stream.GetSize() <= 0 || stream.Open())
+        return;
+
+    layers.loadFromStream(stream).ignore();
+    stream.Close().ignore();
+}
+
+} // namespace
+
+void RenderView::setupImage(bool interactive)
+{
+    pauseUpdates();
+    showLiveImage(isRenderRegionEnabled());
+
+    // Also for a render that keeps no image in memory.
+    content->setShowsOther(false);
+    content->exchangeEntry(0, nullptr);
+
+    interactiveRender = interactive;
+    rendering = true;
+    notify(&RenderViewObserver::onRenderingChanged, true, interactive);
+}
+
+void RenderView::renderFinished()
+{
+    rendering = false;
+    pauseUpdates();
+    updateProc->discardRequests();
+    resumeUpdates();
+
+    // All slots, since what was discarded may have concerned a compare image.
+    updateProc->requestFullUpdate();
+    notify(&RenderViewObserver::onRenderingChanged, false, interactiveRender.load());
+}
+
+void RenderView::onSetupDone()
+{
+    if (!content->showsOther())
+        showLiveImage(false);
+}
+
+bool RenderView::showsRenderImage() const
+{
+    return !content->showsOther() && members.renderImage.hasImage();
+}
+
+ImgCacheRef RenderView::acquireShownCacheImage() const
+{
+    return content->getEntry(0);
+}
+
+void RenderView::showRenderImage(bool render, bool regionCopy)
+{
+    if (render)
+        showLiveImage(regionCopy);
+    else
+        showCachedImage();
+}
+
+void RenderView::showLiveImage(bool regionCopy)
+{
+    if (!members.renderImage.hasImage())
+        return;
+
+    content->setShowsOther(false);
+    const ImgCacheRef heldEntry = content->exchangeEntry(0, nullptr);
+
+    ShownImage live(*this);
+    if (!live)
+        return;
+
+    const TUtils::TNRegionData* held = heldEntry ? heldEntry->getRegionData() : nullptr;
+    if (regionCopy && held && held->getRegion() == live->getRegion())
+        live->copyRegionFrom(*held);
+
+    // A window that changes its size tells the host, which may answer by resizing the image.
+    const Size size{live->getWidth(), live->getHeight()};
+    live.release();
+    showImage(size);
+}
+
+void RenderView::showCachedImage()
+{
+    const ImgCacheRef entry = content->getEntry(0);
+    ImageFileData* image = entry ? entry->getImage() : nullptr;
+    if (rendering || !image)
+        return;
+
+    content->setShowsOther(true);
+    showImage({image->getWidth(), image->getHeight()});
+
+    if (members.userPreferences.history.autoLoadLayers->getValue())
+        loadStoredLayers(members.layerManager, image->layerTree);
+}
+
+void RenderView::showImage(Size size)
+{
+    fitWindowToImage(size, !showsRenderImage());
+    if (isComparing())
+        layoutCompareSlots();
+    else
+        setImageSize(size.width, size.height);
+    refreshChannels();
+}
+
+void RenderView::fitWindowToImage(Size size, bool notRender)
+{
+    UIPosAndSizes& ui = members.userPreferences.uiPosAndSizes;
+    const std::optional<Size> screen = getScreenSize(ui);
+    const CoreOptions options = members.actions.getOptions();
+    if (!screen || (!notRender && !options.has(CoreOptions::kFitWindowToRender)))
+        return;
+
+    const bool mayResize = !notRender || members.userPreferences.history.resizeOnLoad->getValue();
+    if (!mayResize)
+        windowFitPending = true;
+    if (size == getImageSize() && !(notRender && mayResize && windowFitPending))
+        return;
+
+    const Size limit = mayResize ? *screen : getOuterWindowSize(ui);
+    const std::optional<WindowFit> fit = fitWindow(members.userPreferences, size, limit);
+    if (!fit) {
+        ui.windowWidth->resetToDefault();
+        ui.windowHeight->resetToDefault();
+        return;
+    }
+
+    const PropertyNotifyHold hold(ui);
+    setZoom(1.0 / fit->reduction);
+
+    const bool maximised = ui.windowWidth->getValue() == screen->width;
+    if (!mayResize || maximised)
+        return;
+
+    ui.windowWidth->setValue(fit->window.width);
+    ui.windowHeight->setValue(fit->window.height);
+    windowFitPending = false;
+    if (notRender || options.has(CoreOptions::kRecentreWindow))
+        keepWindowOnScreen(ui, *screen);
+}
+
+void RenderView::loadImageFile(const CharString& fileName)
+{
+    if (rendering)
+        return;
+
+    notify(&RenderViewObserver::onLoadImageFile, fileName);
+    if (members.renderImage.hasUnsavedRender())
+        return;
+
+    const ImgCacheRef entry = members.imgCache.requestLoad(fileName);
+    content->exchangeEntry(0, entry);
+    if (entry->isLoaded())
+        onCacheImageLoaded(entry);
+}
+
+void RenderView::onCacheImageLoaded(const ImgCacheRef& entry)
+{
+    if (isComparing()) {
+        onCompareImageLoaded(entry);
+    } else if (entry == content->getEntry(0)) {
+        showCachedImage();
+        updateProc->requestSlotUpdate(0);
+    }
+}
+
+bool RenderView::clearImage()
+{
+    if (!members.renderImage.hasImage() && !content->getEntry(0))
+        return false;
+    if (members.sendToHost(HostCommand::ConfirmClear) == 0)
+        return false;
+
+    content->exchangeEntry(0, nullptr);
+    members.renderImage.eraseImage();
+    refreshChannels();
+    return true;
+}
+
+void RenderView::saveCurrent()
+{
+    members.sendToHost(HostCommand::SaveImage, static_cast<int>(SaveMode::CurrentChannel));
+}
+
+void RenderView::saveSeparate()
+{
+    members.sendToHost(HostCommand::SaveImage, static_cast<int>(SaveMode::SeparateFiles));
+}
+
+void RenderView::saveImageAs(const char* fileName)
+{
+    members.sendToHost(HostCommand::SaveImage, static_cast<int>(SaveMode::SingleFile),
+                       reinterpret_cast<std::intptr_t>(fileName));
+}
+
+bool RenderView::duplicateToHost()
+{
+    return members.sendToHost(HostCommand::DuplicateToHost).value_or(1) != 0;
+}
+
+} // namespace kelm
