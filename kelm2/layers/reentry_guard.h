@@ -1,25 +1,28 @@
-// Lets a layer's change hooks tell the layer's own changes from everybody else's.
+// Lets a property owner's change hooks tell its own changes from everybody else's.
 #pragma once
 
 namespace kelm {
 
-class Layer;
+class PropertyOwner;
 
 /// Marks the calling thread, for as long as the guard lives, as changing the properties of one
-/// layer on that layer's behalf. Guards nest. A change that another thread makes meanwhile still
+/// owner on that owner's behalf. Guards nest. A change that another thread makes meanwhile still
 /// counts as foreign.
 class ReentryGuard {
 public:
-    explicit ReentryGuard(const Layer* layer) : layer(layer), outer(innermost) { innermost = this; }
+    explicit ReentryGuard(const PropertyOwner* owner) : owner(owner), outer(innermost)
+    {
+        innermost = this;
+    }
     ReentryGuard(const ReentryGuard&) = delete;
     ReentryGuard& operator=(const ReentryGuard&) = delete;
     ~ReentryGuard() { innermost = outer; }
 
-    /// Whether the calling thread holds a guard for `layer`.
-    static bool isSet(const Layer* layer)
+    /// Whether the calling thread holds a guard for `owner`.
+    static bool isSet(const PropertyOwner* owner)
     {
         const ReentryGuard* guard = innermost;
-        while (guard && guard->layer != layer)
+        while (guard && guard->owner != owner)
             guard = guard->outer;
         return guard != nullptr;
     }
@@ -27,7 +30,7 @@ public:
 private:
     static inline thread_local const ReentryGuard* innermost = nullptr;
 
-    const Layer* const layer;
+    const PropertyOwner* const owner;
     const ReentryGuard* const outer;
 };
 

@@ -5,11 +5,11 @@
 #include "kelm2/core/icon_id.h"
 #include "kelm2/core/view/render_view.h"
 #include "kelm2/layers/layer_manager.h"
+#include "kelm2/layers/reentry_guard.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <utility>
 
 namespace kelm {
 
@@ -66,24 +66,6 @@ int scaleDown(int length, float factor)
 {
     return saturate(static_cast<std::int64_t>(std::floor(static_cast<float>(length) * factor)));
 }
-
-/// Marks the writes that the actions make themselves, so that they do not answer them. It is per
-/// thread, because a change on another thread must still be answered.
-class OwnWrite {
-public:
-    explicit OwnWrite(const ActionProperties& actions) : outer(std::exchange(writer, &actions)) {}
-    ~OwnWrite() { writer = outer; }
-
-    OwnWrite(const OwnWrite&) = delete;
-    OwnWrite& operator=(const OwnWrite&) = delete;
-
-    static bool isUnderWay(const ActionProperties& actions) { return writer == &actions; }
-
-private:
-    static inline thread_local const ActionProperties* writer = nullptr;
-
-    const ActionProperties* const outer;
-};
 
 } // namespace
 
@@ -184,7 +166,7 @@ void ActionProperties::setDebugShading(const DebugShading& shading)
 
 void ActionProperties::setChoiceQuietly(PropertyInt& choice, int value)
 {
-    const OwnWrite ownWrite(*this);
+    const ReentryGuard guard(this);
     choice.setValue(value);
 }
 
@@ -197,7 +179,7 @@ void ActionProperties::onPropertyChanged(Property* property)
     if (number && number->hasFlag(PROPERTY_INT_COMMAND))
         execute(Action{number->getValue()});
 
-    if (OwnWrite::isUnderWay(*this))
+    if (ReentryGuard::isSet(this))
         return;
 
     if (property == displayColorSpace)
@@ -255,14 +237,14 @@ void ActionProperties::execute(Action action)
 
 void ActionProperties::applyDisplayColorSpace()
 {
-    const OwnWrite ownWrite(*this);
+    const ReentryGuard guard(this);
     const int choice = displayColorSpace->getValue();
     members.layerManager.setDisplayProfile(findColorSpace(&ColorSpace::choice, choice).profile);
 }
 
 void ActionProperties::displayProfileChanged(DisplayProfile profile)
 {
-    if (!OwnWrite::isUnderWay(*this))
+    if (!ReentryGuard::isSet(this))
         setChoiceQuietly(*displayColorSpace, findColorSpace(&ColorSpace::profile, profile).choice);
 }
 

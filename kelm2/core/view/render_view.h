@@ -9,7 +9,6 @@
 #include "kelm2/core/view/render_view_observer.h"
 #include "kelm2/core/view/render_view_settings.h"
 #include "kelm2/core/view/view_transform.h"
-#include "kelm2/layers/reentry_guard.h"
 
 #include <atomic>
 #include <cstdint>
@@ -237,7 +236,6 @@ private:
     std::atomic<bool> interactiveRender = false;
     std::atomic<bool> windowFitPending = false;
     std::atomic<int> updateNesting = 0;
-    ReentryGuard alphaSwitchGuard; ///< Active while the view itself sets `viewAlpha`.
 
     const std::unique_ptr<ViewContent> content;
     const std::unique_ptr<PixelProbe> pixelProbe;

@@ -6,6 +6,7 @@
 #include "kelm2/core/display/image_cache_update_proc.h"
 #include "kelm2/core/view/content/view_content.h"
 #include "kelm2/core/view/shown_image.h"
+#include "kelm2/layers/reentry_guard.h"
 #include "kelm2/layers/scoped_tree_corrector.h"
 
 #include <new>
@@ -51,13 +52,13 @@ void RenderView::setShownChannel(int channel)
     updateProc->requestFullUpdate();
     notify(&RenderViewObserver::onShownChannelChanged, previous, channel);
 
-    const ReentryGuard::Scope following(alphaSwitchGuard);
+    const ReentryGuard following(this);
     viewAlpha->setValue(getShownChannel() == getAlphaChannel());
 }
 
 void RenderView::onAlphaSwitched()
 {
-    if (alphaSwitchGuard.isActive())
+    if (ReentryGuard::isSet(this))
         return;
 
     const ViewChannelList& channels = content->channels;
