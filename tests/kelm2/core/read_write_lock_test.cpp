@@ -1,0 +1,87 @@
+#include "kelm2/core/read_write_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace kelm {
+namespace {
+
+TEST(ReadWriteLock, NestsOnOneThread)
+{
+    ReadWriteLock lock;
+    {
+        const WriteLock write(lock);
+        const ReadLock read(lock);
+        const WriteLock again(lock);
+    }
+    {
+        const ReadLock read(lock);
+        const WriteLock upgraded(lock, true);
+    }
+
+    // Nothing is left held.
+    std::thread([&] { const WriteLock write(lock); }).join();
+}
+
+TEST(ReadWriteLock, WaitingWriterLetsReadersInAndGoesAfterTheLast)
+{
+    for (const bool upgrade : {false, true}) {
+        ReadWriteLock lock;
+        std::atomic<bool> asking = false;
+        bool written = false;
+
+        lock.lockRead();
+        std::thread writer([&] {
+            if (upgrade)
+                lock.lockRead();
+            asking = true;
+            lock.lockWrite(upgrade);
+            written = true;
+            lock.unlockWrite();
+            if (upgrade)
+                lock.unlockRead();
+        });
+
+        for (int reads = 0; reads < 200; reads += asking) {
+            std::this_thread::yield();
+            const ReadLock nested(lock);
+            EXPECT_FALSE(written);
+        }
+        lock.unlockRead();
+
+        writer.join();
+        EXPECT_TRUE(written);
+    }
+}
+
+TEST(ReadWriteLock, WritersExcludeEverybody)
+{
+    ReadWriteLock lock;
+    int first = 0;
+    int second = 0;
+
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 200; ++round) {
+                {
+                    const WriteLock write(lock);
+                    ++first;
+                    std::this_thread::yield();
+                    ++second;
+                }
+                const ReadLock read(lock);
+                EXPECT_EQ(first, second);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(second, 800);
+}
+
+} // namespace
+} // namespace kelm
