@@ -2,6 +2,7 @@
 #include "kelm2/layers/layer_manager.h"
 
 #include "foundation/json/json.h"
+#include "kelm2/layers/display/display_correction_layer.h"
 
 namespace kelm {
 namespace {
@@ -146,6 +147,10 @@ void LayerManager::applyPendingTree(bool sendReload)
 
     if (sendReload)
         finishReload();
+
+    // The observers last heard the profile of the previewed tree.
+    if (const auto* displayCorrection = findLayer<LayerDC_Builtin>())
+        notify(&LayerObserver::displayProfileChanged, displayCorrection->getProfile());
 }
 
 void LayerManager::discardPendingTree()
