@@ -2,8 +2,7 @@
 
 #include "kelm2/core/core_members.h"
 #include "kelm2/core/render/render_image_manager.h"
-#include "kelm2/layers/effects/denoiser_layer.h"
-#include "kelm2/layers/effects/lens_effects_layer.h"
+#include "kelm2/layers/effects/post_effect_layer_base.h"
 #include "kelm2/layers/layer_manager.h"
 #include "kelm2/layers/reentry_guard.h"
 #include "kelm2/layers/sources/read_channel_corrector.h"
@@ -79,11 +78,11 @@ bool SourceFolder::hasActiveEffects() const
     if (!isEnabled() || !getSource())
         return false;
 
-    const auto hasResult = [](const LayerPostEffectBase* layer) {
-        return layer && layer->hasResult();
+    const auto hasResult = [this](const char* classId) {
+        const Layer* const layer = getLayerManager().findLayerByClass(classId);
+        return layer && static_cast<const LayerPostEffectBase*>(layer)->hasResult();
     };
-    return hasResult(getLayerManager().findLayer<LayerPE_Denoiser>()) ||
-           hasResult(getLayerManager().findLayer<LayerPE_LensFX>());
+    return hasResult(layer_class::kDenoiser) || hasResult(layer_class::kLensEffects);
 }
 
 void SourceFolder::refreshSource()
