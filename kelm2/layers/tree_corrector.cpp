@@ -94,7 +94,10 @@ private:
 
         addGroup(Op::PushEmpty, blend, [&] {
             addApply(layer, std::move(corrector));
-            addChildren(layer);
+
+            // The image of a folder already holds what its children do.
+            if (layer.getKind() != LayerKind::Folder)
+                addChildren(layer);
         });
     }
 
