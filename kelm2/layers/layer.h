@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/vocabulary.h"
+#include "kelm2/core/icon_id.h"
 #include "kelm2/layers/layer_class_ids.h"
 #include "kelm2/layers/layer_color_corrector.h"
 #include "kelm2/properties/property_owner.h"
@@ -51,7 +52,7 @@ public:
     bool isOfClass(std::string_view classId) const { return classId == getClassId(); }
 
     /// The index of the layer's icon in the window's icon store.
-    virtual int getIconId() const { return 91; }
+    virtual int getIconId() const { return kIconDefaultLayer; }
 
     /// Appends the layers whose properties the panel shows while this one is selected.
     virtual void collectLayers(Table<Layer*>& layers) { layers.append(this); }

@@ -52,7 +52,7 @@ public:
 
     LayerKind getKind() const final { return LayerKind::Folder; }
     const char* getClassId() const override { return layer_class::kFolder; }
-    int getIconId() const override { return 11; }
+    int getIconId() const override { return kIconFolder; }
 };
 
 class LayerColorCorrectionBase : public LayerWithBlendBase {

@@ -11,7 +11,7 @@ public:
     using LayerColorCorrectionBase::LayerColorCorrectionBase;
 
     const char* getClassId() const override { return layer_class::kLevels; }
-    int getIconId() const override { return 17; }
+    int getIconId() const override { return kIconLevels; }
 };
 
 } // namespace kelm

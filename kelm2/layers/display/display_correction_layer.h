@@ -31,7 +31,7 @@ public:
     LayerDC_Builtin(LayerManager& manager, const CharString& name);
 
     const char* getClassId() const override { return kClassId; }
-    int getIconId() const override { return 10; }
+    int getIconId() const override { return kIconDisplayCorrection; }
     std::unique_ptr<LayerColorCorrector> makeCorrector(const TUtils::TNRegionData& image) override;
 
     DisplayProfile getProfile() const { return static_cast<DisplayProfile>(profile->getValue()); }

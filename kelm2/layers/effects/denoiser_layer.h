@@ -12,7 +12,7 @@ public:
     using LayerPostEffectBase::LayerPostEffectBase;
 
     const char* getClassId() const override { return kClassId; }
-    int getIconId() const override { return 24; }
+    int getIconId() const override { return kIconDenoiser; }
     bool isSingleInstance() const override { return true; }
     bool hasResult() const override { return false; }
 };

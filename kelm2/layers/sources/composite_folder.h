@@ -16,7 +16,7 @@ public:
     }
 
     const char* getClassId() const override { return kClassId; }
-    int getIconId() const override { return 86; }
+    int getIconId() const override { return kIconSourceComposite; }
     bool hasBlending() const override { return false; }
     bool hasOwnTreeRow() const override { return false; }
 };

@@ -16,7 +16,7 @@ public:
 
     LayerKind getKind() const override { return LayerKind::Reference; }
     const char* getClassId() const override { return kClassId; }
-    int getIconId() const override { return 22; }
+    int getIconId() const override { return kIconSorvel; }
     bool isSingleInstance() const override { return true; }
     bool hasOwnTreeRow() const override { return false; }
 

@@ -11,8 +11,6 @@
 namespace kelm {
 namespace {
 
-constexpr int kRgbSourceIcon = 85;
-
 SourceType getTypeOf(const Layer* source)
 {
     if (source && source->isOfClass(layer_class::kSorvel))
@@ -50,7 +48,7 @@ SourceFolder::~SourceFolder()
 int SourceFolder::getIconId() const
 {
     const Layer* const layer = source;
-    return layer ? layer->getIconId() : kRgbSourceIcon;
+    return layer ? layer->getIconId() : kIconSourceRgb;
 }
 
 void SourceFolder::collectLayers(Table<Layer*>& layers)
