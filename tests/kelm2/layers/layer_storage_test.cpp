@@ -1,0 +1,179 @@
+#include "foundation/json/json.h"
+#include "tests/kelm2/layers/layer_fixture.h"
+#include "tests/support/error_assertions.h"
+#include "tests/support/memory_streams.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
+
+#include <thread>
+
+namespace kelm::test {
+namespace {
+
+using namespace layer_class;
+
+class LayerStorageTest : public LayerTest {
+public:
+    void addNestedLayers()
+    {
+        LayerWithBlendBase& outer = add(display(), "外", kFolder);
+        outer.setOpacity(0.25f);
+        add(add(outer, "inner", kFolder), "levels", kLevels).setBlendMode(BlendMode::Screen);
+        add(composite(), "off", kLevels).setEnabled(false);
+        sourceFolder().setSourceType(SourceType::Composite);
+        display().setProfile(DisplayProfile::Gamma22);
+    }
+
+    std::string treeText()
+    {
+        JsonDocument document;
+        manager.treeToJson(document, document.GetAllocator());
+        CharString text;
+        EXPECT_OK(saveRapidJSONDocToCharString(text, document));
+        return text.toStdString();
+    }
+
+    std::string load(const std::string& text)
+    {
+        EXPECT_OK(manager.loadLayersFile(folder.write("tree.kelml", text), false));
+        return outline(*manager.getRoot());
+    }
+
+    ErrorChain loadStream(std::string_view bytes)
+    {
+        PBufStream stream = streamOf(bytes);
+        EXPECT_OK(stream.Open());
+        return manager.loadFromStream(stream);
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(LayerStorageTest, ATreeSurvivesFileSceneSettingsAndStream)
+{
+    addNestedLayers();
+    const std::string expected = treeText();
+
+    const std::string path = folder.path("saved.kelml");
+    ASSERT_OK(manager.saveLayersFile(path));
+    JsonDocument scene;
+    manager.writeSceneSettings(scene, scene.GetAllocator());
+    FakeStream stream;
+    ASSERT_OK(stream.Open());
+    ASSERT_OK(manager.saveToStream(stream));
+
+    const std::function<void()> loads[] = {
+        [&] { EXPECT_OK(manager.loadLayersFile(path, false)); },
+        [&] { manager.loadFromSceneSettings(scene); },
+        [&] { EXPECT_OK(loadStream(contentsOf(stream))); },
+    };
+    for (const auto& loadSaved : loads) {
+        ASSERT_EQ(load("{}"), kDefaultOutline);
+        LayerLog log(manager);
+        loadSaved();
+
+        EXPECT_EQ(log.take(), "deleting() deleted profile(4) reloaded");
+        EXPECT_EQ(treeText(), expected);
+        EXPECT_EQ(sourceFolder().getSource(), &composite());
+    }
+
+    EXPECT_EQ(runPython(R"(
+import json, sys
+tree = json.load(open(sys.argv[1], encoding="utf-8"))
+outer = tree["sub-layers"][0]["sub-layers"][-1]
+print(*tree, tree["Version"], tree["class"], *outer, outer["properties"]["opacity"]))",
+                        {path}),
+              "Version class properties sub-layers 1 root class properties sub-layers 0.25\n");
+}
+
+TEST_F(LayerStorageTest, CompletesWhatAFileBrings)
+{
+    const auto inDisplay = [](const std::string& layers) {
+        return R"({"class": "root", "sub-layers": [{"class": "zenta.displayCorrection",
+                   "sub-layers": [)" +
+               layers + "]}]}";
+    };
+
+    EXPECT_EQ(load(R"({"Version": 1})"), kDefaultOutline);
+    EXPECT_EQ(load(R"({"class": 7, "sub-layers": {}})"), kDefaultOutline);
+    EXPECT_EQ(load(inDisplay(R"({"class": "unknown", "sub-layers": [{"class": "folder"}]}, 5,
+                                {"class": "zenta.cc.levels", "properties": [], "sub-layers": 1})")),
+              "displayCorrection[sourcefolder[sorvel composite] levels denoiser lensfx]");
+    EXPECT_EQ(load(inDisplay(R"({"class": "zenta.ref.sourcefolder"},
+                                {"class": "zenta.pe.denoiser"}, {"class": "zenta.pe.denoiser"})")),
+              "displayCorrection[sourcefolder denoiser denoiser lensfx]");
+    EXPECT_EQ(load(inDisplay(R"({"class": "zenta.ref.sorvel"})")), kDefaultOutline);
+    EXPECT_EQ(load(R"({"class": "root", "sub-layers": [{"class": "zenta.ref.sorvel",
+                       "sub-layers": [{"class": "zenta.displayCorrection"}]}]})"),
+              "sorvel[" + std::string(kDefaultOutline) + "]");
+}
+
+TEST_F(LayerStorageTest, AFailureIsReportedAndKeepsTheTree)
+{
+    const Layer* const root = manager.getRoot();
+    LayerLog log(manager);
+
+    EXPECT_TRUE(manager.saveLayersFile(folder.path("missing/tree.kelml")));
+    EXPECT_TRUE(manager.loadLayersFile(folder.path("missing.kelml"), false));
+    EXPECT_TRUE(manager.loadLayersFile(folder.write("bad.kelml", "{"), true));
+    EXPECT_TRUE(loadStream({"\1\0\0\0\1\0\0\0{", 9}));
+    EXPECT_STREQ(loadStream({"\1\0\0\0\2\0\0\0{", 9}).message(),
+                 "JSON data incomplete. Broken stream.");
+    EXPECT_EQ(log.take(), "");
+    EXPECT_EQ(manager.getRoot(), root);
+
+    EXPECT_OK(loadStream({"\7\0\0\0\2\0\0\0{}", 10})) << "any version";
+}
+
+TEST_F(LayerStorageTest, PreviewsEndWithTheFirstTreeOrThePreviewedOne)
+{
+    const std::string preset = folder.write("preset.kelml", "{}");
+    addNestedLayers();
+    const Layer* const root = manager.getRoot();
+    SourceFolder* const firstFolder = &sourceFolder();
+    LayerLog log(manager);
+
+    const std::function<void()> endings[] = {
+        [&] { manager.applyPendingTree(true); },
+        [&] { EXPECT_TRUE(manager.loadLayersFile(folder.path("missing.kelml"), true)); },
+    };
+    for (const auto& endPreview : endings) {
+        ASSERT_OK(manager.loadLayersFile(preset, true));
+        ASSERT_OK(manager.loadLayersFile(preset, true));
+        EXPECT_EQ(outline(*manager.getRoot()), kDefaultOutline);
+        log.take();
+
+        endPreview();
+        EXPECT_EQ(log.take(), "deleting() deleted reloaded profile(4)");
+        EXPECT_EQ(manager.getRoot(), root);
+        EXPECT_EQ(manager.getSourceEffectLink().getFolder(), firstFolder);
+    }
+
+    ASSERT_OK(manager.loadLayersFile(preset, true));
+    manager.discardPendingTree();
+    manager.applyPendingTree(true);
+    EXPECT_EQ(outline(*manager.getRoot()), kDefaultOutline);
+    EXPECT_EQ(manager.getSourceEffectLink().getFolder(), &sourceFolder());
+}
+
+TEST_F(LayerStorageTest, SavesAndCompilesWhileAnotherThreadEdits)
+{
+    const std::jthread host([&](const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            treeText();
+            correct(TUtils::Color(0.5f));
+        }
+    });
+
+    for (int i = 0; i < 200; ++i) {
+        ErrorChain error;
+        Layer* const layer = manager.createLayer(kLevels, {}, error);
+        static_cast<LayerWithBlendBase*>(layer)->setOpacity(0.5f);
+        sourceFolder().setSourceType(i % 2 ? SourceType::Composite : SourceType::Rgb);
+        EXPECT_OK(manager.moveLayer(layer, &sourceFolder(), DropPosition::Below));
+        manager.deleteLayers({layer}, false);
+    }
+}
+
+} // namespace
+} // namespace kelm::test
