@@ -1,0 +1,66 @@
+#include "tests/kelm2/core/view/view_fixture.h"
+
+#include <optional>
+
+namespace kelm::test {
+namespace {
+
+class ImageCache : public CoreTest {
+public:
+    ImageCache()
+    {
+        cache.emplace(pool, [this](ImageFileData&, const char* name, TUtils::ThreadManager*) {
+            gate.pass();
+            loads += name;
+            return *name == 'x' ? makeError("load", -1, "damaged") : ErrorChain();
+        });
+    }
+
+    Gate gate;
+    std::string loads; ///< The names, each of one letter.
+    std::optional<ImgCacheManager> cache;
+};
+
+TEST_F(ImageCache, SharesOneLoadAndForgetsWhatNobodyHolds)
+{
+    gate.close();
+    ImgCacheRef loading = cache->requestLoad("a");
+    gate.awaitArrival();
+    ImgCacheRef queued = cache->requestLoad("b");
+    const ImgCacheRef kept = cache->requestLoad("c");
+    EXPECT_EQ(cache->requestLoad("c"), kept);
+
+    loading = queued = nullptr;
+    gate.open();
+    EXPECT_EQ(kept->getImage(), nullptr);
+    finishLoading(*cache);
+    EXPECT_NE(kept->getImage(), nullptr);
+    EXPECT_EQ(loads, "ac");
+}
+
+TEST_F(ImageCache, TriesAFailedLoadAgainOnlyAfterItsEntryHasGone)
+{
+    ImgCacheRef entry = cache->requestLoad("x");
+    finishLoading(*cache);
+    EXPECT_TRUE(cache->requestLoad("x")->getError());
+
+    entry = nullptr;
+    entry = cache->requestLoad("x");
+    finishLoading(*cache);
+    EXPECT_EQ(loads, "xx");
+}
+
+TEST_F(ImageCache, WaitsForARunningLoadWhenDestroyed)
+{
+    gate.close();
+    const ImgCacheRef entry = cache->requestLoad("a");
+    gate.awaitArrival();
+
+    const std::jthread opener([&] { gate.open(); });
+    cache.reset();
+    EXPECT_EQ(loads, "a");
+    EXPECT_FALSE(entry->isLoaded());
+}
+
+} // namespace
+} // namespace kelm::test
