@@ -1,0 +1,22 @@
+// OpenEXR's input file, opened on a stream of ours.
+#pragma once
+
+#include "imagelib/exr/exr_streams.h"
+
+#include <ImfInputFile.h>
+
+/// A base class, so that the stream is made before the file that uses it and goes after it.
+class EXRIStreamHolder {
+protected:
+    explicit EXRIStreamHolder(const char* path) : inputStream(path, kExrStreamBufferSize) {}
+
+    EXRInputStream inputStream;
+};
+
+/// Reads scan-line and tiled files, and part 0 of a multi-part file. Throws as OpenEXR does.
+class EXRInputFile final : private EXRIStreamHolder, public Imf::InputFile {
+public:
+    EXRInputFile(const char* path, int threadCount)
+        : EXRIStreamHolder(path), InputFile(inputStream, threadCount)
+    {}
+};

@@ -1,0 +1,6 @@
+// Starts the pool on which OpenEXR compresses and decompresses.
+#pragma once
+
+/// Returns the pool's thread count, with which to open a file. The first call gives a pool without
+/// threads `TUtils::getNumThreads()` of them; a count that the host has set stays. Any thread.
+int ensureExrThreadPool();
