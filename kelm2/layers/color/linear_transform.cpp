@@ -10,6 +10,17 @@ KELM_WIDE_KERNEL void scaleValues(float* values, std::size_t count, float factor
         values[i] *= factor;
 }
 
+KELM_WIDE_KERNEL void scaleColors(float* pixels, std::size_t count,
+                                  const std::array<float, 3>& factors)
+{
+    const auto [red, green, blue] = factors;
+    for (std::size_t i = 0; i < 3 * count; i += 3) {
+        pixels[i] *= red;
+        pixels[i + 1] *= green;
+        pixels[i + 2] *= blue;
+    }
+}
+
 KELM_WIDE_KERNEL void applyColorMatrix(float* pixels, std::size_t count,
                                        const RowMajorMatrix& matrix)
 {

@@ -12,6 +12,9 @@ using RowMajorMatrix = std::array<float, 9>;
 /// Multiplies `count` floats by `factor`.
 void scaleValues(float* values, std::size_t count, float factor);
 
+/// Multiplies each of `count` RGB triples by `factors`, component by component.
+void scaleColors(float* pixels, std::size_t count, const std::array<float, 3>& factors);
+
 /// Multiplies `count` RGB triples by `matrix`, in place.
 void applyColorMatrix(float* pixels, std::size_t count, const RowMajorMatrix& matrix);
 

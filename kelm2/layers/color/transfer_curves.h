@@ -1,4 +1,4 @@
-// The curves that turn linear light into display values.
+// The curves between linear light and display values.
 #pragma once
 
 #include <bit>
@@ -40,6 +40,18 @@ inline float encodeSRGBValue(float x)
 
     const float curved = 1.055f * (root * r * correction) - 0.055f;
     return x > 0.0031308f ? curved : 12.92f * x;
+}
+
+/// The inverse of `encodeSRGBValue`, and like it without a branch.
+inline float decodeSRGBValue(float y)
+{
+    // z^2.4 = (z * r)^3 with r = z^(-1/5), which Newton's method finds without dividing.
+    const float z = (y + 0.055f) * (1.0f / 1.055f);
+    const auto refine = [z](float r) { return r + 0.2f * r * (1.0f - z * r * (r * r) * (r * r)); };
+    const float root = z * refine(refine(refine(refine(estimatePower(z, -0.2f)))));
+
+    const float curved = y < INFINITY ? root * root * root : y;
+    return y >= 0.04045f ? curved : y * (1.0f / 12.92f);
 }
 
 /// `encodeSRGBValue` over `count` floats, in place.

@@ -1,0 +1,181 @@
+#include "kelm2/layers/color/lut/lut_table.h"
+
+#include "foundation/files/file_system.h"
+#include "foundation/files/path.h"
+#include "kelm2/layers/color/lut/lut_readers.h"
+#include "kelm2/layers/color/transfer_curves.h"
+#include "platform/simd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace kelm {
+namespace {
+
+using TUtils::Color;
+using Entry = LutTable::Entry;
+
+constexpr int kBlockPixels = 256;
+
+LutContents readLutFile(TUtils::TextRef path)
+{
+    const TUtils::CharString extension = TUtils::getFileExtension(path);
+    if (TUtils::equalsNoCase(extension, "look"))
+        return loadLook(path);
+
+    const TUtils::StdioFile file(TUtils::fopenUTF8(path, "r"));
+    if (file && TUtils::equalsNoCase(extension, "cube"))
+        return loadCube(file.get());
+    if (file && TUtils::equalsNoCase(extension, "3dl"))
+        return load3dl(file.get());
+    return {};
+}
+
+void encodeLog(std::span<float> values)
+{
+    for (float& value : values)
+        value = 0.29325512f * std::log10(189.94086f * value + 2.0733216f);
+}
+
+KELM_WIDE_KERNEL void locateInDomain(Color* pixels, int count, Color origin, Color scale)
+{
+    for (int i = 0; i < count; ++i) {
+        pixels[i].r = (pixels[i].r - origin.r) * scale.r;
+        pixels[i].g = (pixels[i].g - origin.g) * scale.g;
+        pixels[i].b = (pixels[i].b - origin.b) * scale.b;
+    }
+}
+
+/// Splits places on an axis into the node below, and the fraction of the way to the next one.
+KELM_WIDE_KERNEL void splitPlaces(float* __restrict places, int* __restrict nodes, int count,
+                                  int size)
+{
+    const auto end = static_cast<float>(size - 1);
+    for (int i = 0; i < count; ++i) {
+        const float positive = places[i] > 0.0f ? places[i] : 0.0f; // NaN fails the comparison.
+        const float place = positive < end ? positive : end;
+        const auto node = static_cast<int>(place);
+        nodes[i] = node < size - 2 ? node : size - 2;
+        places[i] = place - static_cast<float>(nodes[i]);
+    }
+}
+
+inline Entry mix(const Entry& from, const Entry& to, float fraction)
+{
+    Entry mixed;
+    for (int lane = 0; lane < 4; ++lane)
+        mixed.lanes[lane] = from.lanes[lane] + (to.lanes[lane] - from.lanes[lane]) * fraction;
+    return mixed;
+}
+
+void interpolateCurves(const Entry* curves, const int* nodes, Color* fractions, int count)
+{
+    for (int i = 0; i < count; ++i, nodes += 3) {
+        for (int c = 0; c < 3; ++c)
+            fractions[i][c] = mix(curves[nodes[c]], curves[nodes[c] + 1], fractions[i][c]).lanes[c];
+    }
+}
+
+KELM_WIDE_KERNEL void interpolateCube(const Entry* __restrict cube, std::ptrdiff_t size,
+                                      const int* nodes, Color* fractions, int count)
+{
+    const std::ptrdiff_t slice = size * size;
+    Entry results[kBlockPixels];
+    for (int i = 0; i < count; ++i, nodes += 3) {
+        const Color fraction = fractions[i];
+        const auto alongRed = [&](const Entry* edge) { return mix(edge[0], edge[1], fraction.r); };
+        const auto alongGreen = [&](const Entry* face) {
+            return mix(alongRed(face), alongRed(face + size), fraction.g);
+        };
+
+        const Entry* const cell = cube + nodes[0] + nodes[1] * size + nodes[2] * slice;
+        results[i] = mix(alongGreen(cell), alongGreen(cell + slice), fraction.b);
+    }
+
+    for (int i = 0; i < count; ++i)
+        fractions[i] = {results[i].lanes[0], results[i].lanes[1], results[i].lanes[2]};
+}
+
+} // namespace
+
+bool LutTable::load(TUtils::TextRef path)
+{
+    try {
+        *this = {};
+        if (!path.empty() && adopt(readLutFile(path)))
+            return true;
+    } catch (const std::bad_alloc&) {
+        *this = {};
+    }
+    return false;
+}
+
+bool LutTable::adopt(LutContents contents)
+{
+    if (!contents.isComplete() || contents.domainMin == contents.domainMax)
+        return false;
+
+    is3D = contents.is3D;
+    size = contents.size;
+    domainMin = contents.domainMin;
+    scale = Color(static_cast<float>(size - 1)) / (contents.domainMax - contents.domainMin);
+
+    shaperPositions = std::move(contents.shaper);
+    for (std::size_t i = 1; i < shaperPositions.size(); ++i) {
+        const float step = shaperPositions[i] - shaperPositions[i - 1];
+        shaperSlopes.push_back(step > 0 ? 1 / step : 0);
+    }
+
+    entries.reserve(contents.entries.size());
+    for (const Color& color : contents.entries)
+        entries.push_back({{color.r, color.g, color.b, 0}});
+    return true;
+}
+
+void LutTable::locateWithShaper(std::span<float> values) const
+{
+    const auto first = shaperPositions.begin();
+    for (float& value : values) {
+        if (!(value > *first)) {
+            value = 0;
+            continue;
+        }
+
+        const auto node = std::lower_bound(first + 1, shaperPositions.end(), value) - first - 1;
+        const float fraction = node < size - 1 ? (value - first[node]) * shaperSlopes[node] : 0;
+        value = static_cast<float>(node) + fraction;
+    }
+}
+
+void LutTable::apply(Color* pixels, int count, bool toLog, bool toSrgb) const
+{
+    if (entries.empty())
+        return;
+
+    // Each step is a simple loop over a block that stays in the nearest cache.
+    for (int done = 0; done < count; done += kBlockPixels) {
+        Color* const block = pixels + done;
+        const int length = std::min(count - done, kBlockPixels);
+        const std::span values(components(block), 3 * length);
+
+        if (toSrgb)
+            encodeSRGB(values.data(), values.size());
+        if (toLog)
+            encodeLog(values);
+
+        if (shaperPositions.empty())
+            locateInDomain(block, length, domainMin, scale);
+        else
+            locateWithShaper(values);
+
+        int nodes[3 * kBlockPixels];
+        splitPlaces(values.data(), nodes, 3 * length, size);
+        if (is3D)
+            interpolateCube(entries.data(), size, nodes, block, length);
+        else
+            interpolateCurves(entries.data(), nodes, block, length);
+    }
+}
+
+} // namespace kelm
