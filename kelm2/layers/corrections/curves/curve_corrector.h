@@ -1,0 +1,47 @@
+// Maps pixels through the curves of red, green and blue, and then through the master curve.
+#pragma once
+
+#include "kelm2/layers/layer_color_corrector.h"
+#include "kelm2/properties/curves/multi_curve_bezier.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace kelm {
+
+/// A copy of the edited curves of a set, with their sample tables filled. It never changes, so the
+/// correctors of many dirty rectangles share it.
+class SampledCurves {
+public:
+    /// The caller holds the lock of `set`, here and for `matches`.
+    explicit SampledCurves(const MultiCurveBezier& set);
+
+    bool matches(const MultiCurveBezier& set) const;
+
+    /// Null for a channel that has the default curve.
+    const TUtils::Bezier::BezierFunction* get(int channel) const
+    {
+        return curves[channel] ? &*curves[channel] : nullptr;
+    }
+
+private:
+    std::array<std::optional<TUtils::Bezier::BezierFunction>, MultiCurveBezier::kChannelCount>
+        curves;
+};
+
+/// The display takes the nearest sample; pixels for a file are evaluated exactly.
+class CurveColorCorrector final : public LayerColorCorrector {
+public:
+    explicit CurveColorCorrector(std::shared_ptr<const SampledCurves> curves)
+        : curves(std::move(curves))
+    {}
+
+    void apply(TUtils::Color* pixels, const TUtils::Color* alpha, int count, int x, int y,
+               int mode) override;
+
+private:
+    const std::shared_ptr<const SampledCurves> curves;
+};
+
+} // namespace kelm

@@ -1,0 +1,57 @@
+#include "kelm2/layers/references/external_layer.h"
+
+#include "kelm2/core/cache/loadable_image_formats.h"
+#include "kelm2/core/core_members.h"
+#include "kelm2/core/view/render_view.h"
+
+namespace kelm {
+
+LayerRef_External::LayerRef_External(LayerManager& manager, const CharString& name)
+    : LayerWithBlendBase(manager, name)
+{
+    path = addString({"image", "图像"}, SK_OPEN_FILE);
+    path->setFileFilters(getLoadableImageFormats());
+    addBool({"as_foreground", "作为前景"}, false, &placement.asForeground);
+    addBool({"keep_aspect", "保持相位"}, false, &placement.keepAspect);
+    attach(getMembers().imgCache);
+}
+
+LayerRef_External::~LayerRef_External()
+{
+    detach();
+}
+
+std::unique_ptr<LayerColorCorrector>
+LayerRef_External::makeCorrector(const TUtils::TNRegionData& image)
+{
+    return makeExternalCorrector(snapshot(current), image, snapshot(placement));
+}
+
+void LayerRef_External::onPropertyChanged(Property* property)
+{
+    if (property && property != path)
+        return;
+
+    const CharString fileName = path->getValue();
+    const ImgCacheRef entry =
+        fileName.empty() ? nullptr : getMembers().imgCache.requestLoad(fileName);
+    {
+        const auto guard = lockValues();
+        pending = entry;
+    }
+    if (!entry || entry->isLoaded())
+        onLoadFinished(entry);
+}
+
+void LayerRef_External::onLoadFinished(const ImgCacheRef& entry)
+{
+    {
+        const auto guard = lockValues();
+        if (entry != pending)
+            return;
+        current = entry;
+    }
+    getMembers().renderView.redraw();
+}
+
+} // namespace kelm
