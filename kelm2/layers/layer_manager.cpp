@@ -21,6 +21,7 @@ LayerManager::LayerManager(CoreMembers& members)
 
 LayerManager::~LayerManager()
 {
+    hookRelay.disconnect();
     deleteLayer(root.get(), true);
     discardPendingTree();
 }

@@ -5,6 +5,7 @@
 #include "foundation/observed.h"
 #include "foundation/vocabulary.h"
 #include "kelm2/layers/layer.h"
+#include "kelm2/layers/layer_hook_relay.h"
 #include "kelm2/layers/layer_observer.h"
 #include "kelm2/layers/layer_registry.h"
 #include "kelm2/layers/sources/source_effect_link.h"
@@ -54,6 +55,7 @@ public:
 
     CoreMembers& getMembers() const { return members; }
     SourceEffectLink& getSourceEffectLink() { return sourceEffectLink; }
+    LayerHookRelay& getHookRelay() { return hookRelay; }
 
     [[nodiscard]] std::unique_lock<std::recursive_mutex> lockTree() const
     {
@@ -168,6 +170,7 @@ private:
     CoreMembers& members;
     const std::vector<LayerClassEntry> registry;
     SourceEffectLink sourceEffectLink;
+    LayerHookRelay hookRelay{*this};
 
     mutable std::recursive_mutex treeLock;
     std::unique_ptr<Layer> root;

@@ -14,7 +14,8 @@ public:
     InterfaceID getInterfaceID() override { return kSceneTransferInterfaceID; }
 
     /// Called on the GUI thread, outside a render, while the frame buffer holds `image` for
-    /// reading: a render that is to show the change must start after the call has returned.
+    /// reading: a render that is to show the change must start after the call has returned. It
+    /// must not wait for another thread that uses the core.
     ///
     /// Each of `lights` names a channel of `image`, and includes the all-lights multiplier and
     /// colour. `transferred` holds a 0 for each; the host writes another value for every light

@@ -108,6 +108,12 @@ void KELMCImageUpdateProcBase::markPassStart()
     passStart = clock();
 }
 
+std::chrono::steady_clock::time_point KELMCImageUpdateProcBase::now() const
+{
+    const std::scoped_lock guard(stateLock);
+    return clock();
+}
+
 void KELMCImageUpdateProcBase::run(std::int64_t)
 {
     std::unique_lock guard(stateLock);

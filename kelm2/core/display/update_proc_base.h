@@ -68,6 +68,9 @@ protected:
     /// Opens the abort window anew, as each wake does.
     void markPassStart();
 
+    /// By the clock of `setClock`.
+    std::chrono::steady_clock::time_point now() const;
+
 private:
     void run(std::int64_t argument) final;
     bool runGuardedPass();

@@ -46,6 +46,7 @@ void CoreMemberSet::link()
 {
     layerManager.ensureDefaultLayers();
 
+    layerManager.getHookRelay().connect();
     renderImage.connectObservers();
     renderView.connectObservers();
     imageAnalysis.attach();
@@ -59,6 +60,7 @@ void CoreMemberSet::unlink()
     renderView.enableUpdateThreads(false);
     imgCache.stopLoadingThread();
 
+    layerManager.getHookRelay().disconnect();
     renderImage.disconnectObservers();
     renderView.disconnectObservers();
     imageAnalysis.detach();

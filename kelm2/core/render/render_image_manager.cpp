@@ -176,8 +176,10 @@ void RenderImageManager::updateRect(const RegionRecord& region)
 
 ErrorChain RenderImageManager::resumeImageFile(const ResumeSettings& settings)
 {
-    const WriteLock guard(lock);
+    // Ahead of the lock: the layers answer under the tree's, whose holder may be waiting to read.
     notify(&RenderImageManagerObserver::onBeforeResume);
+
+    const WriteLock guard(lock);
     return outputFile->resumeImageFile(settings, regionData.get(), channelList);
 }
 

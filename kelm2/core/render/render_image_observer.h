@@ -21,8 +21,10 @@ public:
     /// Render threads: the host wants a rectangle redrawn.
     virtual void onRectUpdated(const RegionRecord& /*region*/) {}
 
-    /// Under the write lock.
+    /// The image is about to be filled from the file of an interrupted render.
     virtual void onBeforeResume() {}
+
+    /// Under the write lock, so it must not wait for the layer manager's lock.
     virtual void onBeforeOpenOutput() {}
 
     /// Under a read lock.

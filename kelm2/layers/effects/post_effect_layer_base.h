@@ -5,7 +5,8 @@
 
 namespace TUtils {
 class PostEffectParams;
-}
+struct PostEffectsRun;
+} // namespace TUtils
 
 namespace kelm {
 
@@ -23,6 +24,9 @@ public:
 
     /// Fills the host's record of this effect, and answers whether the host should run it.
     virtual bool fillHostSettings(TUtils::PostEffectParams& /*settings*/) { return false; }
+
+    /// Hands the host's effect the settings that it has not seen yet, right before `run`.
+    virtual void flushSettings(const TUtils::PostEffectsRun& /*run*/) {}
 };
 
 } // namespace kelm

@@ -1,0 +1,62 @@
+#include "kelm2/layers/layer_hook_relay.h"
+
+#include "kelm2/core/core_members.h"
+#include "kelm2/core/render/render_image_manager.h"
+#include "kelm2/core/view/render_view.h"
+#include "kelm2/core/view/shown_image.h"
+#include "kelm2/layers/layer_manager.h"
+
+namespace kelm {
+
+void LayerHookRelay::connect()
+{
+    RenderViewObserver::attach(manager.getMembers().renderView);
+    RenderImageManagerObserver::attach(manager.getMembers().renderImage);
+}
+
+void LayerHookRelay::disconnect()
+{
+    RenderViewObserver::detach();
+    RenderImageManagerObserver::detach();
+}
+
+template <class Observer, class... Arguments>
+void LayerHookRelay::pass(void (Observer::*hook)(Arguments...), Arguments... arguments)
+{
+    // The layers look at the shown image, whose lock comes first.
+    const ShownImage shown(manager.getMembers().renderView);
+    const auto tree = manager.lockTree();
+    Observed<Observer>::notify(hook, arguments...);
+}
+
+void LayerHookRelay::onShownImageChanged()
+{
+    pass(&RenderViewObserver::onShownImageChanged);
+}
+
+void LayerHookRelay::onRenderingChanged(bool rendering, bool interactive)
+{
+    pass(&RenderViewObserver::onRenderingChanged, rendering, interactive);
+}
+
+void LayerHookRelay::onPostEffectsApplied(bool channelsChanged, bool resultsChanged)
+{
+    pass(&RenderViewObserver::onPostEffectsApplied, channelsChanged, resultsChanged);
+}
+
+void LayerHookRelay::onPostEffectsReset()
+{
+    pass(&RenderViewObserver::onPostEffectsReset);
+}
+
+void LayerHookRelay::onSetupDone(bool sizeChanged, bool channelsChanged)
+{
+    pass(&RenderImageManagerObserver::onSetupDone, sizeChanged, channelsChanged);
+}
+
+void LayerHookRelay::onBeforeResume()
+{
+    pass(&RenderImageManagerObserver::onBeforeResume);
+}
+
+} // namespace kelm

@@ -1,0 +1,182 @@
+// The Sorvel layer's commands: presets, the transfer to the scene, and the conversion.
+#include "kelm2/layers/sources/sorvel_layer.h"
+
+#include "foundation/json/json.h"
+#include "kelm2/core/api/scene_transfer.h"
+#include "kelm2/core/core_members.h"
+#include "kelm2/core/view/shown_image.h"
+#include "kelm2/layers/layer_manager.h"
+#include "kelm2/layers/reentry_guard.h"
+#include "kelm2/layers/sources/source_folder.h"
+
+namespace kelm {
+namespace {
+
+SceneTransferInterface* findSceneTransfer(const CoreMembers& members)
+{
+    PluginBase* const plugin = members.hostPlugin;
+    return static_cast<SceneTransferInterface*>(
+        plugin ? plugin->getInterface(kSceneTransferInterfaceID) : nullptr);
+}
+
+/// A new last child of `parent`; null when it cannot be made.
+Layer* addFolder(Layer& parent, const char* name)
+{
+    ErrorChain error;
+    Layer* const folder =
+        parent.getLayerManager().createLayer(layer_class::kFolder, {&parent}, error);
+    if (folder)
+        folder->setName(parent.translate(name));
+    return folder;
+}
+
+/// Keeps what the composite folder holds, switched off.
+void setChildrenAside(Layer& composite)
+{
+    const int count = composite.getChildCount();
+    if (count == 1)
+        composite.getChild(0)->setEnabled(false);
+
+    Layer* const folder = count > 1 ? addFolder(composite, "Previous layers") : nullptr;
+    if (!folder)
+        return;
+
+    folder->setEnabled(false);
+    for (int i = 0; i < count; ++i)
+        composite.getLayerManager().reparentLayer(*composite.getChild(0), *folder, false);
+}
+
+void setWeight(Layer& layer, const SorvelElement& light, BlendMode mode)
+{
+    layer.findProperty<PropertyFloat>("multiplier")->setValue(light.multiplier);
+    layer.findProperty<PropertyColor>("color")->setValue(light.color);
+    static_cast<LayerWithBlendBase&>(layer).setBlendMode(mode);
+}
+
+} // namespace
+
+void LayerRef_Sorvel::onPropertyChanged(Property* property)
+{
+    if (!property || ReentryGuard::isSet(this))
+        return;
+
+    // This one takes the shown image, whose lock comes first.
+    if (property == transferProperty)
+        return transferToScene();
+
+    const auto tree = getLayerManager().lockTree();
+    if (property == allLights.on) {
+        switchAllLights();
+    } else if (property == saveProperty) {
+        if (const CharString path = saveProperty.load()->getValue(); !path.empty())
+            savePreset(path).ignore();
+    } else if (property == loadProperty) {
+        loadPreset(loadProperty.load()->getValue()).ignore();
+    } else if (property == resetProperty) {
+        resetAllProperties(PROPERTY_DISABLED | PROPERTY_INT_COMMAND | PROPERTY_NOT_IN_PANEL);
+    } else if (property == convertProperty) {
+        convertToComposite().ignore();
+    }
+}
+
+void LayerRef_Sorvel::switchAllLights()
+{
+    const PropertyNotifyHold hold(*this);
+    for (const SorvelLightProps& light : lights)
+        light.on->setValue(allLights.on->getValue());
+}
+
+ErrorChain LayerRef_Sorvel::savePreset(TextRef path) const
+{
+    JsonDocument document;
+    {
+        const auto tree = getLayerManager().lockTree();
+        toJSON(document, document.GetAllocator());
+    }
+    return saveRapidJSONDocToFile(path, document);
+}
+
+ErrorChain LayerRef_Sorvel::loadPreset(TextRef path)
+{
+    JsonDocument document;
+    if (auto error = loadRapidJSONDocFromFile(document, path))
+        return error;
+
+    const auto tree = getLayerManager().lockTree();
+    fromJSON(document);
+    return {};
+}
+
+void LayerRef_Sorvel::transferToScene()
+{
+    SceneTransferInterface* const host = findSceneTransfer(getMembers());
+    const ShownImage image(getMembers().renderView);
+    const Table<SorvelElement> elements = getEffectiveElements();
+
+    Table<std::int32_t> transferred;
+    if (!host || !image || !transferred.resize(elements.count(), 0) ||
+        host->transferToScene(*image, elements, transferred))
+        return;
+
+    // Another image may have brought other lights meanwhile.
+    const auto tree = getLayerManager().lockTree();
+    if (lights.empty() || !matchesImage(image.get()))
+        return;
+
+    const ReentryGuard guard(this);
+    for (std::size_t i = 0; i < std::min(lights.size(), transferred.size()); ++i) {
+        if (transferred[i] != 0)
+            lights[i].resetMultiplierAndColor();
+    }
+    allLights.resetMultiplierAndColor();
+}
+
+ErrorChain LayerRef_Sorvel::convertToComposite()
+{
+    const auto fail = [this](const char* reason) {
+        return makeError("kelm::LayerRef_Sorvel::convertToComposite", -1, "%s", translate(reason));
+    };
+
+    LayerManager& layers = getLayerManager();
+    const auto tree = layers.lockTree();
+    if (lights.empty())
+        return fail("No light select elements");
+
+    auto* const sourceFolder = layers.findLayer<SourceFolder>();
+    Layer* const composite =
+        sourceFolder ? sourceFolder->findLayerByClass(layer_class::kComposite) : nullptr;
+    if (!composite)
+        return fail("Source or Composite layer not found");
+
+    setChildrenAside(*composite);
+    Layer* const folder = addFolder(*composite, "Sorvel");
+    const Table<Layer*> selection{folder ? folder : composite};
+
+    // The first light that is on must replace the render, or it would be added to it.
+    ErrorChain error;
+    bool replaced = false;
+    for (const SorvelLightProps& props : lights) {
+        Layer* const layer = layers.createLayer(layer_class::kRenderElement, selection, error);
+        if (!layer)
+            return error;
+
+        const SorvelElement light = props.getElement();
+        const bool replaces = &props == &lights.front() || (light.on && !replaced);
+        replaced = replaced || light.on;
+
+        layer->findProperty<PropertyInt>("re_index")->setValue(light.channelIndex);
+        layer->setEnabled(light.on);
+        setWeight(*layer, light, replaces ? BlendMode::Normal : BlendMode::Add);
+    }
+
+    Layer* const constant = layers.createLayer(layer_class::kConstant, selection, error);
+    if (!constant)
+        return error;
+    constant->setName(translate("Sorvel All Multiplier"));
+    setWeight(*constant, allLights.getElement(), BlendMode::Multiply);
+
+    sourceFolder->setSourceType(SourceType::Composite);
+    return {};
+}
+
+} // namespace kelm
