@@ -18,6 +18,12 @@ inline QString toQtPath(TUtils::TextRef path)
     return toQString(path).replace('\\', '/');
 }
 
+/// For a menu entry, button or group box, which would take an ampersand for a mnemonic.
+inline QString escapeMnemonics(QString text)
+{
+    return text.replace('&', "&&");
+}
+
 inline TUtils::CharString toCharString(const QString& text)
 {
     return text.toUtf8().constData();

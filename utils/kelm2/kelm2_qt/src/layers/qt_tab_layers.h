@@ -4,12 +4,12 @@
 #include <QTimer>
 #include <QWidget>
 
-class QProgressBar;
 class QSplitter;
 
 namespace kelm {
 
 struct CoreMembers;
+class LayersProgressBar;
 class QtLayersTree;
 class QtProperties;
 struct UIContext;
@@ -29,7 +29,8 @@ public:
     /// Collapses the tree part, or gives it back the height it had.
     void toggleTreePane();
 
-    /// Gives the tree part a height in screen pixels, and then collapses it if asked to.
+    /// Applies a stored state, and so emits nothing. `treeHeight`, in screen pixels, is what a
+    /// collapsed tree part comes back to.
     void setSplitterState(int treeHeight, bool collapsed);
 
     /// An update that outlasts 200 ms shows the busy bar until it ends.
@@ -45,15 +46,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* makeTreePart();
-    QWidget* makePropertiesPart();
-    void applySizes(int treeHeight, int propertiesHeight);
     void layersTreeSelectionChanged();
 
     CoreMembers& members;
     QtLayersTree* const tree;
     QtProperties* const properties;
-    QProgressBar* const busyBar;
+    LayersProgressBar* const busyBar;
     QSplitter* const splitter;
 
     QTimer progressTimer;

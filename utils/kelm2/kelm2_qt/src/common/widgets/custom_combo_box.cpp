@@ -129,6 +129,13 @@ void CustomComboBox::comboEditingFinished()
         setEditText(itemText(currentIndex()));
 }
 
+void CustomComboBox::showPopup()
+{
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view());
+    view()->setMinimumWidth(view()->sizeHintForColumn(0) + scrollBar);
+    QComboBox::showPopup();
+}
+
 void CustomComboBox::focusInEvent(QFocusEvent* event)
 {
     // This also hands the focus to the line edit and its completer.

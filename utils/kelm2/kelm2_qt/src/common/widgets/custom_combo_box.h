@@ -23,6 +23,9 @@ public:
     /// Lets the user type, and offers the items that contain the text in any case.
     void setSearchable(bool on);
 
+    /// The list is wide enough for its items, however narrow the box.
+    void showPopup() override;
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;

@@ -1,0 +1,103 @@
+#include "utils/kelm2/kelm2_qt/src/properties/rows/row_labels.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace kelm {
+
+namespace {
+
+class LabelWithCheckBuddy final : public QLabel {
+public:
+    explicit LabelWithCheckBuddy(QCheckBox& checkBox) : checkBox(checkBox) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (rect().contains(event->pos())) {
+            checkBox.setFocus(Qt::OtherFocusReason);
+            if (event->button() == Qt::LeftButton)
+                checkBox.click();
+        }
+        QLabel::mouseReleaseEvent(event);
+    }
+
+private:
+    QCheckBox& checkBox;
+};
+
+/// As high as its label, and as narrow as need be.
+class HorizontalScrollArea final : public QScrollArea {
+public:
+    explicit HorizontalScrollArea(QLabel* label)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setFrameShape(NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        verticalScrollBar()->setEnabled(false);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAlignment(Qt::AlignVCenter);
+        setWidgetResizable(true);
+        setWidget(label);
+    }
+
+    QSize sizeHint() const override { return widget()->sizeHint(); }
+
+    QSize minimumSizeHint() const override
+    {
+        const QSize whole = sizeHint();
+        return whole.boundedTo({2 * whole.height(), whole.height()});
+    }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (event->angleDelta().x() != 0) {
+            QScrollArea::wheelEvent(event);
+            return;
+        }
+
+        QWheelEvent sideways(event->position(), event->globalPosition(),
+                             event->pixelDelta().transposed(), event->angleDelta().transposed(),
+                             event->buttons(), event->modifiers(), event->phase(),
+                             event->inverted());
+        QScrollArea::wheelEvent(&sideways);
+
+        // A label that has nowhere to go leaves the wheel to the panel.
+        event->setAccepted(sideways.isAccepted());
+    }
+};
+
+QLabel* setUpRowLabel(QLabel* label, const QString& text)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return label;
+}
+
+} // namespace
+
+QLabel* makeRowLabel(const QString& text)
+{
+    return setUpRowLabel(new QLabel, text);
+}
+
+QLabel* makeCheckBoxLabel(const QString& text, QCheckBox& checkBox)
+{
+    QLabel* const label = setUpRowLabel(new LabelWithCheckBuddy(checkBox), text);
+    label->setToolTip(checkBox.toolTip());
+    return label;
+}
+
+void addLabelInScrollArea(QBoxLayout& layout, QLabel* label, int gap)
+{
+    layout.addSpacing(gap);
+    layout.addWidget(new HorizontalScrollArea(label));
+}
+
+} // namespace kelm
