@@ -1,27 +1,20 @@
 // The core's operations through which the image leaves it: pixel reading and output files.
 #include "kelm2/core/facade/core_impl.h"
 
-#include "kelm2/core/core_members.h"
+#include "kelm2/core/facade/core_member_set.h"
 #include "kelm2/core/facade/host_boundary.h"
 #include "kelm2/core/output/raw_image_manager.h"
-#include "kelm2/core/render/render_image_manager.h"
-#include "kelm2/core/view/render_view.h"
 
 namespace kelm {
 
 TUtils::PixelBufferInterface* TovanKELM2CoreImpl::getPixelBufferInterface() noexcept
 {
-    return nullptr;
+    return &memberSet->getPixelBuffer();
 }
 
 int TovanKELM2CoreImpl::getShownChannel() noexcept
 {
     return members.renderView.getShownChannel();
-}
-
-ErrorChain TovanKELM2CoreImpl::writeImage(const char*, TUtils::ImageWriter&, int, int, int) noexcept
-{
-    return makeError("kelm::TovanKELM2CoreImpl::writeImage", -1, "Not implemented");
 }
 
 OutputSettings& TovanKELM2CoreImpl::setOutputSettings(const OutputSettings& settings) noexcept

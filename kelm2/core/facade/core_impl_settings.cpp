@@ -5,20 +5,21 @@
 #include "kelm2/core/actions/popup_menus_manager.h"
 #include "kelm2/core/core_members.h"
 #include "kelm2/core/facade/host_boundary.h"
+#include "kelm2/core/facade/scene_settings.h"
 #include "kelm2/core/preferences/user_preferences.h"
 #include "kelm2/core/view/render_view.h"
 #include "kelm2/history/history.h"
 
 namespace kelm {
 
-ErrorChain TovanKELM2CoreImpl::saveSceneSettings(PStream&) noexcept
+ErrorChain TovanKELM2CoreImpl::saveSceneSettings(PStream& stream) noexcept
 {
-    return makeError("kelm::TovanKELM2CoreImpl::saveSceneSettings", -1, "Not implemented");
+    return withoutThrowing([&] { return writeSceneSettings(members, stream); });
 }
 
-ErrorChain TovanKELM2CoreImpl::loadSceneSettings(PStream&) noexcept
+ErrorChain TovanKELM2CoreImpl::loadSceneSettings(PStream& stream) noexcept
 {
-    return makeError("kelm::TovanKELM2CoreImpl::loadSceneSettings", -1, "Not implemented");
+    return withoutThrowing([&] { return readSceneSettings(members, stream); });
 }
 
 ErrorChain TovanKELM2CoreImpl::loadUserPreferences(const CharString& text) noexcept

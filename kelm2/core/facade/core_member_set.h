@@ -6,6 +6,7 @@
 #include "kelm2/core/analysis/image_analysis_manager.h"
 #include "kelm2/core/cache/img_cache_manager.h"
 #include "kelm2/core/core_members.h"
+#include "kelm2/core/output/render_view_pixel_buffer_if.h"
 #include "kelm2/core/preferences/user_preferences.h"
 #include "kelm2/core/progress_manager.h"
 #include "kelm2/core/render/render_image_manager.h"
@@ -26,6 +27,7 @@ public:
     ~CoreMemberSet();
 
     CoreMembers& getMembers() { return members; }
+    RenderViewPixelBufferIf& getPixelBuffer() { return pixelBuffer; }
 
 private:
     void link();
@@ -48,6 +50,8 @@ private:
     ProgressManager progress;
     KELMPostEffectsManager postEffects;
     ImageAnalysisManager imageAnalysis;
+
+    RenderViewPixelBufferIf pixelBuffer{members};
 };
 
 } // namespace kelm
