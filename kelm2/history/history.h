@@ -32,6 +32,9 @@ public:
     /// Null for an id without an item.
     std::shared_ptr<const HistoryItem> findItem(int id) const;
 
+    /// Hands finished thumbnail reads to their items. The window calls it from its timer.
+    void finalizeLoading();
+
     /// Saves the image that the view shows as a new item.
     ErrorChain saveCurrentToHistory();
 
