@@ -1,0 +1,80 @@
+#include "imagefiles/exr/writing/exr_pixel_block.h"
+
+#include "image/region_data.h"
+#include "imagefiles/file_channels.h"
+
+#include <ImfFrameBuffer.h>
+#include <half.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+/// Replaces the first `count` values by the means of as many colours.
+void averageColors(float* values, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = (values[3 * i] + values[3 * i + 1] + values[3 * i + 2]) * 0.33333334f;
+}
+
+} // namespace
+
+void convertToHalf(Imf::PixelType pixelType, std::span<float> values)
+{
+    if (pixelType != Imf::HALF)
+        return;
+
+    for (float& value : values) {
+        const std::uint16_t bits = std::isnan(value) ? std::bit_cast<std::uint32_t>(value) >> 16
+                                                     : Imath::half(value).bits();
+        std::memcpy(&value, &bits, sizeof bits);
+    }
+}
+
+const TUtils::ChunkedBuffer* findPixelsToWrite(const TUtils::TNRegionData& image,
+                                               const ExrOutputChannel& channel)
+{
+    const TUtils::ChunkedBuffer* pixels = image.getChannelBuffer(channel.index);
+    const bool usable = pixels && hasPixelsInFile(image.getChannel(channel.index)->flags) &&
+                        pixels->getElementSize() == TUtils::getDataTypeSize(channel.type);
+    return usable ? pixels : nullptr;
+}
+
+void ExrPixelBlock::copyRows(const TUtils::ChunkedBuffer& source, int rowLength,
+                             const TUtils::RegionRect& rect)
+{
+    width = rect.width;
+    height = rect.height;
+    valuesPerPixel = source.getElementSize() / sizeof(float);
+    values.resize(std::max(values.size(), getPixelCount() * valuesPerPixel));
+
+    float* destination = values.data();
+    for (int y = rect.y0; y < rect.y1; ++y, destination += valuesPerPixel * width)
+        source.readRun(destination, std::int64_t{y} * rowLength + rect.x0, width);
+}
+
+TUtils::Color* ExrPixelBlock::getColorRow(int row)
+{
+    return reinterpret_cast<TUtils::Color*>(&values[valuesPerPixel * width * row]);
+}
+
+void ExrPixelBlock::encode(const ExrOutputChannel& channel, Imath::V2i corner,
+                           Imf::FrameBuffer& frameBuffer)
+{
+    if (channel.isAlpha()) {
+        averageColors(values.data(), getPixelCount());
+        valuesPerPixel = 1;
+    }
+    convertToHalf(channel.pixelType, {values.data(), getPixelCount() * valuesPerPixel});
+
+    const std::size_t stride = valuesPerPixel * sizeof(float);
+    for (std::size_t i = 0; i < valuesPerPixel; ++i) {
+        const std::string& name = channel.components[i];
+        if (!name.empty() && !frameBuffer.findSlice(name)) {
+            frameBuffer.insert(name, Imf::Slice::Make(channel.pixelType, &values[i], corner, width,
+                                                      height, stride, stride * width));
+        }
+    }
+}

@@ -1,0 +1,120 @@
+#include "imagefiles/exr/writing/exr_tiled_file_data.h"
+
+#include "image/region_data.h"
+#include "imagefiles/file_channels.h"
+#include "imagelib/exr/exr_thread_pool.h"
+
+#include <ImfFrameBuffer.h>
+
+#include <algorithm>
+
+using TUtils::ErrorChain;
+using TUtils::makeError;
+using TUtils::RegionRect;
+
+namespace {
+
+bool isBufferedDepth(const TUtils::RegionChannelCallback* channel)
+{
+    return channel && channel->alias() == kAliasDepth &&
+           !(channel->flags() & TUtils::kChannelNoBuffer);
+}
+
+} // namespace
+
+ErrorChain ExrTiledFileData::create()
+{
+    constexpr const char* kWhere = "ExrTiledFileData::create";
+
+    if (variableBucketSize && !outputFile) {
+        creationError =
+            makeError(kWhere, -1, "Tiled OpenExr does not support variable bucket size");
+        return creationError;
+    }
+
+    return createOnce(kWhere, [this] {
+        Imf::Header& header = headers.front();
+        header.setTileDescription(
+            Imf::TileDescription(tileWidth, tileHeight, Imf::ONE_LEVEL, Imf::ROUND_DOWN));
+        outputFile =
+            std::make_unique<EXRTiledOutputFile>(fileName.ptr(), header, ensureExrThreadPool());
+    });
+}
+
+ErrorChain ExrTiledFileData::close()
+{
+    const ErrorChain failedCreation = creationError;
+    const ErrorChain error = closeFiles("ExrTiledFileData::close", std::move(outputFile));
+    return error ? error : failedCreation;
+}
+
+ErrorChain ExrTiledFileData::setChannels(const TUtils::ChannelList* list)
+{
+    if (auto error = checkChannelList("ExrTiledFileData::setChannels", list))
+        return error;
+
+    const RIRenderRegion& region = renderRegion;
+    Imf::Header header = region.mode == RIRenderRegion::kWholeImage
+                             ? makeHeader(0, 0, width, height)
+                             : makeHeader(region.x, region.y, region.width, region.height);
+
+    rules = makeChannelRules(std::ranges::count_if(*list, isBufferedDepth) > 1);
+    std::vector<ExrOutputChannel> channels = listOutputChannels(*list);
+    for (ExrOutputChannel& channel : channels) {
+        if (hasPixelsInFile(channel.flags)) {
+            channel.layOut(channel.name, rules);
+            channel.insertInto(header);
+        }
+    }
+    writeChannelInfo(header, channels, rules);
+
+    headers.clear();
+    headers.push_back(header);
+    return {};
+}
+
+ErrorChain ExrTiledFileData::writeRegion(const TUtils::TNRegionData& bucket,
+                                         TUtils::ProgressCallback*, int)
+{
+    const RegionRect rect = bucket.getRegion();
+    const Imath::V2i tile = findTile(rect);
+    const Imath::Box2i box = outputFile->dataWindowForTile(tile.x, tile.y);
+    const RegionRect expected(box.min.x, box.min.y, box.max.x + 1, box.max.y + 1);
+    if (rect != expected) {
+        return makeError(
+            "ExrTiledFileData::writeRegion", -1,
+            "Region data ((%i, %i)-(%i, %i)) and tile size ((%i, %i)-(%i, %i)) do not match",
+            rect.x0, rect.y0, rect.x1, rect.y1, expected.x0, expected.y0, expected.x1, expected.y1);
+    }
+
+    Imf::FrameBuffer frameBuffer;
+    fillFrameBuffer(frameBuffer, bucket);
+    outputFile->setFrameBuffer(frameBuffer);
+    outputFile->writeTile(tile.x, tile.y);
+    return {};
+}
+
+Imath::V2i ExrTiledFileData::findTile(const RegionRect& rect) const
+{
+    const Imath::V2i origin = outputFile->header().dataWindow().min;
+    return {static_cast<int>((std::int64_t{rect.x0} - origin.x) / outputFile->tileXSize()),
+            static_cast<int>((std::int64_t{rect.y0} - origin.y) / outputFile->tileYSize())};
+}
+
+/// Goes by the names of the bucket's own channels, which need not be in the order of the file's.
+void ExrTiledFileData::fillFrameBuffer(Imf::FrameBuffer& frameBuffer,
+                                       const TUtils::TNRegionData& bucket)
+{
+    const RegionRect rect = bucket.getRegion();
+    blocks.resize(std::max(blocks.size(), bucket.getChannels().size()));
+
+    for (int index = 0; index < bucket.getChannelCount(); ++index) {
+        const TUtils::Channel& source = *bucket.getChannel(index);
+        ExrOutputChannel channel{index, source.type, source.alias, source.flags, source.name};
+        if (const TUtils::ChunkedBuffer* pixels = findPixelsToWrite(bucket, channel)) {
+            channel.layOut(channel.name, rules);
+            blocks[index].copyRows(*pixels, rect.width, {0, 0, rect.width, rect.height});
+            blocks[index].encode(channel, {rect.x0, rect.y0}, frameBuffer);
+        }
+    }
+}
