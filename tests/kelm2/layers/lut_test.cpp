@@ -7,7 +7,7 @@
 
 #include <bit>
 #include <cmath>
-#include <sstream>
+#include <cstdio>
 
 namespace kelm::test {
 namespace {
@@ -63,12 +63,20 @@ TEST(LutTable, AllThreeFormatsAgreeWithOpenColorIO)
         "<look><LUT><size>\"4\"</size><data>\"" + hex + "\"</data></LUT></look>";
 
     const std::string judged = folder.write("judged.look", look);
+    const std::string config = folder.write("config.ocio", R"(ocio_profile_version: 1
+search_path: .
+roles: {default: raw}
+colorspaces:
+  - !<ColorSpace> {name: raw}
+  - !<ColorSpace> {name: look, from_reference: !<FileTransform> {src: judged.look, interpolation: linear}}
+)");
     const auto judge =
-        runProgram({"oiiotool", "--pattern", "constant:color=0.1,0.45,0.9", "1x1", "3", "-d",
-                    "float", "--ociofiletransform", judged, "--printstats"});
+        runProgram({"oiiotool", "--colorconfig", config, "--pattern", "constant:color=0.1,0.45,0.9",
+                    "1x1", "3", "--colorconvert", "raw", "look", "--echo", "{TOP.MAXCOLOR}"});
     Color expected{};
-    std::istringstream(judge.output.substr(judge.output.find("Stats Max:") + 10)) >> expected.r >>
-        expected.g >> expected.b;
+    ASSERT_EQ(std::sscanf(judge.output.c_str(), "%f,%f,%f", &expected.r, &expected.g, &expected.b),
+              3)
+        << judge;
 
     for (const std::string& path :
          {folder.write("a.CUBE", twistedCube()), folder.write("a.3dl", integers), judged}) {
