@@ -2,8 +2,6 @@
 
 #include "image/region_data.h"
 #include "kelm2/core/core_members.h"
-#include "kelm2/core/render/render_image_manager.h"
-#include "kelm2/core/view/render_view.h"
 #include "kelm2/core/view/shown_image.h"
 #include "kelm2/layers/color/linear_transform.h"
 #include "kelm2/layers/layer_manager.h"
@@ -65,8 +63,8 @@ LayerRef_RenderElement::LayerRef_RenderElement(LayerManager& manager, const Char
     if (hasRenderElementLayer(manager))
         setBlendMode(BlendMode::Add);
 
-    RenderImageManagerObserver::attach(getMembers().renderImage);
-    RenderViewObserver::attach(getMembers().renderView);
+    RenderImageManagerObserver::attach(manager.getHookRelay());
+    RenderViewObserver::attach(manager.getHookRelay());
     rebind();
 }
 
