@@ -26,6 +26,16 @@ constexpr int getCompareSlotCount(CompareMode mode)
     return mode == CompareMode::Quadrants ? kCompareSlotCount : 2;
 }
 
+constexpr bool splitsLeftFromRight(CompareMode mode)
+{
+    return mode == CompareMode::Horizontal || mode == CompareMode::Quadrants;
+}
+
+constexpr bool splitsTopFromBottom(CompareMode mode)
+{
+    return mode == CompareMode::Vertical || mode == CompareMode::Quadrants;
+}
+
 struct CompareState {
     CompareMode mode = CompareMode::Off;
 

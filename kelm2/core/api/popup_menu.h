@@ -43,8 +43,8 @@ public:
 
     virtual int getItemCount() const { return 0; }
 
-    /// Empty for an id that is not in the menu.
-    virtual CharString getItemText(int /*id*/) const { return {}; }
+    /// By the item's place in the menu, separators included; empty outside it.
+    virtual CharString getItemText(int /*position*/) const { return {}; }
 };
 
 /// A contributor to the context menu. Implemented and owned by the host, and called on the

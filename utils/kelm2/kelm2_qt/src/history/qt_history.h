@@ -46,7 +46,7 @@ protected:
 
 private:
     // Any thread.
-    void propChanged(PropertyOwner* owner, Property* property) override;
+    void onPropertyChanged(PropertyOwner* owner, Property* property) override;
     void onHistoryCleared() override;
     void onHistoryListChanged() override;
     void onItemUpdated(int id) override;
