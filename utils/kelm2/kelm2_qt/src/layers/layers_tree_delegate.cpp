@@ -9,14 +9,26 @@ namespace kelm {
 
 namespace {
 
+/// Grey alone would not tell a disabled switch from an enabled one.
+constexpr double kDisabledOpacity = 0.5;
+
+void paintIcon(QPainter& painter, const QIcon& icon, const QRect& area,
+               const QStyleOptionViewItem& cell)
+{
+    const bool enabled = cell.state.testFlag(QStyle::State_Enabled);
+    const QRect place =
+        QStyle::alignedRect(cell.direction, Qt::AlignCenter, cell.decorationSize, area);
+
+    painter.setOpacity(enabled ? 1 : kDisabledOpacity);
+    icon.paint(&painter, place, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+    painter.setOpacity(1);
+}
+
 /// Paints the icon at the left of the cell, and takes its place from the cell.
 void paintLeadingIcon(QPainter& painter, const QIcon& icon, QStyleOptionViewItem& cell)
 {
     const int side = cell.decorationSize.height();
-    const bool enabled = cell.state.testFlag(QStyle::State_Enabled);
-
-    icon.paint(&painter, {cell.rect.topLeft(), QSize(side, cell.rect.height())}, Qt::AlignCenter,
-               enabled ? QIcon::Normal : QIcon::Disabled);
+    paintIcon(painter, icon, {cell.rect.topLeft(), QSize(side, cell.rect.height())}, cell);
     cell.rect.adjust(side, 0, 0, 0);
 }
 
@@ -29,34 +41,30 @@ QtLayersTreeItemDelegate::QtLayersTreeItemDelegate(QObject* parent, QIcon subRow
 void QtLayersTreeItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const
 {
-    if (index.column() == kNameColumn) {
-        paintName(*painter, option, index);
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+
+    const QIcon icon = std::exchange(cell.icon, {});
+    cell.features.setFlag(QStyleOptionViewItem::HasDecoration, false);
+    cell.decorationSize = option.decorationSize;
+
+    const bool isSwitch = index.column() == kSwitchColumn;
+    if (isSwitch)
+        cell.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver);
+
+    const QStyle& style = *cell.widget->style();
+    style.drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, cell.widget);
+
+    if (isSwitch) {
+        paintIcon(*painter, icon, cell.rect, cell);
         return;
     }
 
-    QStyleOptionViewItem plain = option;
-    plain.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver);
-    QStyledItemDelegate::paint(painter, plain, index);
-}
-
-void QtLayersTreeItemDelegate::paintName(QPainter& painter, QStyleOptionViewItem option,
-                                         const QModelIndex& index) const
-{
-    const QSize iconSize = option.decorationSize;
-    initStyleOption(&option, index);
-    option.decorationSize = iconSize;
-
-    const QStyle& style = *option.widget->style();
-    style.drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &painter, option.widget);
-
     if (index.data(kSubRowRole).toBool())
-        paintLeadingIcon(painter, subRowIcon, option);
-    if (!option.icon.isNull())
-        paintLeadingIcon(painter, QIcon(option.icon), option);
-
-    option.features.setFlag(QStyleOptionViewItem::HasDecoration, false);
-    option.icon = {};
-    style.drawControl(QStyle::CE_ItemViewItem, &option, &painter, option.widget);
+        paintLeadingIcon(*painter, subRowIcon, cell);
+    if (!icon.isNull())
+        paintLeadingIcon(*painter, icon, cell);
+    style.drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
 }
 
 QSize QtLayersTreeItemDelegate::sizeHint(const QStyleOptionViewItem& option,

@@ -21,8 +21,6 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    void paintName(QPainter& painter, QStyleOptionViewItem option, const QModelIndex& index) const;
-
     const QIcon subRowIcon;
 };
 

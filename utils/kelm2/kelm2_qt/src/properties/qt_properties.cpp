@@ -1,8 +1,11 @@
 #include "utils/kelm2/kelm2_qt/src/properties/qt_properties.h"
 
 #include "kelm2/layers/layer_manager.h"
+#include "utils/kelm2/kelm2_qt/src/common/box_layouts.h"
 #include "utils/kelm2/kelm2_qt/src/properties/qt_property_handler.h"
 #include "utils/kelm2/kelm2_qt/src/properties/row_builder.h"
+
+#include <QScrollBar>
 
 #include <utility>
 
@@ -11,6 +14,9 @@ namespace kelm {
 QtProperties::QtProperties(QWidget* parent, PropertyOwnerManager* manager, UIContext& ui)
     : QScrollArea(parent), ui(ui), layerManager(dynamic_cast<LayerManager*>(manager))
 {
+    auto* const holder = new QWidget;
+    holder->setLayout(createVBoxLayout());
+    setWidget(holder);
     setWidgetResizable(true);
 
     if (manager)
@@ -26,7 +32,7 @@ QtProperties::~QtProperties()
 
     // The rows use the members, so they cannot wait for the base class to delete them.
     discardContent();
-    qDeleteAll(viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    delete widget();
 }
 
 std::unique_lock<std::recursive_mutex> QtProperties::lockOwners() const
@@ -38,7 +44,7 @@ void QtProperties::setPropertyOwners(const QList<PropertyOwner*>& owners, bool s
 {
     discardContent();
 
-    auto* const content = new QWidget(viewport());
+    content = new QWidget;
     {
         const auto guard = lockOwners();
         RowBuilder builder(*this, *content, [this](const Property& property, auto& row) {
@@ -52,7 +58,10 @@ void QtProperties::setPropertyOwners(const QList<PropertyOwner*>& owners, bool s
         }
         builder.finish();
     }
-    setWidget(content);
+
+    widget()->layout()->addWidget(content);
+    content->show();
+    verticalScrollBar()->setValue(0);
 }
 
 /// The content outlives this call, which one of its own rows may have caused.
@@ -66,10 +75,9 @@ void QtProperties::discardContent()
     }
     boolGroups.clear();
 
-    if (QWidget* content = takeWidget()) {
-        content->setParent(viewport());
-        content->hide();
-        content->deleteLater();
+    if (QWidget* old = std::exchange(content, nullptr)) {
+        old->hide();
+        old->deleteLater();
     }
 }
 

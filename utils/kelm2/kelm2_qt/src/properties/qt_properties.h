@@ -68,6 +68,7 @@ private:
     CustomSliderStyle sliderStyle;
     BoolGroupRegistry boolGroups;
     GuiDispatcher dispatcher;
+    QWidget* content = nullptr; ///< Holds the present rows, inside the scrolled widget.
 
     mutable std::recursive_mutex rowsLock; ///< A leaf, over the two members below.
     std::map<const Property*, QtPropertyHandler*> rows;

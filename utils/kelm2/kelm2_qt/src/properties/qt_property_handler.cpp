@@ -7,7 +7,20 @@
 #include "utils/kelm2/kelm2_qt/src/common/ui_context.h"
 #include "utils/kelm2/kelm2_qt/src/properties/qt_properties.h"
 
+#include <QGroupBox>
+
 namespace kelm {
+
+namespace {
+
+/// A group box has no row that could follow its flags, so it is shown while any of its rows is.
+void hideEmptyGroups(QWidget* innermost)
+{
+    for (QWidget* box = innermost; qobject_cast<QGroupBox*>(box); box = box->parentWidget())
+        box->setHidden(box->layout()->isEmpty());
+}
+
+} // namespace
 
 QtPropertyHandler::QtPropertyHandler(QtProperties& panel, QBoxLayout& layout, Property& property)
     : panel(panel),
@@ -23,6 +36,7 @@ QtPropertyHandler::QtPropertyHandler(QtProperties& panel, QBoxLayout& layout, Pr
 void QtPropertyHandler::refreshUI()
 {
     refresh(&QtPropertyHandler::updateUI);
+    hideEmptyGroups(parentWidget());
 }
 
 void QtPropertyHandler::refreshValue()

@@ -79,7 +79,7 @@ QtPropertyHandler_IntEnumRadio::QtPropertyHandler_IntEnumRadio(QtProperties& pan
                                                                PropertyInt& property)
     : QtPropertyHandler(panel, layout, property), property(property)
 {
-    QBoxLayout* const line = createHBoxLayout();
+    QBoxLayout* const line = createHBoxLayout(gap);
     for (const PropertyEnumItem& item : property.getEnumItems()) {
         auto* const button = new QRadioButton(escapeMnemonics(toQString(item.label)));
         line->addWidget(button, 0, Qt::AlignHCenter);
