@@ -35,12 +35,14 @@ SourceFolder::SourceFolder(LayerManager& manager, const CharString& name)
 
     manager.getSourceEffectLink().linkFolder(*this);
     PropertyObserver::attach(manager);
+    LayerObserver::attach(manager);
     RenderImageManagerObserver::attach(getMembers().renderImage);
 }
 
 SourceFolder::~SourceFolder()
 {
     PropertyObserver::detach();
+    LayerObserver::detach();
     RenderImageManagerObserver::detach();
     getLayerManager().getSourceEffectLink().unlinkFolder(*this);
 }
@@ -148,6 +150,13 @@ void SourceFolder::onDescendantRemoved(const Layer& layer)
 {
     if (layer.contains(source))
         setSource(nullptr);
+    markResultChanged();
+}
+
+void SourceFolder::layerCreated(Layer* layer)
+{
+    if (layer != this && contains(layer))
+        markResultChanged();
 }
 
 void SourceFolder::setSource(Layer* layer)

@@ -3,6 +3,7 @@
 
 #include "kelm2/core/render/render_image_observer.h"
 #include "kelm2/layers/layer_bases.h"
+#include "kelm2/layers/layer_observer.h"
 #include "kelm2/properties/property_observer.h"
 
 #include <atomic>
@@ -20,6 +21,7 @@ enum class SourceType : int { Rgb = 0, Composite = 1, Sorvel = 2 };
 /// the source effect computes that image into a channel, and the folder only reads it back.
 class SourceFolder final : public LayerFolder,
                            private PropertyObserver,
+                           private LayerObserver,
                            private RenderImageManagerObserver {
 public:
     static constexpr const char* kClassId = layer_class::kSourceFolder;
@@ -61,6 +63,8 @@ private:
     void onPropertyChanged(PropertyOwner* owner, Property* property) override;
     void onRenderFinished() override { sourceChanged = true; }
     void onDescendantRemoved(const Layer& layer) override;
+    void layerCreated(Layer* layer) override;
+    void layerMoved(Layer* layer, Layer*, Layer*) override { layerCreated(layer); }
 
     void setSource(Layer* layer);
     void followSourceType();

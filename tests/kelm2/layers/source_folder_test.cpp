@@ -106,6 +106,12 @@ TEST_F(SourceFolderTest, TellsTheEffectWhatChangesItsResult)
 
     render(4, 4, Color(1));
     EXPECT_EQ(takeNews(), "changed");
+
+    EXPECT_FALSE(manager.moveLayer(&outside, &inside, DropPosition::Above));
+    EXPECT_EQ(takeNews(), "update changed");
+
+    manager.deleteLayer(&inside, false);
+    EXPECT_EQ(takeNews(), "update changed");
 }
 
 TEST_F(SourceFolderTest, ReadsItsResultBackWhileAnEffectIsActive)
