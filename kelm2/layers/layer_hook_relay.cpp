@@ -12,16 +12,18 @@ void LayerHookRelay::connect()
 {
     RenderViewObserver::attach(manager.getMembers().renderView);
     RenderImageManagerObserver::attach(manager.getMembers().renderImage);
+    ImgCacheObserver::attach(manager.getMembers().imgCache);
 }
 
 void LayerHookRelay::disconnect()
 {
     RenderViewObserver::detach();
     RenderImageManagerObserver::detach();
+    ImgCacheObserver::detach();
 }
 
-template <class Observer, class... Arguments>
-void LayerHookRelay::pass(void (Observer::*hook)(Arguments...), Arguments... arguments)
+template <class Observer, class Hook, class... Arguments>
+void LayerHookRelay::pass(Hook Observer::*hook, const Arguments&... arguments)
 {
     // The layers look at the shown image, whose lock comes first.
     const ShownImage shown(manager.getMembers().renderView);
@@ -57,6 +59,11 @@ void LayerHookRelay::onSetupDone(bool sizeChanged, bool channelsChanged)
 void LayerHookRelay::onBeforeResume()
 {
     pass(&RenderImageManagerObserver::onBeforeResume);
+}
+
+void LayerHookRelay::onLoadFinished(const ImgCacheRef& entry)
+{
+    pass(&ImgCacheObserver::onLoadFinished, entry);
 }
 
 } // namespace kelm

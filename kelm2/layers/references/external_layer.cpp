@@ -2,7 +2,7 @@
 
 #include "kelm2/core/cache/loadable_image_formats.h"
 #include "kelm2/core/core_members.h"
-#include "kelm2/core/view/render_view.h"
+#include "kelm2/layers/layer_manager.h"
 
 namespace kelm {
 
@@ -13,7 +13,7 @@ LayerRef_External::LayerRef_External(LayerManager& manager, const CharString& na
     path->setFileFilters(getLoadableImageFormats());
     addBool({"as_foreground", "作为前景"}, false, &placement.asForeground);
     addBool({"keep_aspect", "保持相位"}, false, &placement.keepAspect);
-    attach(getMembers().imgCache);
+    attach(manager.getHookRelay());
 }
 
 LayerRef_External::~LayerRef_External()
@@ -51,7 +51,9 @@ void LayerRef_External::onLoadFinished(const ImgCacheRef& entry)
             return;
         current = entry;
     }
-    getMembers().renderView.redraw();
+
+    // Redraws the view, and renews the input of the post effects if this layer is part of it.
+    getManager().notifyPropChanged(this, path);
 }
 
 } // namespace kelm

@@ -65,7 +65,11 @@ private:
 /// `manager` starts with the default tree. Nothing of the core observes it.
 class LayerTest : public CoreTest {
 public:
-    LayerTest() { manager.ensureDefaultLayers(); }
+    LayerTest()
+    {
+        manager.ensureDefaultLayers();
+        manager.getHookRelay().connect();
+    }
 
     LayerDC_Builtin& display() { return *manager.findLayer<LayerDC_Builtin>(); }
     SourceFolder& sourceFolder() { return *manager.findLayer<SourceFolder>(); }
