@@ -5,8 +5,10 @@
 #include "kelm2/core/api/scene_transfer.h"
 #include "kelm2/core/core_members.h"
 #include "kelm2/core/view/shown_image.h"
+#include "kelm2/layers/corrections/constant_layer.h"
 #include "kelm2/layers/layer_manager.h"
 #include "kelm2/layers/reentry_guard.h"
+#include "kelm2/layers/references/render_element_layer.h"
 #include "kelm2/layers/sources/source_folder.h"
 
 namespace kelm {
@@ -46,11 +48,12 @@ void setChildrenAside(Layer& composite)
         composite.getLayerManager().reparentLayer(*composite.getChild(0), *folder, false);
 }
 
-void setWeight(Layer& layer, const SorvelElement& light, BlendMode mode)
+template <class TintedLayer>
+void setWeight(TintedLayer& layer, const SorvelElement& light, BlendMode mode)
 {
-    layer.findProperty<PropertyFloat>("multiplier")->setValue(light.multiplier);
-    layer.findProperty<PropertyColor>("color")->setValue(light.color);
-    static_cast<LayerWithBlendBase&>(layer).setBlendMode(mode);
+    layer.setMultiplier(light.multiplier);
+    layer.setColor(light.color);
+    layer.setBlendMode(mode);
 }
 
 } // namespace
@@ -156,7 +159,8 @@ ErrorChain LayerRef_Sorvel::convertToComposite()
     ErrorChain error;
     bool replaced = false;
     for (const SorvelLightProps& props : lights) {
-        Layer* const layer = layers.createLayer(layer_class::kRenderElement, selection, error);
+        auto* const layer = static_cast<LayerRef_RenderElement*>(
+            layers.createLayer(layer_class::kRenderElement, selection, error));
         if (!layer)
             return error;
 
@@ -164,12 +168,13 @@ ErrorChain LayerRef_Sorvel::convertToComposite()
         const bool replaces = &props == &lights.front() || (light.on && !replaced);
         replaced = replaced || light.on;
 
-        layer->findProperty<PropertyInt>("re_index")->setValue(light.channelIndex);
+        layer->setElementIndex(light.channelIndex);
         layer->setEnabled(light.on);
         setWeight(*layer, light, replaces ? BlendMode::Normal : BlendMode::Add);
     }
 
-    Layer* const constant = layers.createLayer(layer_class::kConstant, selection, error);
+    auto* const constant = static_cast<LayerCC_Constant*>(
+        layers.createLayer(layer_class::kConstant, selection, error));
     if (!constant)
         return error;
     constant->setName(translate("Sorvel All Multiplier"));
