@@ -1,0 +1,141 @@
+#include "imagelib/decoding/loader_support.h"
+
+#include "image/region_rect.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/thread.h"
+
+#include <new>
+#include <system_error>
+
+using TUtils::ErrorChain;
+using TUtils::ImgErrorCode;
+
+namespace {
+
+constexpr int kOpenAttempts = 10;
+constexpr std::int64_t kLargePixelCount = 16'000'000;
+
+/// Only an interrupted open is worth repeating; an invalid argument means a bad name.
+bool mayPass(platform::SystemError error)
+{
+    return error == static_cast<int>(std::errc::interrupted);
+}
+
+/// Spreads the retries of machines that failed together over 0.3 to 5 seconds.
+std::chrono::milliseconds retryPause()
+{
+    return std::chrono::milliseconds((5000000 - platform::millisecondTick() % 1000 * 4700) / 1000);
+}
+
+} // namespace
+
+TUtils::StdioFile openFileWithRetry(const char* path, const char* mode)
+{
+    for (int attempt = 1;; ++attempt) {
+        TUtils::StdioFile file(TUtils::fopenUTF8(path, mode));
+        if (file || attempt == kOpenAttempts || !mayPass(platform::lastError()))
+            return file;
+        platform::sleepFor(retryPause());
+    }
+}
+
+ErrorChain makeOpenError(const char* where)
+{
+    const platform::SystemError error = platform::lastError();
+    return TUtils::makeImageError(where, ImgErrorCode::CannotOpen, "Failed to open file: %i (%i)",
+                                  error, error);
+}
+
+std::int64_t sizeOfFile(std::FILE* file)
+{
+    const long position = std::ftell(file);
+    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return 0;
+
+    const long size = std::ftell(file);
+    std::fseek(file, position, SEEK_SET);
+    return size;
+}
+
+ErrorChain catchImgErrors(const std::function<void()>& decode)
+{
+    try {
+        decode();
+        return {};
+    } catch (ImgErrorCode code) {
+        return TUtils::makeImgError(code);
+    } catch (const std::bad_alloc&) {
+        return TUtils::makeImgError(ImgErrorCode::OutOfMemory);
+    }
+}
+
+ErrorChain decodeFile(const char* where, const char* path,
+                      const std::function<void(std::FILE*)>& decode)
+{
+    const TUtils::StdioFile file = openFileWithRetry(path, "rb");
+    if (!file)
+        return makeOpenError(where);
+    return catchImgErrors([&] { decode(file.get()); });
+}
+
+ErrorChain decodeFile(const char* where, const char* path,
+                      const std::function<void(ImgByteSource&)>& decode)
+{
+    return decodeFile(where, path, [&](std::FILE* file) {
+        ImgByteSource source(file);
+        decode(source);
+    });
+}
+
+ImgSize::ImgSize(std::int64_t claimedWidth, std::int64_t claimedHeight)
+    : width(static_cast<int>(claimedWidth)), height(static_cast<int>(claimedHeight))
+{
+    if (claimedWidth < 1 || claimedHeight < 1)
+        throw ImgErrorCode::BadFormat;
+    if (claimedWidth > TUtils::kMaxPixelCount / claimedHeight)
+        throw ImgErrorCode::OutOfMemory;
+}
+
+void ImgSize::requireData(std::int64_t leastBytes, std::int64_t availableBytes,
+                          ImgErrorCode code) const
+{
+    if (pixelCount() > kLargePixelCount && availableBytes < leastBytes)
+        throw code;
+}
+
+void beginImage(ImgBuffer& sink, ImgSize size, ImgErrorCode refusal)
+{
+    sink.setSize(size.width, size.height);
+    if (!sink.initChannels())
+        throw refusal;
+}
+
+void decodeReportingFailure(ImgBuffer& sink, const std::function<void()>& decode)
+{
+    try {
+        decode();
+    } catch (...) {
+        sink.onLoadError();
+        throw;
+    }
+}
+
+void fillImgInfo(ImgInfo* info, int width, int height, int bitsPerPixel, int channels,
+                 int bytesPerPixel)
+{
+    if (!info)
+        return;
+
+    info->width = width;
+    info->height = height;
+    info->bitsPerPixel = bitsPerPixel;
+    info->channels = channels;
+    info->bytesPerPixel = bytesPerPixel;
+}
+
+void clearImgInfo(ImgInfo* info)
+{
+    if (info)
+        *info = {.reserved = info->reserved};
+}

@@ -1,0 +1,73 @@
+// The steps that all loaders share: opening the file, checking its claims, catching its errors.
+#pragma once
+
+#include "foundation/files/file_system.h"
+#include "imagelib/decoding/img_byte_source.h"
+#include "imagelib/img_buffer.h"
+#include "imagelib/img_error.h"
+#include "imagelib/img_info.h"
+
+#include <functional>
+
+/// Deflate's best ratio of plain to compressed bytes.
+constexpr std::int64_t kBestDeflateRatio = 1032;
+
+constexpr std::int64_t divideRoundingUp(std::int64_t dividend, std::int64_t divisor)
+{
+    return (dividend + divisor - 1) / divisor;
+}
+
+/// Tries again, after a pause, while the failure is one that passes. Null on failure, with the
+/// reason in `platform::lastError`.
+TUtils::StdioFile openFileWithRetry(const char* path, const char* mode);
+
+/// The error of the open that has just failed on this thread.
+TUtils::ErrorChain makeOpenError(const char* where);
+
+/// Keeps the position. 0 for a file that has no size.
+std::int64_t sizeOfFile(std::FILE* file);
+
+/// Runs `decode` and returns the `ImgErrorCode` that it throws. A failed allocation is one too.
+TUtils::ErrorChain catchImgErrors(const std::function<void()>& decode);
+
+// Open the file and run `decode` under `catchImgErrors`. `where` names the loader.
+TUtils::ErrorChain decodeFile(const char* where, const char* path,
+                              const std::function<void(std::FILE*)>& decode);
+TUtils::ErrorChain decodeFile(const char* where, const char* path,
+                              const std::function<void(ImgByteSource&)>& decode);
+
+/// A size that an image can have.
+struct ImgSize {
+    /// Throws `BadFormat` for a side below 1 and `OutOfMemory` for more pixels than an int counts.
+    ImgSize(std::int64_t claimedWidth, std::int64_t claimedHeight);
+
+    std::int64_t pixelCount() const { return std::int64_t{width} * height; }
+
+    /// Throws `code` when the image is large and the file has fewer bytes than its encoding needs
+    /// at best. A small image is left to fail where its data ends, and shows what it has.
+    void requireData(std::int64_t leastBytes, std::int64_t availableBytes,
+                     TUtils::ImgErrorCode code) const;
+
+    /// The same for what `source` has left.
+    void requireData(std::int64_t leastBytes, const ImgByteSource& source) const
+    {
+        requireData(leastBytes, source.remaining(), source.endCode);
+    }
+
+    int width;
+    int height;
+};
+
+/// Readies the sink for pixels, or throws `refusal`.
+void beginImage(ImgBuffer& sink, ImgSize size,
+                TUtils::ImgErrorCode refusal = TUtils::ImgErrorCode::OutOfMemory);
+
+/// Runs `decode`, and tells the sink before it lets a failure through.
+void decodeReportingFailure(ImgBuffer& sink, const std::function<void()>& decode);
+
+/// Sets the five fields that every format has, unless `info` is null.
+void fillImgInfo(ImgInfo* info, int width, int height, int bitsPerPixel, int channels,
+                 int bytesPerPixel);
+
+/// Sets every field but `reserved` to 0, unless `info` is null.
+void clearImgInfo(ImgInfo* info);

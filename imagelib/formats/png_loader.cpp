@@ -1,0 +1,156 @@
+#include "imagelib/formats/png_loader.h"
+
+#include "imagelib/decoding/loader_support.h"
+#include "imagelib/decoding/packed_pixels.h"
+#include "imagelib/decoding/scratch.h"
+
+#include <png.h>
+
+#include <csetjmp>
+
+using TUtils::ImgErrorCode;
+
+namespace {
+
+constexpr int kSignatureSize = 8;
+constexpr float kWordScale = 1.5259022e-05f;
+
+/// libpng's structures for one file.
+class PNGReader {
+public:
+    PNGReader() = default;
+    PNGReader(const PNGReader&) = delete;
+    PNGReader& operator=(const PNGReader&) = delete;
+    ~PNGReader() { png_destroy_read_struct(&png, &details, nullptr); }
+
+    /// Reads up to the pixel data.
+    void readHeader(std::FILE* file)
+    {
+        png_byte signature[kSignatureSize] = {};
+        if (std::fread(signature, 1, kSignatureSize, file) != kSignatureSize ||
+            png_sig_cmp(signature, 0, kSignatureSize) != 0)
+            throw ImgErrorCode::BadFormat;
+
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        details = png_create_info_struct(png);
+        if (!details)
+            throw ImgErrorCode::Internal;
+
+        guarded([&] {
+            png_init_io(png, file);
+            png_set_sig_bytes(png, kSignatureSize);
+            png_read_info(png, details);
+        });
+    }
+
+    /// All rows, expanded to 8 or 16 bits a sample. From here on the getters describe those.
+    Scratch<std::uint8_t> readRows()
+    {
+        int passes = 0;
+        guarded([&] {
+            png_set_expand(png);
+            png_set_packing(png);
+            passes = png_set_interlace_handling(png);
+            png_read_update_info(png, details);
+        });
+
+        Scratch<std::uint8_t> rows(rowBytes() * height());
+        guarded([&] {
+            for (int pass = 0; pass < passes; ++pass) {
+                for (int y = 0; y < height(); ++y)
+                    png_read_row(png, &rows[y * rowBytes()], nullptr);
+            }
+            png_read_end(png, nullptr);
+        });
+        return rows;
+    }
+
+    int width() const { return static_cast<int>(png_get_image_width(png, details)); }
+    int height() const { return static_cast<int>(png_get_image_height(png, details)); }
+    int channels() const { return png_get_channels(png, details); }
+    int bitDepth() const { return png_get_bit_depth(png, details); }
+    bool hasPalette() const { return png_get_color_type(png, details) == PNG_COLOR_TYPE_PALETTE; }
+
+    std::int64_t rowBytes() const
+    {
+        return static_cast<std::int64_t>(png_get_rowbytes(png, details));
+    }
+
+    void describe(ImgInfo* info) const
+    {
+        const int bits = bitDepth() * channels();
+        fillImgInfo(info, width(), height(), bits, channels(), bits / 8);
+    }
+
+private:
+    /// libpng leaves `calls` by a long jump, so they must own nothing with a destructor.
+    [[gnu::noinline]] void guarded(const auto& calls)
+    {
+        if (setjmp(png_jmpbuf(png)))
+            throw ImgErrorCode::ReadFailed;
+        calls();
+    }
+
+    png_structp png = nullptr;
+    png_infop details = nullptr;
+};
+
+void convertWords(const std::uint8_t* bytes, int channels, std::span<ImgPixel> row)
+{
+    const auto sample = [&](int index) {
+        return loadBigEndian<std::uint16_t>(bytes + 2 * index) * kWordScale;
+    };
+    const int colourStep = channels >= 3 ? 1 : 0;
+    const bool hasAlpha = channels % 2 == 0;
+
+    for (ImgPixel& pixel : row) {
+        pixel = {sample(0), sample(colourStep), sample(2 * colourStep),
+                 hasAlpha ? sample(channels - 1) : 1.0f};
+        bytes += 2 * channels;
+    }
+}
+
+void pngReadImage(std::FILE* file, ImgBuffer& sink, ImgInfo* info)
+{
+    PNGReader reader;
+    reader.readHeader(file);
+    const ImgSize size(reader.width(), reader.height());
+    size.requireData(reader.rowBytes() * size.height / kBestDeflateRatio, sizeOfFile(file),
+                     ImgErrorCode::ReadFailed);
+
+    const Scratch<std::uint8_t> rows = reader.readRows();
+    beginImage(sink, size);
+
+    const Scratch<std::uint32_t> packed(size.width);
+    const Scratch<ImgPixel> floats(size.width);
+    for (int y = 0; y < size.height; ++y) {
+        const std::uint8_t* bytes = &rows[y * reader.rowBytes()];
+        if (reader.bitDepth() == 16) {
+            convertWords(bytes, reader.channels(), floats);
+            sink.setRunFloat(0, y, floats);
+        } else {
+            packPixels(layoutOfChannels(reader.channels()), bytes, packed);
+            sink.setRun8(0, y, packed);
+        }
+    }
+    reader.describe(info);
+}
+
+} // namespace
+
+TUtils::ErrorChain LoadPNGFile(const char* path, ImgBuffer& sink, ImgInfo* info)
+{
+    return decodeFile("LoadPNGFile", path,
+                      [&](std::FILE* file) { pngReadImage(file, sink, info); });
+}
+
+TUtils::ErrorChain LoadPNGHeader(const char* path, ImgInfo* info)
+{
+    return decodeFile("LoadPNGHeader", path, [&](std::FILE* file) {
+        PNGReader reader;
+        reader.readHeader(file);
+        if (reader.hasPalette())
+            throw ImgErrorCode::Unsupported;
+        reader.describe(info);
+    });
+}

@@ -1,0 +1,37 @@
+// The pixel sink that every loader of the image library fills.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+/// Red, green, blue and alpha.
+struct ImgPixel {
+    float rgba[4];
+};
+
+/// A loader calls `setSize`, then `initChannels`, then stores pixels inside that size in any order.
+/// Row 0 is the top row.
+class ImgBuffer {
+public:
+    virtual ~ImgBuffer() = default;
+
+    /// Both are at least 1, and their product fits an int.
+    virtual void setSize(int width, int height) = 0;
+
+    /// False when there is no room for the pixels; none is stored then.
+    virtual bool initChannels() = 0;
+
+    /// Some loaders say so when decoding fails after `initChannels`.
+    virtual void onLoadError() = 0;
+
+    /// `packed` is 0xAARRGGBB with sRGB-encoded colour.
+    virtual void setPixel8(int x, int y, std::uint32_t packed) = 0;
+
+    /// `rgba` points at four floats.
+    virtual void setPixelFloat(int x, int y, const float* rgba) = 0;
+
+    // Runs of pixels in one row, from `x` to the right. They go to the operations above one by one,
+    // unless a sink knows a faster way.
+    virtual void setRun8(int x, int y, std::span<const std::uint32_t> pixels);
+    virtual void setRunFloat(int x, int y, std::span<const ImgPixel> pixels);
+};

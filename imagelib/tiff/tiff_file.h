@@ -1,0 +1,42 @@
+// An open TIFF file and its tags.
+#pragma once
+
+#include "foundation/files/file_system.h"
+
+#include <tiffio.h>
+
+#include <memory>
+#include <optional>
+
+/// libtiff prints nothing about this file; its other users in the process are left as they are.
+class TIFFFile {
+public:
+    /// False, with the reason in `platform::lastError`, which is 0 when libtiff rejects the
+    /// content.
+    bool open(const char* path);
+
+    TIFF* get() const { return tiff.get(); }
+    std::int64_t size() const { return fileSize; }
+
+    /// `T` is the type in which libtiff keeps the tag.
+    template <class T>
+    std::optional<T> find(ttag_t tag) const
+    {
+        T value{};
+        return TIFFGetField(get(), tag, &value) ? std::optional(value) : std::nullopt;
+    }
+
+    /// A tag for which libtiff has a default.
+    template <class T>
+    T getOrDefault(ttag_t tag) const
+    {
+        T value{};
+        TIFFGetFieldDefaulted(get(), tag, &value);
+        return value;
+    }
+
+private:
+    TUtils::StdioFile file;
+    std::unique_ptr<TIFF, decltype(&TIFFCleanup)> tiff{nullptr, TIFFCleanup};
+    std::int64_t fileSize = 0;
+};

@@ -1,0 +1,234 @@
+#include "imagelib/tiff/tiff_loader.h"
+
+#include "imagelib/decoding/loader_support.h"
+#include "imagelib/decoding/packed_pixels.h"
+#include "imagelib/decoding/sha1_text.h"
+#include "imagelib/tiff/tiff_file.h"
+#include "imagelib/tiff/tiff_pixels.h"
+
+#include <algorithm>
+
+using TUtils::ErrorChain;
+using TUtils::ImgErrorCode;
+
+namespace {
+
+ImgInfo readTIFFInfo(const TIFFFile& file)
+{
+    const auto width = file.find<std::uint32_t>(TIFFTAG_IMAGEWIDTH);
+    const auto height = file.find<std::uint32_t>(TIFFTAG_IMAGELENGTH);
+    if (!width || !height)
+        throw ImgErrorCode::BadFormat;
+
+    const std::int64_t samples = file.getOrDefault<std::uint16_t>(TIFFTAG_SAMPLESPERPIXEL);
+    const std::int64_t bits = samples * file.getOrDefault<std::uint16_t>(TIFFTAG_BITSPERSAMPLE);
+    ImgInfo info;
+    fillImgInfo(&info, static_cast<int>(*width), static_cast<int>(*height), static_cast<int>(bits),
+                static_cast<int>(samples), static_cast<int>(bits / 8));
+
+    const int format = file.getOrDefault<std::uint16_t>(TIFFTAG_SAMPLEFORMAT);
+    if (format == SAMPLEFORMAT_INT)
+        info.sampleFormat = ImgSampleFormat::Signed;
+    else if (format == SAMPLEFORMAT_IEEEFP)
+        info.sampleFormat = ImgSampleFormat::Float;
+    return info;
+}
+
+/// The most plain bytes that one byte of the file can stand for.
+std::int64_t bestCompressionRatio(const TIFFFile& file)
+{
+    switch (file.getOrDefault<std::uint16_t>(TIFFTAG_COMPRESSION)) {
+    case COMPRESSION_NONE:
+        return 4; // Subsampled chroma takes less room than its bits per sample say.
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_LZW:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_OJPEG:
+    case COMPRESSION_JPEG:
+        return 4096;
+    default:
+        return 65536;
+    }
+}
+
+/// The size of the image or of a tile. Throws when the file is too short for it.
+ImgSize checkedSize(const TIFFFile& file, const ImgInfo& info, ttag_t widthTag, ttag_t heightTag)
+{
+    const ImgSize size(file.find<std::uint32_t>(widthTag).value_or(0),
+                       file.find<std::uint32_t>(heightTag).value_or(0));
+    size.requireData(size.pixelCount() / 8 * info.bitsPerPixel / bestCompressionRatio(file),
+                     file.size(), ImgErrorCode::ReadFailed);
+    return size;
+}
+
+/// Places runs of pixels in the sink as the orientation tag asks.
+class TIFFPixelTarget {
+public:
+    TIFFPixelTarget(const TIFFFile& file, ImgBuffer& sink, ImgSize size) : sink(sink), size(size)
+    {
+        // Orientations 5 to 8 mirror like 1 to 4.
+        const int corner = (file.getOrDefault<std::uint16_t>(TIFFTAG_ORIENTATION) - 1) % 4 + 1;
+        mirrorsX = corner == ORIENTATION_TOPRIGHT || corner == ORIENTATION_BOTRIGHT;
+        mirrorsY = corner == ORIENTATION_BOTRIGHT || corner == ORIENTATION_BOTLEFT;
+    }
+
+    void store(int x, int y, std::span<ImgPixel> run) const
+    {
+        if (mirrorsX) {
+            std::ranges::reverse(run);
+            x = size.width - x - static_cast<int>(run.size());
+        }
+        sink.setRunFloat(x, mirrorsY ? size.height - 1 - y : y, run);
+    }
+
+private:
+    ImgBuffer& sink;
+    const ImgSize size;
+    bool mirrorsX;
+    bool mirrorsY;
+};
+
+/// Decodes a tile or a strip at a time, with all of its planes.
+class TIFFBlockReader {
+public:
+    TIFFBlockReader(const TIFFFile& file, const TIFFLayout& layout, ImgSize blockSize)
+        : tiff(file.get()),
+          planes(static_cast<std::uint16_t>(layout.planes)),
+          rowBytes(divideRoundingUp(
+              std::int64_t{blockSize.width} * layout.samplesPerPlane() * layout.bits, 8)),
+          planeBytes(rowBytes * blockSize.height),
+          buffer(planeBytes * planes)
+    {}
+
+    /// Only the first `rows` rows of a strip exist at the image's lower edge.
+    void read(std::uint32_t x, std::uint32_t y, int rows)
+    {
+        const bool tiled = TIFFIsTiled(tiff) != 0;
+        const tmsize_t wanted = tiled ? planeBytes : rows * rowBytes;
+        for (std::uint16_t plane = 0; plane < planes; ++plane) {
+            void* out = &buffer[plane * planeBytes];
+            const tmsize_t got =
+                tiled
+                    ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x, y, 0, plane), out, wanted)
+                    : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y, plane), out, wanted);
+            if (got != wanted)
+                throw ImgErrorCode::ReadFailed;
+        }
+    }
+
+    TIFFPixelUnpacker::PlaneRows getRow(int row) const
+    {
+        TIFFPixelUnpacker::PlaneRows starts{};
+        for (std::uint16_t plane = 0; plane < planes; ++plane)
+            starts[plane] = &buffer[plane * planeBytes + row * rowBytes];
+        return starts;
+    }
+
+private:
+    TIFF* const tiff;
+    const std::uint16_t planes;
+    const std::int64_t rowBytes;
+    const std::int64_t planeBytes;
+    const Scratch<std::uint8_t> buffer;
+};
+
+ImgSize readBlockSize(const TIFFFile& file, const ImgInfo& info, ImgSize size)
+{
+    if (!TIFFIsTiled(file.get())) {
+        const std::int64_t rows = file.getOrDefault<std::uint32_t>(TIFFTAG_ROWSPERSTRIP);
+        return {size.width, std::min<std::int64_t>(rows, size.height)};
+    }
+
+    if (!file.find<std::uint32_t>(TIFFTAG_TILEWIDTH) ||
+        !file.find<std::uint32_t>(TIFFTAG_TILELENGTH))
+        throw ImgErrorCode::ReadFailed;
+    return checkedSize(file, info, TIFFTAG_TILEWIDTH, TIFFTAG_TILELENGTH);
+}
+
+void loadBlocks(const TIFFFile& file, const TIFFLayout& layout, const ImgInfo& info, ImgSize size,
+                ImgBuffer& sink)
+{
+    TIFFPixelUnpacker unpacker(file, layout, size.width);
+    beginImage(sink, size);
+
+    decodeReportingFailure(sink, [&] {
+        const ImgSize block = readBlockSize(file, info, size);
+        TIFFBlockReader blocks(file, layout, block);
+        const TIFFPixelTarget target(file, sink, size);
+
+        for (int top = 0, rows = 0; top < size.height; top += rows) {
+            rows = std::min(block.height, size.height - top);
+            for (int left = 0, columns = 0; left < size.width; left += columns) {
+                columns = std::min(block.width, size.width - left);
+                blocks.read(static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top),
+                            rows);
+                for (int row = 0; row < rows; ++row)
+                    target.store(left, top + row, unpacker.unpack(blocks.getRow(row), columns));
+            }
+        }
+    });
+}
+
+void loadTIFFRGBAFallback(const TIFFFile& file, ImgSize size, ImgBuffer& sink)
+{
+    const Scratch<std::uint32_t> raster(size.pixelCount());
+    if (!TIFFReadRGBAImage(file.get(), static_cast<std::uint32_t>(size.width),
+                           static_cast<std::uint32_t>(size.height), raster.data(), 0))
+        throw ImgErrorCode::Unsupported;
+
+    beginImage(sink, size);
+    const auto scaled = [](std::uint32_t byte) { return static_cast<float>(byte) * kByteScale; };
+    const Scratch<ImgPixel> row(size.width);
+    const std::uint32_t* next = raster.data();
+    for (int y = size.height - 1; y >= 0; --y) {
+        for (ImgPixel& pixel : row) {
+            const std::uint32_t abgr = *next++;
+            pixel = {scaled(TIFFGetR(abgr)), scaled(TIFFGetG(abgr)), scaled(TIFFGetB(abgr)),
+                     scaled(TIFFGetA(abgr))};
+        }
+        sink.setRunFloat(0, y, row);
+    }
+}
+
+/// Reads the header into `info`, and the pixels too when there is a sink.
+ErrorChain loadTIFF(const char* where, const char* path, ImgBuffer* sink, ImgInfo* info)
+{
+    TIFFFile file;
+    if (!file.open(path))
+        return makeOpenError(where);
+
+    return catchImgErrors([&] {
+        const ImgInfo header = readTIFFInfo(file);
+        if (info)
+            *info = header;
+        if (!sink)
+            return;
+
+        const ImgSize size = checkedSize(file, header, TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH);
+        if (const auto layout = chooseTIFFLayout(file, header))
+            loadBlocks(file, *layout, header, size, *sink);
+        else
+            loadTIFFRGBAFallback(file, size, *sink);
+    });
+}
+
+} // namespace
+
+ErrorChain LoadTIFFile(const char* path, ImgBuffer& sink, ImgInfo* info)
+{
+    return loadTIFF("LoadTIFFile", path, &sink, info);
+}
+
+ErrorChain LoadTIFHeader(const char* path, ImgInfo* info)
+{
+    return loadTIFF("LoadTIFHeader", path, nullptr, info);
+}
+
+bool GetTIFFileSHA1(const char* path, char* buffer, int length)
+{
+    TIFFFile file;
+    return path && buffer && length > kSHA1TextLength && file.open(path) &&
+           parseSHA1Text(file.find<const char*>(TIFFTAG_IMAGEDESCRIPTION).value_or(nullptr),
+                         buffer);
+}
