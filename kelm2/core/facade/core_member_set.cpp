@@ -1,15 +1,8 @@
 #include "kelm2/core/facade/core_member_set.h"
 
+#include "imagefiles/loading/load_img_file.h"
+
 namespace kelm {
-
-namespace {
-
-ErrorChain refuseImageFile(ImageFileData&, const char* fileName, TUtils::ThreadManager*)
-{
-    return makeError("kelm::loadImgFile", -1, "No reader for \"%s\"", fileName);
-}
-
-} // namespace
 
 CoreMemberSet::CoreMemberSet(TovanKELM2Core& core, TUtils::ThreadManager& threadManager,
                              LocalizationManager& localization)
@@ -18,7 +11,7 @@ CoreMemberSet::CoreMemberSet(TovanKELM2Core& core, TUtils::ThreadManager& thread
               popupMenus,   progress,      postEffects,  imageAnalysis},
       sceneProperties(localization),
       userPreferences(members),
-      imgCache(threadManager, refuseImageFile),
+      imgCache(threadManager, loadImgFile),
       layerManager(members),
       history(members),
       regionsGen(threadManager, sceneProperties),

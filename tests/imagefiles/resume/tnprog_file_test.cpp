@@ -1,5 +1,7 @@
 #include "imagefiles/resume/tnprog_file.h"
 
+#include "imagefiles/loading/image_file_data.h"
+#include "imagefiles/loading/load_img_file.h"
 #include "imagefiles/loading/read_region_data_cb.h"
 #include "tests/imagefiles/packed_bytes.h"
 #include "tests/support/error_assertions.h"
@@ -83,15 +85,15 @@ struct Sections {
     std::string pool = poolHeader(0, 2, 2);
     std::string carried = carriedChannels(1, 4);
     std::string blocks = Encoding().block(Sums(4), true);
+
+    std::string bytes() const { return header + channels + place + pool + carried + blocks; }
 };
 
 class ResumeFile : public testing::Test {
 protected:
     TUtils::ErrorChain load(const Sections& file)
     {
-        const std::string path =
-            folder.write(std::to_string(++fileCount), file.header + file.channels + file.place +
-                                                          file.pool + file.carried + file.blocks);
+        const std::string path = folder.write(std::to_string(++fileCount), file.bytes());
         std::filesystem::permissions(path, std::filesystem::perms::owner_read);
 
         ReadRegionDataCb callback(image, nullptr, nullptr, nullptr, false);
@@ -105,6 +107,14 @@ protected:
     TUtils::TNRegionData image;
     float pixelAspect = 0.0f;
 };
+
+TEST_F(ResumeFile, LoadsThroughTheDispatcher)
+{
+    ImageFileData record;
+    ASSERT_OK(loadImgFile(record, folder.write("a.tnprog", Sections().bytes()).c_str()));
+    EXPECT_EQ(record.getChannelCount(), 2);
+    EXPECT_EQ(record.pixelAspect, 2.0f);
+}
 
 TEST_F(ResumeFile, SumsAreDividedByWeightsAndIdsChosenByVote)
 {

@@ -1,0 +1,161 @@
+#include "imagefiles/loading/img_buffer_region_data.h"
+
+#include "image/region_data.h"
+#include "imagelib/decoding/packed_pixels.h"
+#include "platform/memory.h"
+#include "platform/simd.h"
+
+#include <algorithm>
+#include <bit>
+
+using TUtils::Color;
+
+namespace kelm {
+
+namespace {
+
+constexpr int kColorChannel = 0;
+constexpr int kAlphaChannel = 1;
+
+constexpr int kMantissaBits = 23;
+constexpr int kExponentBias = 127;
+
+/// For a positive normal `value`. No branch and no lookup, so that it vectorises.
+[[gnu::always_inline]] inline float fifthRoot(float value)
+{
+    const auto bits = std::bit_cast<std::int32_t>(value);
+    const auto mantissa = std::bit_cast<float>((bits & 0x7FFFFF) | kExponentBias << kMantissaBits);
+
+    float root = 1.0743492f;
+    for (int step = 0; step < 3; ++step) {
+        const float square = root * root;
+        root = (mantissa / (square * square) + 4.0f * root) * 0.2f;
+    }
+
+    // The exponent, raised by a multiple of five so that dividing it rounds down.
+    constexpr int kRaisedFifths = 26;
+    const int exponent = (bits >> kMantissaBits) - kExponentBias + 5 * kRaisedFifths;
+    const int fifths = static_cast<int>(static_cast<float>(exponent) * 0.2f);
+    const int rest = exponent - 5 * fifths;
+
+    float restRoot = rest >= 1 ? 1.1486983f : 1.0f;
+    restRoot = rest >= 2 ? 1.3195079f : restRoot;
+    restRoot = rest >= 3 ? 1.5157166f : restRoot;
+    restRoot = rest >= 4 ? 1.7411011f : restRoot;
+    return root * restRoot *
+           std::bit_cast<float>((fifths - kRaisedFifths + kExponentBias) << kMantissaBits);
+}
+
+/// For `encoded` from 0 to 1.
+[[gnu::always_inline]] inline float decodeSRGB(float encoded)
+{
+    const float base = (encoded + 0.055f) / 1.055f;
+    const float square = base * base;
+
+    // Rounding would lift white just above 1.
+    const float curved = std::min(square * fifthRoot(square), 1.0f);
+    return encoded >= 0.04045f ? curved : encoded * (1.0f / 12.92f);
+}
+
+[[gnu::always_inline]] inline float componentAt(std::uint32_t packed, int shift)
+{
+    return static_cast<float>(static_cast<int>(packed >> shift & 0xFF)) * kByteScale;
+}
+
+KELM_WIDE_KERNEL
+void decodeRun(const std::uint32_t* __restrict pixels, float* __restrict colors,
+               float* __restrict alphas, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        colors[3 * i] = decodeSRGB(componentAt(pixels[i], 16));
+        colors[3 * i + 1] = decodeSRGB(componentAt(pixels[i], 8));
+        colors[3 * i + 2] = decodeSRGB(componentAt(pixels[i], 0));
+        alphas[3 * i] = alphas[3 * i + 1] = alphas[3 * i + 2] = componentAt(pixels[i], 24);
+    }
+}
+
+KELM_WIDE_KERNEL
+void splitRun(const ImgPixel* __restrict pixels, Color* __restrict colors, Color* __restrict alphas,
+              std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const float* rgba = pixels[i].rgba;
+        colors[i] = {rgba[0], rgba[1], rgba[2]};
+        alphas[i] = Color(rgba[3]);
+    }
+}
+
+} // namespace
+
+void ImgBufferRegionData::setSize(int newWidth, int height)
+{
+    width = newWidth;
+    colorBuffer = nullptr;
+    alphaBuffer = nullptr;
+
+    const int colorSpace = regionData.getSetupValue();
+    regionData.reset();
+    regionData.setRegion({0, 0, width, height});
+    regionData.setSetupValue(colorSpace);
+}
+
+bool ImgBufferRegionData::initChannels()
+{
+    using TUtils::DataType;
+    regionData.setNumChannels(2);
+    regionData.setChannel(kColorChannel, DataType::Color, TUtils::kAliasRgb,
+                          TUtils::kRgbChannelName, 0);
+    regionData.setChannel(kAlphaChannel, DataType::Color, TUtils::kAliasAlpha,
+                          TUtils::kAlphaChannelName, 0);
+
+    // Memory is only promised until it is filled, and a broken promise kills the host.
+    const auto pixelCount = static_cast<std::uint64_t>(regionData.getRegion().pixelCount());
+    if (pixelCount > platform::physicalMemorySize() / (2 * sizeof(Color)))
+        return false;
+
+    regionData.allocateChannel(kColorChannel);
+    regionData.allocateChannel(kAlphaChannel);
+    colorBuffer = regionData.getChannelBuffer(kColorChannel);
+    alphaBuffer = regionData.getChannelBuffer(kAlphaChannel);
+    return colorBuffer && alphaBuffer;
+}
+
+void ImgBufferRegionData::setPixel8(int x, int y, std::uint32_t packed)
+{
+    float rgba[] = {componentAt(packed, 16), componentAt(packed, 8), componentAt(packed, 0),
+                    componentAt(packed, 24)};
+
+    // Four lanes cost no more than three; alpha is not encoded and is put back.
+    for (float& lane : rgba)
+        lane = decodeSRGB(lane);
+    rgba[3] = componentAt(packed, 24);
+    setPixelFloat(x, y, rgba);
+}
+
+void ImgBufferRegionData::setPixelFloat(int x, int y, const float* rgba)
+{
+    *colorAt(x, y) = {rgba[0], rgba[1], rgba[2]};
+    *alphaAt(x, y) = Color(rgba[3]);
+}
+
+Color* ImgBufferRegionData::colorAt(int x, int y) const
+{
+    return colorBuffer->element<Color>(std::int64_t{y} * width + x);
+}
+
+Color* ImgBufferRegionData::alphaAt(int x, int y) const
+{
+    return alphaBuffer->element<Color>(std::int64_t{y} * width + x);
+}
+
+void ImgBufferRegionRuns::setRun8(int x, int y, std::span<const std::uint32_t> pixels)
+{
+    decodeRun(pixels.data(), components(colorAt(x, y)), components(alphaAt(x, y)), pixels.size());
+}
+
+void ImgBufferRegionRuns::setRunFloat(int x, int y, std::span<const ImgPixel> pixels)
+{
+    splitRun(pixels.data(), colorAt(x, y), alphaAt(x, y), pixels.size());
+}
+
+} // namespace kelm

@@ -1,0 +1,49 @@
+// The pixel sink that turns a file of the image library into a render image.
+#pragma once
+
+#include "image/color.h"
+#include "imagelib/img_buffer.h"
+
+namespace TUtils {
+class ChunkedBuffer;
+class TNRegionData;
+} // namespace TUtils
+
+namespace kelm {
+
+/// Leaves the image with the channels "RGB color" and "Alpha", and its colour-space index as it
+/// was. Packed pixels are decoded from sRGB; floats are stored as they come. Every pixel passes
+/// through `setPixelFloat`.
+class ImgBufferRegionData : public ImgBuffer {
+public:
+    /// Borrows `regionData`.
+    explicit ImgBufferRegionData(TUtils::TNRegionData& regionData) : regionData(regionData) {}
+
+    void setSize(int newWidth, int height) override;
+    bool initChannels() override;
+    void onLoadError() override {}
+    void setPixel8(int x, int y, std::uint32_t packed) override;
+    void setPixelFloat(int x, int y, const float* rgba) override;
+
+protected:
+    // The rest of the row follows each pixel.
+    TUtils::Color* colorAt(int x, int y) const;
+    TUtils::Color* alphaAt(int x, int y) const;
+
+private:
+    TUtils::TNRegionData& regionData;
+    TUtils::ChunkedBuffer* colorBuffer = nullptr;
+    TUtils::ChunkedBuffer* alphaBuffer = nullptr;
+    int width = 0;
+};
+
+/// Stores the same values, and converts whole runs at the processor's full width.
+class ImgBufferRegionRuns final : public ImgBufferRegionData {
+public:
+    using ImgBufferRegionData::ImgBufferRegionData;
+
+    void setRun8(int x, int y, std::span<const std::uint32_t> pixels) override;
+    void setRunFloat(int x, int y, std::span<const ImgPixel> pixels) override;
+};
+
+} // namespace kelm

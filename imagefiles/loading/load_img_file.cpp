@@ -1,0 +1,118 @@
+#include "imagefiles/loading/load_img_file.h"
+
+#include "foundation/streams/stream_copy.h"
+#include "imagefiles/exr/exr_file.h"
+#include "imagefiles/loading/image_file_data.h"
+#include "imagefiles/loading/img_buffer_region_data.h"
+#include "imagefiles/loading/read_region_data_cb.h"
+#include "imagefiles/raw/ri_file_mt.h"
+#include "imagefiles/raw/single_tags.h"
+#include "imagefiles/resume/tnprog_file.h"
+#include "imagelib/image_loaders.h"
+#include "imagelib/img_type_entry.h"
+
+#include <new>
+#include <string_view>
+
+using TUtils::ImgErrorCode;
+using TUtils::makeImageError;
+using TUtils::makeImgError;
+
+namespace kelm {
+
+namespace {
+
+constexpr const char* kWhere = "kelm::loadImgFile";
+
+ErrorChain loadResumeFile(ImageFileData& image, const char* path)
+{
+    ReadRegionDataCb callback(image, nullptr, nullptr, nullptr, false);
+    if (auto error = TUtils::loadTNProgFile(path, callback))
+        return error;
+
+    image.pixelAspect = callback.pixelAspect;
+    return {};
+}
+
+ErrorChain loadThroughLibrary(ImageFileData& image, const char* path)
+{
+    ImgBufferRegionRuns sink(image);
+    return LoadImageFileBasic(path, sink);
+}
+
+/// Reads a format that holds render channels and what is known about the render.
+ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader)
+{
+    if (reader.open(path))
+        return makeImgError(ImgErrorCode::CannotOpen);
+
+    OutputSettings& settings = image.outputSettings;
+    ReadRegionDataCb callback(image, &settings.camera, &settings.region, &settings.sceneInfo, true);
+    if (auto error = reader.ParseFile(callback))
+        return error;
+
+    image.pixelAspect = callback.pixelAspect;
+    TUtils::copyStreamToBuffer(callback.stampData, image.stamp).ignore();
+    TUtils::copyStreamToBuffer(callback.overlayTexts, image.overlayTexts).ignore();
+    settings.rendererInfo = callback.rendererInfo;
+    settings.extraAttributes = callback.extraAttributes;
+
+    return reader.Close() ? makeImgError(ImgErrorCode::CannotOpen) : ErrorChain();
+}
+
+/// Goes on after a failure; the newest comes first in the result.
+ErrorChain readSingleTags(ImageFileData& image, const char* path)
+{
+    ErrorChain errors;
+    copyErrorChain(errors, readImageFileColorCorrections(path, image.colorCorrections));
+    copyErrorChain(errors, readImageFileTovanSettings(path, image.rendererSettings));
+    copyErrorChain(errors, readImageFileTovanRTSettings(path, image.gpuRendererSettings));
+    copyErrorChain(errors, readImageFileColorCorrectionsKELM2(path, image.layerTree));
+
+    char note[kRINoteSize] = {};
+    copyErrorChain(errors, readImageFileNote(path, note, sizeof note));
+    image.note = note;
+    return errors;
+}
+
+ErrorChain loadByExtension(ImageFileData& image, const char* path,
+                           TUtils::ThreadManager* threadManager)
+{
+    char extension[6] = {};
+    if (getImageTypeByExtension(path, extension, sizeof extension) < 0) {
+        if (std::string_view(path).ends_with(".tnprog"))
+            return loadResumeFile(image, path);
+        return makeImageError(kWhere, ImgErrorCode::Unsupported,
+                              "Image file format not supported for file \"%s\"", path);
+    }
+
+    const std::string_view type = extension;
+    if (type == "tnimg") {
+        RIFileMT reader(threadManager);
+        if (auto error = loadRender(image, path, reader))
+            return error;
+        return readSingleTags(image, path);
+    }
+    if (type == "exr") {
+        ExrFile reader(ExrFile::Kind::ScanLine);
+        return loadRender(image, path, reader);
+    }
+    return loadThroughLibrary(image, path);
+}
+
+} // namespace
+
+ErrorChain loadImgFile(ImageFileData& image, const char* path, TUtils::ThreadManager* threadManager)
+{
+    if (!path || !*path)
+        return makeImageError(kWhere, ImgErrorCode::CannotOpen, "Empty file name");
+
+    try {
+        image.clear();
+        return loadByExtension(image, path, threadManager);
+    } catch (const std::bad_alloc&) {
+        return makeImgError(ImgErrorCode::OutOfMemory);
+    }
+}
+
+} // namespace kelm

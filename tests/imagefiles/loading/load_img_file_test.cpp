@@ -1,0 +1,143 @@
+#include "imagefiles/loading/load_img_file.h"
+
+#include "imagefiles/loading/image_file_data.h"
+#include "tests/imagefiles/raw/raw_fixture.h"
+#include "tests/support/recording_col_cor.h"
+#include "tests/support/run_program.h"
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+namespace kelm::test {
+namespace {
+
+using TUtils::Color;
+
+constexpr RIRenderRegion kRegion{RIRenderRegion::kRegion, 1, 2, 3, 4};
+constexpr RICameraInfo kCamera{.fov = 0.7f};
+
+class LoadImgFile : public RawFileTest {
+protected:
+    /// 4 x 3 pixels of (1, 0.2, 0) as the file's own numbers.
+    std::string makeWithOiiotool(const std::string& name)
+    {
+        const ProgramResult result = runProgram({"oiiotool", "--pattern", "constant:color=1,0.2,0",
+                                                 "4x3", "3", "-o", folder.path(name)});
+        EXPECT_TRUE(result.succeeded()) << result;
+        return folder.path(name);
+    }
+
+    void writeRawFileWithEverything()
+    {
+        const auto render = makeImage({0, 0, 9, 7}, channelsOfEveryType());
+        paintPattern(*render);
+        StringMap rendererInfo = initRendererInfoTable();
+        rendererInfo.insert("version", "5");
+        RecordingColCor doubling;
+        ColCor* const correctors[] = {&doubling};
+
+        RIFile file;
+        beginFile(file, *render);
+        EXPECT_OK(file.setColorCorrections(true, 1, correctors));
+        EXPECT_OK(file.WTRegion(render.get(), -1, kRIColorCorrected, 0, nullptr));
+        EXPECT_OK(file.WTRenderRegion(kRegion));
+        EXPECT_OK(file.WTCameraInfo(kCamera));
+        EXPECT_OK(file.WTSceneInfo({.renderTime = 99, .name = "scene"}));
+        EXPECT_OK(file.WTTovanInfo(rendererInfo));
+        EXPECT_OK(file.WTExtraAttributes("a=1"));
+        EXPECT_OK(file.WTColorCorrections("cc", 2));
+        EXPECT_OK(file.WTStamp("stamp", 5));
+        EXPECT_OK(file.WTOverlayTexts("texts", 5));
+        EXPECT_OK(file.WTTovanSettings("cpu", 3));
+        EXPECT_OK(file.WTTovanRTSettings("gpu", 3));
+        EXPECT_OK(file.WTColorCorrectionsKELM2("tree", 4));
+        EXPECT_OK(file.WTNote("note"));
+        EXPECT_OK(file.Close());
+    }
+
+    std::string streamsAndNote() const
+    {
+        std::string text;
+        for (const PBufStream* stream :
+             {&image.colorCorrections, &image.stamp, &image.overlayTexts, &image.rendererSettings,
+              &image.gpuRendererSettings, &image.layerTree})
+            text.append(stream->bytes().begin(), stream->bytes().end()).append("|");
+        return text + image.note.ptr();
+    }
+
+    ImageFileData image;
+    const OutputSettings& settings = image.outputSettings;
+};
+
+TEST_F(LoadImgFile, RawFileFillsTheWholeRecordAndTheNextLoadEmptiesIt)
+{
+    writeRawFileWithEverything();
+    ASSERT_OK(loadImgFile(image, path.c_str()));
+    EXPECT_EQ(errorText(loadImgFile(image, "")), "[kelm::loadImgFile] 1: Empty file name");
+
+    EXPECT_EQ(image.getChannelCount(), std::ssize(channelsOfEveryType()));
+    EXPECT_EQ(findPatternMismatch(image), "");
+    EXPECT_EQ(image.pixelAspect, 1.5f);
+    EXPECT_EQ(settings.region, kRegion);
+    EXPECT_EQ(settings.camera, kCamera);
+    EXPECT_EQ(settings.sceneInfo.name, "scene");
+    EXPECT_TRUE(settings.rendererInfo.find("version"));
+    EXPECT_EQ(settings.extraAttributes, "a=1");
+    EXPECT_EQ(streamsAndNote(), "cc|stamp|texts|cpu|gpu|tree|note");
+
+    ASSERT_OK(loadImgFile(image, makeWithOiiotool("a.png").c_str()));
+    EXPECT_EQ(image.getChannelCount(), 2);
+    EXPECT_EQ(image.pixelAspect, 1.0f);
+    EXPECT_EQ(settings.region, RIRenderRegion());
+    EXPECT_EQ(settings.camera, RICameraInfo());
+    EXPECT_EQ(settings.sceneInfo.name, "");
+    EXPECT_EQ(settings.rendererInfo.count(), 0u);
+    EXPECT_EQ(settings.extraAttributes, "");
+    EXPECT_EQ(streamsAndNote(), "||||||");
+}
+
+TEST_F(LoadImgFile, ExtensionPicksTheReader)
+{
+    constexpr float kDecoded = 0.0331f;
+    const struct {
+        const char* name;
+        float green;
+    } cases[] = {
+        {"图片.PNG", kDecoded}, {"a.jpe", kDecoded}, {"a.tga", kDecoded},
+        {"a.tiff", 0.2f},       {"a.exr", 0.2f},
+    };
+    for (const auto& [name, green] : cases) {
+        ASSERT_OK(loadImgFile(image, makeWithOiiotool(name).c_str())) << name;
+        EXPECT_EQ(image.getRegion(), TUtils::RegionRect(0, 0, 4, 3)) << name;
+        EXPECT_NEAR(pixelAt(image, 0, 3, 2).g, green, 0.003f) << name;
+    }
+
+    for (const char* name : {"a.dds", "a.TNPROG", "tnprog"}) {
+        EXPECT_EQ(errorText(loadImgFile(image, name)),
+                  "[kelm::loadImgFile] 5: Image file format not supported for file \"" +
+                      std::string(name) + '"');
+    }
+    for (const char* name : {"missing.tnimg", "missing.exr"})
+        EXPECT_STREQ(loadImgFile(image, name).message(), "cannot open file");
+}
+
+TEST_F(LoadImgFile, LoadsIntoDifferentRecordsRunAtOnce)
+{
+    writeRawFileWithEverything();
+    std::vector<std::string> paths = {path};
+    for (const char* name : {"a.png", "a.jpg", "a.tif", "a.hdr", "a.exr"})
+        paths.push_back(makeWithOiiotool(name));
+
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&] {
+            ImageFileData own;
+            for (const std::string& each : paths)
+                EXPECT_OK(loadImgFile(own, each.c_str())) << each;
+        });
+    }
+}
+
+} // namespace
+} // namespace kelm::test
