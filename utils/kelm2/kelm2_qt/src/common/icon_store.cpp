@@ -1,6 +1,7 @@
 #include "utils/kelm2/kelm2_qt/src/common/icon_store.h"
 
 #include "foundation/environment.h"
+#include "utils/kelm2/kelm2_qt/src/common/dimming_icon.h"
 #include "utils/kelm2/kelm2_qt/src/common/qt_text.h"
 #include "utils/kelm2/kelm2_qt/src/common/ui_context.h"
 
@@ -155,6 +156,10 @@ void IconStore::loadIcons()
         icons[id] = iconFromFile(name);
     for (const auto& [id, strip, cell] : kStripCells)
         icons[id] = iconFromStrip(strip, cell);
+
+    // The window icon stays as it is, since window managers ask for its list of sizes.
+    for (int id = kIconWindow + 1; id < kIconCount; ++id)
+        icons[id] = withDimmedDisabledLook(icons[id]);
 
     const int side = context.iconSize().width();
     QIcon twoStates(icons[kIconDeleteLayer].pixmap(side));
