@@ -27,6 +27,7 @@ TUtils::RGB24 toRGB24(const QColor& color)
 QtRenderView::QtRenderView(CoreMembers& members, QWidget* parent)
     : QWidget(parent),
       members(members),
+      painterSettings(this, members.localization),
       regionOverlay(members),
       gestures(members, *this, regionOverlay)
 {

@@ -8,6 +8,7 @@
 #include "kelm2/properties/property_observer.h"
 #include "utils/kelm2/kelm2_qt/src/common/gui_dispatcher.h"
 #include "utils/kelm2/kelm2_qt/src/view/display_buffers.h"
+#include "utils/kelm2/kelm2_qt/src/view/qt_painter.h"
 #include "utils/kelm2/kelm2_qt/src/view/view_gestures.h"
 
 #include <QTimer>
@@ -82,6 +83,7 @@ private:
     void panByKey(Point direction, bool fast);
 
     CoreMembers& members;
+    QtPainter painterSettings;
     DisplayBuffers buffers;
     RegionOverlay regionOverlay;
     ViewGestures gestures;
