@@ -8,6 +8,11 @@
 
 namespace kelm {
 
+GuiDispatcher::GuiDispatcher()
+{
+    moveToThread(QCoreApplication::instance()->thread());
+}
+
 void GuiDispatcher::run(Task task)
 {
     if (isGuiThread())

@@ -9,11 +9,14 @@
 
 namespace kelm {
 
-/// A widget keeps one as a member, made on the GUI thread. Handing it a task never blocks, and the
-/// tasks that still wait when it is destroyed are dropped, so they may capture the widget.
+/// A widget keeps one as a member. Handing it a task never blocks, and the tasks that still wait
+/// when it is destroyed are dropped, so they may capture the widget.
 class GuiDispatcher : private QObject {
 public:
     using Task = std::function<void()>;
+
+    /// May be made on any thread, but is destroyed on the GUI thread.
+    GuiDispatcher();
 
     /// Runs `task` at once on the GUI thread, and queues it from any other.
     void run(Task task);

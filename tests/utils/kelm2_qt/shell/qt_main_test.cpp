@@ -1,0 +1,80 @@
+#include "kelm2/core/preferences/user_preferences.h"
+#include "kelm2/core/view/render_view.h"
+#include "kelm2/history/history.h"
+#include "tests/support/qt/test_window.h"
+#include "utils/kelm2/kelm2_qt/src/shell/qt_user_preferences.h"
+
+#include <QAction>
+#include <QCheckBox>
+
+namespace kelm::test {
+namespace {
+
+using Keys = WindowTest;
+
+TEST_F(Keys, Zoom)
+{
+    open();
+    render(320, 240, TUtils::Color(0, 0, 0));
+    members.renderView.setZoom(1.0);
+    const double step = members.userPreferences.renderView.zoomMultiplier->getValue();
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        double zoom;
+    } presses[] = {
+        {Qt::Key_Plus, {}, step},        {Qt::Key_Equal, Qt::ControlModifier, step * step},
+        {Qt::Key_8, {}, step * step},    {Qt::Key_8, Qt::ShiftModifier, 1.0},
+        {Qt::Key_Minus, {}, 1.0 / step}, {Qt::Key_Asterisk, {}, 1.0},
+    };
+    for (const auto& [key, modifiers, zoom] : presses) {
+        press(key, modifiers);
+        EXPECT_NEAR(members.renderView.getZoom(), zoom, 1e-4) << static_cast<char>(key);
+    }
+}
+
+TEST_F(Keys, SwitchCompareModesAndAbort)
+{
+    open();
+    const std::pair<Qt::Key, CompareMode> presses[] = {
+        {Qt::Key_Q, CompareMode::Horizontal}, {Qt::Key_Q, CompareMode::Off},
+        {Qt::Key_W, CompareMode::Vertical},   {Qt::Key_E, CompareMode::Quadrants},
+        {Qt::Key_E, CompareMode::Off},
+    };
+    for (const auto& [key, mode] : presses) {
+        press(key);
+        EXPECT_EQ(members.history.getCompareMode(), mode) << static_cast<char>(key);
+    }
+
+    listener.take();
+    press(Qt::Key_F11);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(listener.take(), (HostCalls{{2, 2, 0, 0}}));
+}
+
+TEST_F(Keys, OpenThePreferencesWhoseEditsActAtOnce)
+{
+    open();
+    press(Qt::Key_S);
+    const auto& dialog = find<QtUserPreferences>();
+    const QWidget& settings = *dialog.window();
+    ASSERT_TRUE(settings.isVisible());
+    EXPECT_EQ(settings.windowTitle(), "KELM 设置");
+    EXPECT_GE(settings.height(), getWindow().height());
+
+    QStringList tabs;
+    for (int tab = 0; tab < dialog.count(); ++tab)
+        tabs << dialog.tabText(tab);
+    EXPECT_EQ(tabs.join(' '), "渲染窗口 渲染区域 历史 层级");
+
+    const CharString before = core.saveUserPreferences();
+    dialog.widget(0)->findChild<QCheckBox*>()->click();
+    EXPECT_NE(core.saveUserPreferences(), before);
+
+    getAction("kelmSettings").trigger();
+    EXPECT_FALSE(settings.isVisible());
+}
+
+} // namespace
+} // namespace kelm::test

@@ -1,0 +1,196 @@
+#include "kelm2/core/view/render_view.h"
+#include "tests/support/qt/test_window.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
+#include "utils/kelm2/kelm2_qt/src/shell/qt_main.h"
+
+#include <QTest>
+#include <QToolBar>
+
+#include <atomic>
+#include <future>
+#include <set>
+
+namespace kelm::test {
+namespace {
+
+using UI = WindowTest;
+
+TEST_F(UI, HasAWindowOnlyBetweenCreateAndDestroy)
+{
+    EXPECT_EQ(getControl().getInterfaceID(), 2019071501u);
+    EXPECT_STREQ(getControl().getInterfaceName(), "EXT_TOVAN_KELM_UI_ACCESS");
+    EXPECT_EQ(getControl().getPlugin(), ui.get());
+    EXPECT_EQ(ui->getInterface(1), nullptr);
+
+    for (int round = 0; round < 2; ++round) {
+        ui->showUI();
+        ui->hideUI();
+        EXPECT_EQ(ui->destroyUI(), 0);
+        EXPECT_FALSE(ui->isCreated());
+        EXPECT_EQ(getControl().getMainWindow(), nullptr);
+        EXPECT_EQ(getControl().getNativeWindowHandle(), 0u);
+
+        ASSERT_EQ(ui->createUI(nullptr, nullptr), 0);
+        EXPECT_TRUE(ui->isCreated());
+        EXPECT_FALSE(getWindow().isVisible());
+        EXPECT_NE(getControl().getNativeWindowHandle(), 0u);
+
+        const QWidget* const first = &getWindow();
+        EXPECT_EQ(ui->createUI(nullptr, "again"), 0);
+        EXPECT_EQ(&getWindow(), first);
+        ui->destroyUI();
+    }
+}
+
+TEST_F(UI, BuildsOnTheGuiThreadForOneOfTwoCallers)
+{
+    std::atomic<int> answers = 0;
+    const auto create = [&] {
+        const int answer = ui->createUI(nullptr, "T");
+        answers.fetch_add(1);
+        answers.notify_all();
+        return std::pair(answer, ui->isCreated());
+    };
+    auto first = std::async(std::launch::async, create);
+    auto second = std::async(std::launch::async, create);
+
+    // No event has been handled yet, so only a refusal can have come back.
+    answers.wait(0);
+    ASSERT_TRUE(waitUntil([&] { return answers == 2; }));
+
+    const std::set results{first.get(), second.get()};
+    EXPECT_TRUE(results.contains({0, true}));
+    EXPECT_EQ(results.rbegin()->first, 1);
+    EXPECT_EQ(getWindow().thread(), QCoreApplication::instance()->thread());
+
+    runOnHostThread([&] {
+        ui->setTitlePrefix("A");
+        ui->showUI();
+    });
+    EXPECT_TRUE(getWindow().isVisible());
+    EXPECT_EQ(getWindow().windowTitle(), "A - T");
+}
+
+TEST_F(UI, ScalesWithTheLesserDensity)
+{
+    const struct {
+        int dpiX;
+        int dpiY;
+        QSize window;
+        int icon;
+    } cases[] = {
+        {96, 96, {1200, 650}, 24}, {144, 144, {1800, 975}, 36}, {120, 144, {1500, 813}, 30}};
+
+    for (const auto& [dpiX, dpiY, window, icon] : cases) {
+        DenseScreen screen(dpiX, dpiY);
+        build(&screen);
+        EXPECT_EQ(getWindow().size(), window) << dpiX;
+        EXPECT_EQ(find<QToolBar>().iconSize(), QSize(icon, icon)) << dpiX;
+    }
+    EXPECT_FALSE(ui->isCreated()) << "the window goes with its parent";
+}
+
+TEST_F(UI, TitleShowsZoomAndSizeOnceThereIsAnImage)
+{
+    ui->setTitlePrefix("%2");
+    open();
+    EXPECT_EQ(getWindow().windowTitle(), "%2 - T");
+
+    ui->setTitlePrefix("");
+    render(640, 480, TUtils::Color(0, 0, 0));
+    runOnHostThread([&] { members.renderView.setZoom(0.5); });
+    EXPECT_EQ(getWindow().windowTitle(), "T - [50.0% of 640 x 480]");
+}
+
+TEST_F(UI, ClosingTellsTheHostAndOnlyHides)
+{
+    struct CountingListener : UIListener {
+        void windowActivated() override { ++activated; }
+        void windowHidden() override { ++hidden; }
+
+        int activated = 0;
+        int hidden = 0;
+    } windowListener;
+
+    ui->setListener(&windowListener);
+    open();
+    EXPECT_TRUE(waitUntil([&] { return windowListener.activated > 0; }));
+    listener.take();
+
+    getWindow().close();
+    EXPECT_EQ(listener.take(), (HostCalls{{3, 0, 0, 0}}));
+    EXPECT_EQ(windowListener.hidden, 1);
+    EXPECT_TRUE(ui->isCreated());
+    EXPECT_FALSE(getWindow().isVisible());
+    ui->destroyUI();
+}
+
+TEST_F(UI, HostMayDestroyTheWindowWhenItCloses)
+{
+    listener.handle(HostCommand::WindowClosed, [&](const HostCall&) { return ui->destroyUI(); });
+    open();
+
+    getWindow().close();
+    EXPECT_FALSE(ui->isCreated());
+}
+
+TEST_F(UI, FallsBackToTheBuiltInStyleSheet)
+{
+    const TempFolder folder;
+    const auto sheetWith = [&](const std::string& path) {
+        const ScopedEnv variable("TOVAN_KELM2_STYLESHEET", path);
+        ui->destroyUI();
+        ui->createUI(nullptr, "T");
+        return find<QtMain>().styleSheet();
+    };
+
+    EXPECT_EQ(sheetWith(folder.write("own.qss", "* { color: red; }")), "* { color: red; }");
+    EXPECT_TRUE(sheetWith(folder.path("missing.qss")).contains("kelm--PixelInfoWidget"));
+}
+
+std::atomic<int> threadWarnings = 0;
+
+void countThreadWarnings(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (text.contains("thread", Qt::CaseInsensitive) || text.contains("timer", Qt::CaseInsensitive))
+        ++threadWarnings;
+}
+
+TEST_F(UI, WindowsComeAndGoWhileAHostThreadRenders)
+{
+    const QtMessageHandler previous = qInstallMessageHandler(countThreadWarnings);
+    core.setOptions({CoreOptions::kShowProgress | CoreOptions::kFitWindowToRender});
+    core.setProgressEnabled(true);
+
+    std::atomic<bool> stop = false;
+    std::atomic<int> renders = 0;
+    auto renderer = std::async(std::launch::async, [&] {
+        for (; !stop; ++renders) {
+            const RegionRecord bucket{{0, 0, 16, 16}};
+            beginRender(64 + renders % 2 * 32, 48);
+            core.regionStarted(bucket, "node");
+            paint(kRgbChannel, TUtils::Color(0.25f, 0.5f, 1.0f));
+            core.regionFinished(bucket);
+            core.setProgressTextAndValue("Rendering", 0.5f);
+            core.renderFinished();
+            ui->setTitlePrefix("scene");
+            std::this_thread::yield();
+        }
+    });
+
+    for (int round = 0; round < 3; ++round) {
+        open();
+        const int target = renders + 3;
+        EXPECT_TRUE(waitUntil([&] { return renders >= target; }));
+        ui->destroyUI();
+    }
+    stop = true;
+    renderer.get();
+
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(threadWarnings, 0);
+}
+
+} // namespace
+} // namespace kelm::test

@@ -1,0 +1,283 @@
+#include "utils/kelm2/kelm2_qt/src/shell/qt_main.h"
+
+#include "kelm2/core/api/core.h"
+#include "kelm2/core/core_members.h"
+#include "kelm2/core/preferences/user_preferences.h"
+#include "kelm2/core/view/render_view.h"
+#include "kelm2/history/history.h"
+#include "utils/kelm2/kelm2_qt/src/api/ui.h"
+#include "utils/kelm2/kelm2_qt/src/common/box_layouts.h"
+#include "utils/kelm2/kelm2_qt/src/common/qt_text.h"
+#include "utils/kelm2/kelm2_qt/src/common/style_sheet.h"
+#include "utils/kelm2/kelm2_qt/src/common/ui_context.h"
+#include "utils/kelm2/kelm2_qt/src/history/qt_history.h"
+#include "utils/kelm2/kelm2_qt/src/layers/qt_tab_layers.h"
+#include "utils/kelm2/kelm2_qt/src/shell/controls/qt_render_view_main_control.h"
+#include "utils/kelm2/kelm2_qt/src/shell/qt_user_preferences.h"
+#include "utils/kelm2/kelm2_qt/src/shell/status/qt_status_bar.h"
+#include "utils/kelm2/kelm2_qt/src/shell/window_layout.h"
+#include "utils/kelm2/kelm2_qt/src/view/qt_render_view.h"
+
+#include <QKeyEvent>
+#include <QTabWidget>
+
+namespace kelm {
+
+namespace {
+
+constexpr std::chrono::milliseconds kLoadPollInterval(10);
+constexpr int kSidePaneMargin = 6;
+
+} // namespace
+
+QtMain::QtMain(CoreMembers& members, UIContext& context, QWidget* parent)
+    : QWidget(parent), members(members), context(context)
+{
+    setFocusPolicy(Qt::ClickFocus);
+    setWindowIcon(context.icons.getIcon(kIconWindow));
+    setAttribute(Qt::WA_StyledBackground);
+    if (!loadStyleSheetFile(context.styleSheetPath, *this))
+        loadStyleSheetFile(kBuiltinStyleSheet, *this);
+
+    connect(&historyTimer, &QTimer::timeout, this, &QtMain::finalizeHistoryLoading);
+    connect(&imgCacheTimer, &QTimer::timeout, this, &QtMain::finalizeImgCacheLoading);
+    historyTimer.start(kLoadPollInterval);
+    imgCacheTimer.start(kLoadPollInterval);
+
+    RenderViewObserver::attach(members.renderView);
+    ImgCacheObserver::attach(members.imgCache);
+}
+
+QtMain::~QtMain()
+{
+    RenderViewObserver::detach();
+    ImgCacheObserver::detach();
+}
+
+void QtMain::createUI()
+{
+    if (windowLayout)
+        return;
+
+    WindowPanes panes;
+    panes.history = historyPane = new QtHistory(members, context, this);
+    createRenderViewArea(panes);
+    panes.layers = layersTab = new QtTabLayers(members, context, this);
+    panes.side = createSidePane();
+
+    connect(renderView, &QtRenderView::updateStarted, layersTab,
+            &QtTabLayers::renderViewUpdateStarted);
+    connect(renderView, &QtRenderView::updateEnded, layersTab, &QtTabLayers::renderViewUpdateEnded);
+
+    windowLayout = std::make_unique<WindowLayout>(*this, panes, members.userPreferences, context);
+}
+
+void QtMain::createRenderViewArea(WindowPanes& panes)
+{
+    auto* const area = new QWidget(this);
+    renderView = new QtRenderView(members, area);
+
+    // Whatever the answer, there is a configuration afterwards.
+    auto* const control = new QtRenderViewMainControl(members, context, area);
+    control->loadUIConfing({}).ignore();
+    control->buildMenuAndToolbar();
+    connect(control, &QtRenderViewMainControl::settingsRequested, this, &QtMain::showHideSettings);
+
+    auto* const statusBar = new QtStatusBar(members, context, area);
+    statusBar->setSizeGripEnabled(false);
+
+    renderView->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    area->setSizePolicy(renderView->sizePolicy());
+    area->setLayout(createVBoxLayout());
+    area->layout()->addWidget(control);
+    area->layout()->addWidget(renderView);
+    area->layout()->addWidget(statusBar);
+
+    panes.viewArea = area;
+    panes.mainControl = control;
+    panes.statusBar = statusBar;
+}
+
+QWidget* QtMain::createSidePane()
+{
+    auto* const owner = new QWidget(this);
+    owner->setProperty("right_tab_owner_widget", true);
+    const int margin = context.scaled(kSidePaneMargin);
+    owner->setLayout(createVBoxLayout(0, {margin, margin / 2, margin, margin / 2}));
+
+    auto* const tabs = new QTabWidget(owner);
+    tabs->setProperty("right_tab_widget", true);
+    tabs->setContentsMargins({});
+    tabs->addTab(layersTab, "层级");
+    owner->layout()->addWidget(tabs);
+    return owner;
+}
+
+void QtMain::attachToMainWindow(QWidget& window)
+{
+    if (!window.layout())
+        window.setLayout(createHBoxLayout());
+    window.layout()->addWidget(this);
+    window.setWindowIcon(windowIcon());
+
+    connect(this, &QtMain::showParent, &window, &QWidget::show);
+    connect(this, &QtMain::hideParent, &window, &QWidget::hide);
+    windowLayout->follow(window);
+
+    // Else the first text field would get the keyboard, and keep the shortcuts to itself.
+    renderView->setFocus();
+}
+
+void QtMain::showHideSettings()
+{
+    if (!preferencesWindow) {
+        preferencesWindow = new QWidget(this, Qt::Window);
+        auto* const dialog =
+            new QtUserPreferences(preferencesWindow, context, members.userPreferences);
+        dialog->attachToWindow(*preferencesWindow);
+    }
+
+    const bool wasVisible = preferencesWindow->isVisible();
+    preferencesWindow->setVisible(!wasVisible);
+    if (wasVisible)
+        renderView->setFocus(Qt::PopupFocusReason);
+}
+
+bool QtMain::event(QEvent* event)
+{
+    if (!listener)
+        return QWidget::event(event);
+
+    switch (event->type()) {
+    case QEvent::Show:
+        ++showCount;
+        return true;
+    case QEvent::Hide:
+        // Hiding a minimised window sends a second event.
+        if (showCount > 0 && --showCount == 0)
+            listener->windowHidden();
+        return true;
+    case QEvent::WindowActivate:
+        listener->windowActivated();
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void QtMain::keyPressEvent(QKeyEvent* event)
+{
+    const bool shiftedEight = event->key() == Qt::Key_8 && event->modifiers() & Qt::ShiftModifier;
+    if (!windowLayout || !runShortcut(shiftedEight ? Qt::Key_Asterisk : event->key()))
+        QWidget::keyPressEvent(event);
+}
+
+/// False for a key that is no shortcut.
+bool QtMain::runShortcut(int key)
+{
+    if (key >= Qt::Key_1 && key <= Qt::Key_9) {
+        historyPane->loadItemAtRow(key - Qt::Key_1);
+        return true;
+    }
+
+    switch (key) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        members.renderView.zoomIn();
+        return true;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+        members.renderView.zoomOut();
+        return true;
+    case Qt::Key_Asterisk:
+    case Qt::Key_multiply:
+        members.renderView.setZoom(1.0);
+        return true;
+    case Qt::Key_F:
+        members.renderView.fitToView();
+        return true;
+    case Qt::Key_Q:
+        toggleCompareMode(CompareMode::Horizontal);
+        return true;
+    case Qt::Key_W:
+        toggleCompareMode(CompareMode::Vertical);
+        return true;
+    case Qt::Key_E:
+        toggleCompareMode(CompareMode::Quadrants);
+        return true;
+    case Qt::Key_H:
+        windowLayout->toggleHistoryPane();
+        return true;
+    case Qt::Key_L:
+        windowLayout->toggleSidePane();
+        return true;
+    case Qt::Key_P:
+        layersTab->toggleTreePane();
+        return true;
+    case Qt::Key_S:
+        showHideSettings();
+        return true;
+    case Qt::Key_Escape:
+        members.core.abortRender();
+        return true;
+    case Qt::Key_F11:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void QtMain::toggleCompareMode(CompareMode mode)
+{
+    History& history = members.history;
+    history.setCompareMode(history.getCompareMode() == mode ? CompareMode::Off : mode);
+}
+
+void QtMain::setTitle(const CharString& text)
+{
+    title = toQString(text);
+    updateWindowTitle();
+}
+
+void QtMain::onViewChanged()
+{
+    dispatcher.run([this] { updateWindowTitle(); });
+}
+
+void QtMain::updateWindowTitle()
+{
+    QString text = title;
+    if (const RenderView& view = members.renderView;
+        view.isViewSizeKnown() && view.isImageSizeKnown()) {
+        const Size size = view.getImageSize();
+        text += QStringLiteral(" - [%1% of %2 x %3]")
+                    .arg(view.getZoom() * 100.0, 0, 'f', 1)
+                    .arg(size.width)
+                    .arg(size.height);
+    }
+
+    if (parentWidget())
+        parentWidget()->setWindowTitle(text);
+}
+
+void QtMain::onLoadQueued(const ImgCacheRef& /*entry*/)
+{
+    dispatcher.run([this] {
+        if (!imgCacheTimer.isActive())
+            imgCacheTimer.start();
+    });
+}
+
+void QtMain::finalizeImgCacheLoading()
+{
+    members.imgCache.finalizeLoading();
+    if (!members.imgCache.hasPendingLoads())
+        imgCacheTimer.stop();
+}
+
+void QtMain::finalizeHistoryLoading()
+{
+    members.history.finalizeLoading();
+}
+
+} // namespace kelm
