@@ -31,3 +31,18 @@ function(kelm_add_qt_sources target)
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON AUTOGEN_ORIGIN_DEPENDS OFF
         AUTORCC_OPTIONS "--format-version;1")
 endfunction()
+
+# kelm_export_only(<target> <symbol>...)
+# Has a shared library export these C functions, wherever they are defined, and nothing else.
+function(kelm_export_only target)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+    file(CONFIGURE OUTPUT ${script} CONTENT "{ global: @ARGN@; local: *; };\n" @ONLY)
+    list(TRANSFORM ARGN PREPEND "LINKER:--undefined=" OUTPUT_VARIABLE wanted)
+    target_link_options(${target} PRIVATE LINKER:--version-script=${script} ${wanted})
+    set_target_properties(${target} PROPERTIES LINK_DEPENDS ${script})
+
+    # A sanitizer's run-time library comes with the program that loads this one.
+    if(NOT KELM_SANITIZERS)
+        target_link_options(${target} PRIVATE LINKER:--no-undefined)
+    endif()
+endfunction()
