@@ -41,4 +41,6 @@ CharString History::getSceneToOpen() const
     return sceneToOpen;
 }
 
+void History::finalizeLoading() {}
+
 } // namespace kelm
