@@ -176,9 +176,12 @@ ErrorChain RIFile::appendRegion(const RIEncodedRegion& encoded)
 
     const std::int64_t start = stream->Tell();
     const auto bytes = encoded.buffers->bytes.bytes();
-    if (auto error = writeBytes(*stream, bytes.data(), std::ssize(bytes)))
+    if (auto error = writeBytes(*stream, bytes.data(), std::ssize(bytes))) {
+        // An index behind a torn tag would keep the earlier regions from being resumed.
+        cutAt(start).ignore();
         return abandonRegion(
             kWTRegion, wrapError(std::move(error), kWTChan, -1, "Error writing data buffer."));
+    }
 
     for (const RIInfoTag& entry : encoded.buffers->index) {
         if (!infoTags.append({entry.header, start + entry.offset}))

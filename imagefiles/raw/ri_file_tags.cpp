@@ -370,14 +370,24 @@ ErrorChain RIFile::WTResumingData(PStream& data)
     const std::int64_t size = data.GetSize();
     if (size > std::numeric_limits<std::int32_t>::max())
         return makeError(where, -2, "Resuming data stream too large");
+
+    // A torn tag would hide every region that is written after it.
+    const std::int64_t start = stream->Tell();
+    const int indexed = infoTags.count();
+    const auto takeBack = [&](ErrorChain cause, const char* message) {
+        cutAt(start).ignore();
+        infoTags.resize(indexed);
+        return wrapError(std::move(cause), where, -1, "%s", message);
+    };
+
     if (auto error = WriteTagHeader(RITag::kResumingData, size,
                                     {static_cast<std::int32_t>(size), kResumingDataVersion}))
-        return explain(std::move(error), where, "Error writing tag header.");
+        return takeBack(std::move(error), "Error writing tag header.");
 
     std::int64_t read = 0;
     std::int64_t written = 0;
     auto error = TUtils::copyStreamData(*stream, data, size, read, written);
     if (error || written != size)
-        return wrapError(std::move(error), where, -1, "Error writing resuming data buffer.");
+        return takeBack(std::move(error), "Error writing resuming data buffer.");
     return {};
 }
