@@ -77,7 +77,8 @@ public:
     /// Opens the file that is written bucket by bucket, with the current output settings.
     virtual ErrorChain beginOutputFile() noexcept = 0;
 
-    /// Completes the output files. One that is written in one piece is written now.
+    /// Completes the output files. One that is written in one piece is written now. Success means
+    /// that every delivered bucket is in the file, unless the log says that the render was aborted.
     virtual ErrorChain saveOutputFile() noexcept = 0;
 
     /// The `reason` of `closeOutputFile` for an image that may be dropped without being saved.
@@ -105,7 +106,7 @@ public:
     virtual void regionStarted(const RegionRecord& region, const char* hostName) noexcept = 0;
 
     /// Copies a finished bucket into the image, channel to channel by index, and writes it to the
-    /// output file. A failed write is not reported, so that it does not stop the render.
+    /// output file. A failed write does not stop the render: `saveOutputFile` reports it.
     virtual ErrorChain putRegion(const TUtils::TNRegionData& bucket) noexcept = 0;
 
     /// Removes the mark of the bucket with the same rectangle, and redraws that rectangle.

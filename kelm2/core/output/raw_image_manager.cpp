@@ -1,64 +1,266 @@
+// Choosing, naming and opening the output files, and what goes into them during the render.
 #include "kelm2/core/output/raw_image_manager.h"
 
+#include "foundation/files/frame_names.h"
+#include "foundation/files/path.h"
+#include "foundation/progress_callback.h"
+#include "foundation/streams/stream.h"
+#include "foundation/text/text_operations.h"
+#include "imagefiles/exr/exr_file.h"
+#include "imagefiles/raw/ri_file_mt.h"
+#include "kelm2/core/output/bucket_file.h"
+#include "kelm2/core/output/output_file_head.h"
+
+#include <array>
+
+using kelm::BucketFile;
+using kelm::OutputFileKind;
 using TUtils::ChannelList;
+using TUtils::CharString;
 using TUtils::ErrorChain;
 using TUtils::TNRegionData;
 
-void RawImageManager::createOutputFiles(std::uint32_t flags, const kelm::OutputFileParams& params,
-                                        bool)
+namespace {
+
+CharString makeOutputFileName(const CharString& pattern, const kelm::ResumeSettings& resume)
 {
+    if (pattern.empty())
+        return {};
+
+    CharString name = TUtils::expandFramePattern(pattern, resume.frame);
+    const bool hasFrameNumber = name != pattern;
+
+    TUtils::replaceAll(name, ".<reName>", "");
+    TUtils::replaceAll(name, "<reName>", "");
+    name = TUtils::normalizePath(name);
+    if (!resume.addFrameNumber || hasFrameNumber)
+        return name;
+
+    // More than any path may have, so that a name is never cut into that of another file.
+    std::array<char, 8192> numbered{};
+    TUtils::makeFrameFileName(name, resume.frameDigits, resume.frame, numbered.data(),
+                              static_cast<int>(numbered.size()), resume.dotBeforeFrame != 0);
+    return numbered.data();
+}
+
+template <class File, class... Arguments>
+std::unique_ptr<File> makeCorrectedFile(const kelm::OutputColorCorrections& corrections,
+                                        Arguments... arguments)
+{
+    auto file = std::make_unique<File>(arguments...);
+    file->setColorCorrections(corrections.enabled != 0, corrections.count, corrections.correctors)
+        .ignore();
+    return file;
+}
+
+} // namespace
+
+RawImageManager::RawImageManager() = default;
+RawImageManager::~RawImageManager() = default;
+
+void RawImageManager::createOutputFiles(std::uint32_t flags,
+                                        const kelm::OutputFileParams& newParams,
+                                        bool rawAlongsideExr)
+{
+    const std::scoped_lock guard(lock);
+    log = nullptr;
     setupFlags = flags;
-    if (setupFlags & kelm::ImageSetup::kWriteOutputFile)
-        tileInfo = params.tileInfo;
+    params = newParams;
+    if (!writesOutputFile())
+        return;
+
+    const bool exr = params.kind == OutputFileKind::OpenExr;
+    if (params.kind == OutputFileKind::RawImage || (exr && rawAlongsideExr))
+        createRawStepFile();
+    if (exr)
+        createExrFile();
 }
 
-ErrorChain RawImageManager::resumeImageFile(const kelm::ResumeSettings&, TNRegionData*,
-                                            const ChannelList*)
+void RawImageManager::createRawStepFile()
 {
-    return refuseOutputFile("RawImageManager::resumeImageFile");
+    stepFile = std::make_shared<BucketFile>(makeCorrectedFile<RIFile>(params.colorCorrections));
 }
 
-ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings, TNRegionData*,
-                                        const ChannelList*)
+void RawImageManager::createExrFile()
 {
-    settings = newSettings;
-    return refuseOutputFile("RawImageManager::beginRender");
+    const auto compression = static_cast<ExrCompression>(params.exrCompression);
+    if (!keepsImage()) {
+        auto file = std::make_unique<ExrFile>(ExrFile::Kind::Tiled);
+        file->setCompression(compression);
+        stepFile = std::make_shared<BucketFile>(std::move(file));
+        return;
+    }
+
+    const auto kind = params.exrMultiPart ? ExrFile::Kind::MultiPart : ExrFile::Kind::ScanLine;
+    auto file = makeCorrectedFile<ExrFile>(params.colorCorrections, kind);
+    file->setCompression(compression);
+    file->setDataWindowMode(static_cast<ExrDataWindowMode>(params.exrDataWindowMode));
+    file->setRegionOrigin(params.exrRegionOriginX, params.exrRegionOriginY);
+    finalFile = std::move(file);
+    finalRawFile = nullptr;
 }
 
-ErrorChain RawImageManager::setRegion(const TNRegionData&)
+void RawImageManager::createRawFinalFile()
 {
-    return refuseOutputFile("RawImageManager::setRegion");
+    auto file = makeCorrectedFile<RIFileMT>(params.colorCorrections);
+    finalRawFile = file.get();
+    finalFile = std::move(file);
 }
 
-ErrorChain RawImageManager::saveImageFile(TNRegionData*, const ChannelList*)
+ErrorChain RawImageManager::resumeImageFile(const kelm::ResumeSettings& resume, TNRegionData* image,
+                                            const ChannelList* channels)
 {
-    return refuseOutputFile("RawImageManager::saveImageFile");
-}
+    const std::scoped_lock guard(lock);
+    log = resume.log;
+    wholeImageOutput = image && resume.wholeImageOutput;
+    resumable = resume.resumable != 0;
+    reportIncomplete = resume.reportIncomplete != 0;
 
-ErrorChain RawImageManager::closeOutput(bool)
-{
+    rawName = makeOutputFileName(resume.outputPattern, resume);
+    {
+        const std::scoped_lock nameGuard(nameLock);
+        outputName = rawName;
+        secondName = makeOutputFileName(resume.secondOutputPattern, resume);
+    }
+
+    resumed = false;
+    resumedPixelsLoaded = false;
+    resumedPixelsError.clear();
+    if (resumable && hasRawStepFile()) {
+        if (auto error = resumeFromPartialFile(resume, image, channels))
+            return TUtils::wrapError(std::move(error), nullptr, -1,
+                                     "Error resuming image file \"%s\"", rawName.ptr());
+    }
+
+    if (wholeImageOutput && !finalFile)
+        createRawFinalFile();
     return {};
+}
+
+ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings,
+                                        TNRegionData* image, const ChannelList* channels)
+{
+    const std::scoped_lock guard(lock);
+    settings = newSettings;
+    if (resumed) {
+        loadResumedPixels(image, channels);
+        return {};
+    }
+
+    if (!writesOutputFile() || outputName.empty() || !stepFile ||
+        (wholeImageOutput && !keepsImage()))
+        return {};
+
+    const bool tiledExr = !stepFile->isRaw();
+    return stepFile->create(rawName, {.params = params,
+                                      .settings = settings,
+                                      .image = resumable ? nullptr : image,
+                                      .hostChannels = channels,
+                                      .isOpenExr = tiledExr,
+                                      .withRendererInfo = tiledExr,
+                                      .log = log});
+}
+
+ErrorChain RawImageManager::setRegion(const TNRegionData& bucket)
+{
+    std::shared_ptr<BucketFile> file;
+    {
+        const std::scoped_lock guard(lock);
+        if (!writesOutputFile() || (wholeImageOutput && !resumable))
+            return {};
+        if (!stepFile)
+            return finalFile ? ErrorChain() : kelm::makeNoFileError("RawImageManager::setRegion");
+        file = stepFile;
+    }
+    return file->writeRegion(bucket);
+}
+
+ErrorChain RawImageManager::closeOutput(bool close)
+{
+    const std::scoped_lock guard(lock);
+    return stepFile && resumed && close ? stepFile->close() : ErrorChain();
 }
 
 void RawImageManager::closeFiles()
 {
+    const std::scoped_lock guard(lock);
     setupFlags = 0;
+    stepFile.reset();
+    finalFile.reset();
+    finalRawFile = nullptr;
+    sceneInfoPending = false;
+    resumedPixelsError.clear();
+
+    // The host lends these for one render.
+    params.colorCorrections = {};
+    log = nullptr;
 }
 
 ErrorChain RawImageManager::addSceneInfoToImageFile(const RISceneInfo& sceneInfo)
 {
+    const std::scoped_lock guard(lock);
+    if (resumable && getAbortState() == kCancelled)
+        return {};
+
     settings.sceneInfo = sceneInfo;
-    return refuseOutputFile("RawImageManager::addSceneInfoToImageFile");
-}
+    if (!writesOutputFile() || !stepFile)
+        return {};
 
-ErrorChain RawImageManager::writeResumingData(PStream&)
-{
-    return refuseOutputFile("RawImageManager::writeResumingData");
-}
-
-ErrorChain RawImageManager::refuseOutputFile(const char* where) const
-{
-    if (setupFlags & kelm::ImageSetup::kWriteOutputFile)
-        return TUtils::makeError(where, -2, "Raw image file not created.");
+    sceneInfoPending = !stepFile->isOpen();
+    if (auto error = stepFile->writeSceneInfo(sceneInfo))
+        return TUtils::wrapError(std::move(error), "RawImageManager::addSceneInfoToImageFile", -6,
+                                 "Error writing scene info.");
     return {};
+}
+
+ErrorChain RawImageManager::writeResumingData(PStream& data)
+{
+    constexpr double kBytesPerMegabyte = 1 << 20;
+
+    const std::scoped_lock guard(lock);
+    if (!resumable || resumed || !hasRawStepFile())
+        return {};
+
+    if (auto error = stepFile->writeResumingData(data))
+        return TUtils::wrapError(std::move(error), "RawImageManager::writeResumingData", -1,
+                                 "Error writing resuming data to resumable image file \"%s\"",
+                                 rawName.ptr());
+    if (log)
+        log->logInfo("Successfully written resuming data (%.2f MB) to resumable image file \"%s\"",
+                     static_cast<double>(data.GetSize()) / kBytesPerMegabyte, rawName.ptr());
+    return {};
+}
+
+void RawImageManager::setTileInfo(const kelm::TileInfo& tileInfo)
+{
+    const std::scoped_lock guard(lock);
+    params.tileInfo = tileInfo;
+}
+
+void RawImageManager::setTovanInfo(const TUtils::StringMap& table)
+{
+    const std::scoped_lock guard(lock);
+    settings.rendererInfo = table;
+}
+
+CharString RawImageManager::getOutputFileName() const
+{
+    const std::scoped_lock guard(nameLock);
+    return outputName;
+}
+
+CharString RawImageManager::getSecondOutputFileName() const
+{
+    const std::scoped_lock guard(nameLock);
+    return secondName;
+}
+
+bool RawImageManager::hasRawStepFile() const
+{
+    return stepFile && stepFile->isRaw();
+}
+
+int RawImageManager::getAbortState() const
+{
+    return log ? log->isAborted() : kCompleted;
 }

@@ -8,8 +8,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 class PStream;
+class RIFileBase;
+class RIFileMT;
+
+namespace kelm {
+class BucketFile;
+class ResumeImageCb;
+} // namespace kelm
 
 namespace TUtils {
 class TNRegionData;
@@ -21,13 +30,16 @@ class TNRegionData;
 /// `closeFiles`.
 ///
 /// `image` is the render image, or null when none is in memory. `channels` is the host's list and
-/// may be null too.
+/// may be null too. The host's log and resume handler may call back into the core.
 class RawImageManager {
 public:
     using ErrorChain = TUtils::ErrorChain;
 
+    RawImageManager();
+    ~RawImageManager();
+
     /// Chooses the files for a setup or resize. `flags` are those of `kelm::ImageSetup`.
-    void createOutputFiles(std::uint32_t flags, const kelm::OutputFileParams& params,
+    void createOutputFiles(std::uint32_t flags, const kelm::OutputFileParams& newParams,
                            bool rawAlongsideExr);
 
     /// Names the files, and resumes from a partial one when asked. Under the image's write lock.
@@ -38,10 +50,12 @@ public:
     ErrorChain beginRender(const kelm::OutputSettings& newSettings, TUtils::TNRegionData* image,
                            const TUtils::ChannelList* channels);
 
-    /// Writes one bucket. From several render threads at once, under the image's read lock.
+    /// Writes one bucket. From several render threads at once, under the image's read lock. A
+    /// failure is also kept for `saveImageFile`.
     ErrorChain setRegion(const TUtils::TNRegionData& bucket);
 
-    /// The final save. Under the image's read lock.
+    /// The final save. It fails when a bucket is missing from the file that it leaves. Under the
+    /// image's read lock.
     ErrorChain saveImageFile(TUtils::TNRegionData* image, const TUtils::ChannelList* channels);
 
     /// With `close`, closes the bucket file of a resumed render.
@@ -53,20 +67,73 @@ public:
     ErrorChain addSceneInfoToImageFile(const RISceneInfo& sceneInfo);
     ErrorChain writeResumingData(PStream& data);
 
-    void setTileInfo(const kelm::TileInfo& newTileInfo) { tileInfo = newTileInfo; }
-    void setTovanInfo(const TUtils::StringMap& table) { settings.rendererInfo = table; }
+    void setTileInfo(const kelm::TileInfo& tileInfo);
+    void setTovanInfo(const TUtils::StringMap& table);
 
-    const TUtils::CharString& getOutputFileName() const { return outputName; }
-    const TUtils::CharString& getSecondOutputFileName() const { return secondName; }
+    TUtils::CharString getOutputFileName() const;
+    TUtils::CharString getSecondOutputFileName() const;
     bool isResumed() const { return resumed; }
 
 private:
-    ErrorChain refuseOutputFile(const char* where) const;
+    // Abort states of the host's log. Any other ends a render early, yet asks for its image.
+    static constexpr int kCompleted = 0;
+    static constexpr int kCancelled = 1;
 
+    bool writesOutputFile() const { return setupFlags & kelm::ImageSetup::kWriteOutputFile; }
+    bool keepsImage() const { return setupFlags & kelm::ImageSetup::kKeepInMemory; }
+    bool hasRawStepFile() const;
+    int getAbortState() const;
+
+    void createRawStepFile();
+    void createExrFile();
+    void createRawFinalFile();
+
+    // Resuming.
+    ErrorChain resumeFromPartialFile(const kelm::ResumeSettings& resume,
+                                     TUtils::TNRegionData* image,
+                                     const TUtils::ChannelList* channels);
+    ErrorChain surveyPartialFile(kelm::ResumeImageCb& survey);
+    ErrorChain offerResumingData(kelm::ResumeHandler& handler, PStream& data);
+    void loadResumedPixels(TUtils::TNRegionData* image, const TUtils::ChannelList* channels);
+
+    // Saving.
+    ErrorChain finishStepFile(const TUtils::TNRegionData* image, int abortState);
+    bool wantsFinalFile(int abortState) const;
+    ErrorChain saveFinalFile(const TUtils::TNRegionData* image,
+                             const TUtils::ChannelList* channels);
+    ErrorChain fillFinalFile(const TUtils::CharString& name, const TUtils::TNRegionData& image,
+                             const TUtils::ChannelList* channels);
+    ErrorChain writeWholeImage(const TUtils::TNRegionData& image);
+    void logOutcome(int abortState) const;
+
+    /// Guards the fields below. Buckets take it only to find their file.
+    mutable std::recursive_mutex lock;
+
+    std::uint32_t setupFlags = 0;
+    kelm::OutputFileParams params;
     kelm::OutputSettings settings;
-    bool resumed = false;
+    bool sceneInfoPending = false; ///< It came before `stepFile` was open.
+
+    // From the resume settings.
+    bool wholeImageOutput = false;
+    bool resumable = false;
+    bool reportIncomplete = true;
+    TUtils::ProgressCallback* log = nullptr;
+
+    /// Written bucket by bucket, under `rawName`. Shared with the buckets on their way into it.
+    std::shared_ptr<kelm::BucketFile> stepFile;
+    TUtils::CharString rawName;
+
+    /// Written whole by the save.
+    std::unique_ptr<RIFileBase> finalFile;
+    RIFileMT* finalRawFile = nullptr; ///< `finalFile` when it is a raw one.
+
+    std::atomic<bool> resumed = false;
+    bool resumedPixelsLoaded = false;
+    ErrorChain resumedPixelsError; ///< The image lacks buckets that will not be rendered again.
+
+    /// The names are written under both locks, so reading them never waits for a save.
+    mutable std::mutex nameLock;
     TUtils::CharString outputName;
     TUtils::CharString secondName;
-    std::atomic<std::uint32_t> setupFlags = 0;
-    kelm::TileInfo tileInfo;
 };

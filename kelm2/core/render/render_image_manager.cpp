@@ -49,6 +49,9 @@ void RenderImageManager::setupImage(const ImageSetup& setup)
     notify(&RenderImageManagerObserver::onBeforeSetup);
     members.history.setCompareMode(CompareMode::Off);
 
+    // The host may have begun anew without finishing the last render.
+    outputFile->closeFiles();
+
     setupFlags = setup.flags;
     outputFileParams = setup.outputFile;
     colorSpaceIndex = setup.colorSpaceIndex;
@@ -144,7 +147,7 @@ void RenderImageManager::putRegion(const TNRegionData& bucket)
         if (stored)
             regionData->copyRegionFrom(bucket);
 
-        // A failing disk must not stop a render that is still good in memory.
+        // A failing disk must not stop a render that is still good in memory; the save reports it.
         outputFile->setRegion(bucket).ignore();
     }
 

@@ -1,0 +1,132 @@
+#include "kelm2/core/output/output_file_head.h"
+
+#include "foundation/progress_callback.h"
+#include "foundation/vocabulary.h"
+#include "image/region_data.h"
+#include "imagefiles/file_channels.h"
+#include "kelm2/core/api/channel_attributes.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace kelm {
+
+namespace {
+
+using TUtils::ChannelList;
+
+constexpr char kOpenImageFile[] = "RawImageManager::openImageFile";
+
+ErrorChain failure(ErrorChain cause, int code, const char* message)
+{
+    return wrapError(std::move(cause), kOpenImageFile, code, "%s", message);
+}
+
+/// The channel list of a file.
+class FileChannels {
+public:
+    explicit FileChannels(const OutputFileHead& head) : chosen(head.hostChannels)
+    {
+        if (!head.image || std::ranges::none_of(head.image->getChannels(), hasCallback))
+            return;
+
+        // A channel that was left out would shift the pixels of all later ones to other names.
+        imageChannels = *descriptions.emplace(*head.image).get();
+        for (int index = 0; index < imageChannels.count(); ++index) {
+            if (auto* callback = head.image->getChannel(index)->callback)
+                imageChannels[index] = callback;
+        }
+        chosen = &imageChannels;
+    }
+
+    /// Null when the host has given no list.
+    const ChannelList* get() const { return chosen; }
+
+private:
+    static bool hasCallback(const TUtils::Channel& channel) { return channel.callback != nullptr; }
+
+    std::optional<RegionChannelList> descriptions;
+    ChannelList imageChannels;
+    const ChannelList* chosen;
+};
+
+void appendChannelAttributes(const ChannelList& channels, TUtils::StringBuilder& text)
+{
+    for (TUtils::RegionChannelCallback* channel : channels) {
+        PluginInterface* const found =
+            channel ? channel->getInterface(TUtils::kChannelAttributesInterfaceID) : nullptr;
+        if (found)
+            static_cast<TUtils::ChannelAttributesInterface*>(found)->appendAttributes(text);
+    }
+}
+
+/// OpenEXR makes a data window of the rectangle even where it means nothing.
+RIRenderRegion regionOf(const OutputFileHead& head)
+{
+    const RIRenderRegion& region = head.settings.region;
+    if (head.isOpenExr && region.mode == RIRenderRegion::kWholeImage)
+        return {RIRenderRegion::kWholeImage, 0, 0, head.params.width, head.params.height};
+    return region;
+}
+
+ErrorChain writeGeometry(RIFileBase& file, const OutputFileHead& head)
+{
+    const OutputFileParams& params = head.params;
+    const TileInfo& tiles = params.tileInfo;
+
+    if (auto error = file.WriteHeader(params.bitDepth))
+        return failure(std::move(error), -3, "Error writing header.");
+    if (auto error = file.WTResolution(params.width, params.height, kOutputFilePixelAspect))
+        return failure(std::move(error), -3, "Error writing resolution.");
+    if (auto error = file.WTRenderRegion(regionOf(head)))
+        return failure(std::move(error), -3, "Error writing render region info.");
+    if (auto error = file.WTTileInfo(tiles.width, tiles.height, tiles.variableSize))
+        return failure(std::move(error), -3, "Error writing tile info.");
+    return {};
+}
+
+ErrorChain writeInformation(RIFileBase& file, const OutputFileHead& head, const char* attributes)
+{
+    const OutputSettings& settings = head.settings;
+
+    if (auto error = file.WTCameraInfo(settings.camera))
+        return failure(std::move(error), -5, "Error writing camera information.");
+
+    if (const CharString& text = settings.rendererSettings; !text.empty()) {
+        if (auto error = file.WTTovanSettings(text.ptr(), static_cast<int>(text.length())))
+            return failure(std::move(error), -6, "Error writing Tovan settings.");
+    }
+
+    // A malformed attribute is not worth a render.
+    if (auto error = file.WTExtraAttributes(attributes); error && head.log)
+        head.log->logWarning("%s", getErrorChainText(error).ptr());
+
+    if (head.withRendererInfo) {
+        if (auto error = file.WTTovanInfo(settings.rendererInfo))
+            return failure(std::move(error), -7, "Error writing Tovan information.");
+    }
+    return {};
+}
+
+} // namespace
+
+ErrorChain openImageFile(RIFileBase& file, const CharString& name, const OutputFileHead& head)
+{
+    if (auto error = file.Create(name))
+        return wrapError(std::move(error), kOpenImageFile, -3, "Error creating image file \"%s\".",
+                         name.ptr());
+    if (auto error = writeGeometry(file, head))
+        return error;
+
+    const FileChannels channels(head);
+    TUtils::StringBuilder attributes;
+    attributes.append(head.settings.extraAttributes);
+    if (channels.get())
+        appendChannelAttributes(*channels.get(), attributes);
+
+    if (auto error = file.WTChannelInfo(channels.get()))
+        return failure(std::move(error), -4, "Error writing channel list.");
+    return writeInformation(file, head, attributes.ptr());
+}
+
+} // namespace kelm

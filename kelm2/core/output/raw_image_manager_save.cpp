@@ -1,0 +1,170 @@
+// Finishing the output files at the end of a render.
+#include "kelm2/core/output/raw_image_manager.h"
+
+#include "foundation/files/file_system.h"
+#include "foundation/progress_callback.h"
+#include "image/region_data.h"
+#include "imagefiles/raw/ri_file_mt.h"
+#include "kelm2/core/facade/host_boundary.h"
+#include "kelm2/core/output/bucket_file.h"
+#include "kelm2/core/output/output_file_head.h"
+
+using TUtils::ChannelList;
+using TUtils::CharString;
+using TUtils::ErrorChain;
+using TUtils::TNRegionData;
+
+namespace {
+
+constexpr char kSaveImageFile[] = "RawImageManager::saveImageFile";
+
+void keepFirst(ErrorChain& first, ErrorChain next)
+{
+    if (!first)
+        first = std::move(next);
+}
+
+ErrorChain checkImage(const TNRegionData* image, const kelm::OutputFileParams& params)
+{
+    if (!image)
+        return TUtils::makeError(kSaveImageFile, -1, "Missing region data");
+    if (image->getWidth() != params.width || image->getHeight() != params.height)
+        return TUtils::makeError(
+            kSaveImageFile, -1,
+            "The resolution of the output file (%dx%d) doesn't match the current one (%dx%d)",
+            params.width, params.height, image->getWidth(), image->getHeight());
+    return {};
+}
+
+} // namespace
+
+ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList* channels)
+{
+    const std::scoped_lock guard(lock);
+    if (!writesOutputFile() || outputName.empty())
+        return {};
+
+    const int abortState = getAbortState();
+    const ErrorChain stepError = stepFile ? finishStepFile(image, abortState) : ErrorChain();
+
+    // Without the resumed buckets the image must not take the place of the file that has them.
+    if (resumedPixelsError)
+        return resumedPixelsError;
+
+    ErrorChain finalError;
+    bool finalWritten = false;
+    if (wantsFinalFile(abortState)) {
+        finalError = saveFinalFile(image, channels);
+        finalWritten = !finalError;
+    }
+
+    // The image in memory has the buckets that the bucket file has missed.
+    ErrorChain result = stepFile && !finalWritten ? stepFile->getDamage() : ErrorChain();
+    keepFirst(result, stepError);
+    keepFirst(result, finalError);
+    if (result)
+        return result;
+
+    const bool written = finalWritten || (stepFile && stepFile->exists());
+    if (!written && abortState == kCompleted)
+        return kelm::makeNoFileError(kSaveImageFile);
+
+    logOutcome(abortState);
+    return {};
+}
+
+ErrorChain RawImageManager::finishStepFile(const TNRegionData* image, int abortState)
+{
+    ErrorChain result;
+    if (std::exchange(sceneInfoPending, false))
+        result = stepFile->writeSceneInfo(settings.sceneInfo);
+
+    // In a resumable file the renderer information marks a render that has completed.
+    if (stepFile->isRaw() && (!resumable || abortState == kCompleted))
+        keepFirst(result, stepFile->writeRendererInfo(settings.rendererInfo));
+
+    if (wholeImageOutput && image && !resumable && !finalFile)
+        keepFirst(result, stepFile->writeRegion(*image));
+
+    keepFirst(result, stepFile->close());
+    return result;
+}
+
+bool RawImageManager::wantsFinalFile(int abortState) const
+{
+    return finalFile && keepsImage() &&
+           (resumable ? abortState == kCompleted : abortState != kCancelled);
+}
+
+ErrorChain RawImageManager::saveFinalFile(const TNRegionData* image, const ChannelList* channels)
+{
+    if (auto error = checkImage(image, params))
+        return error;
+
+    // The bucket file keeps the output's name until the finished file can replace it in one step.
+    const bool replacesStepFile = stepFile && rawName == outputName;
+    const CharString target =
+        replacesStepFile ? TUtils::formatString("%ssl", outputName.ptr()) : outputName;
+
+    auto error = kelm::withoutThrowing([&] { return fillFinalFile(target, *image, channels); });
+    keepFirst(error, finalFile->Close());
+    if (error) {
+        if (stepFile)
+            TUtils::deleteFile(target).ignore();
+        return error;
+    }
+
+    if (replacesStepFile) {
+        if (auto cause = TUtils::moveFile(target, outputName))
+            return TUtils::wrapError(std::move(cause), kSaveImageFile, -3,
+                                     "Could not rename \"%s\" to \"%s\"", target.ptr(),
+                                     outputName.ptr());
+    }
+    return {};
+}
+
+ErrorChain RawImageManager::fillFinalFile(const CharString& name, const TNRegionData& image,
+                                          const ChannelList* channels)
+{
+    const kelm::OutputFileHead head{.params = params,
+                                    .settings = settings,
+                                    .image = &image,
+                                    .hostChannels = channels,
+                                    .isOpenExr = !finalRawFile,
+                                    .withRendererInfo = true,
+                                    .log = log};
+    if (auto error = openImageFile(*finalFile, name, head))
+        return error;
+    if (auto error = finalFile->WTSceneInfo(settings.sceneInfo))
+        return TUtils::wrapError(std::move(error), kSaveImageFile, -6, "Error writing scene info.");
+    return writeWholeImage(image);
+}
+
+ErrorChain RawImageManager::writeWholeImage(const TNRegionData& image)
+{
+    if (!log)
+        return finalFile->WTRegion(&image, -1, kRIColorCorrected, 0, nullptr);
+
+    // What ended the render early must not end the saving of its image as well.
+    TUtils::ProgressCallback* const progress = getAbortState() == kCompleted ? log : nullptr;
+
+    log->setProgressText("Saving raw image file");
+    log->progressBegin();
+    auto error = finalRawFile ? finalRawFile->WTRegionMT(&image, -1, kRIColorCorrected, 0, progress)
+                              : finalFile->WTRegion(&image, -1, kRIColorCorrected, 0, progress);
+    log->progressEnd();
+    return error;
+}
+
+void RawImageManager::logOutcome(int abortState) const
+{
+    if (!log || (abortState != kCompleted && !reportIncomplete))
+        return;
+
+    if (abortState == kCompleted)
+        log->logInfo("Successfully written image file \"%s\"\n", outputName.ptr());
+    else if (resumable && hasRawStepFile() && stepFile->exists())
+        log->logInfo("Successfully written incomplete resumable image file \"%s\"", rawName.ptr());
+    else if (abortState != kCancelled)
+        log->logWarning("Cannot write complete output image file \"%s\"\n", outputName.ptr());
+}
