@@ -76,6 +76,12 @@ void QtLayersToolbar::addMenuButton(const QIcon& icon, const QString& toolTip, Q
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
     addWidget(button);
+
+    // The button does not hear of the pointer leaving it while its menu is open.
+    connect(menu, &QMenu::aboutToHide, button, [button] {
+        const QPoint pointer = button->mapFromGlobal(QCursor::pos());
+        button->setAttribute(Qt::WA_UnderMouse, button->rect().contains(pointer));
+    });
 }
 
 void QtLayersToolbar::connectPresetsMenu()

@@ -42,6 +42,7 @@ public:
     explicit ObedientScrollArea(QWidget* content)
     {
         setProperty("rollout_scrollArea", true);
+        setFrameShape(NoFrame);
         setWidgetResizable(true);
         setWidget(content);
     }
