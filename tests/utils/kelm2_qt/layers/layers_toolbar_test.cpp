@@ -1,0 +1,166 @@
+#include "kelm2/core/preferences/user_preferences.h"
+#include "tests/support/error_assertions.h"
+#include "tests/support/qt/layers_tab_fixture.h"
+#include "tests/support/temp_folder.h"
+#include "utils/kelm2/kelm2_qt/src/layers/qt_layers_toolbar.h"
+
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+#include <gmock/gmock.h>
+
+namespace kelm::test {
+namespace {
+
+using namespace layer_class;
+
+class LayersToolbar : public LayersTabTest {
+protected:
+    enum Button { kCreate, kDelete, kSave, kLoad, kPresets };
+
+    QAction& action(Button button) { return *toolbar.actions()[button]; }
+
+    QMenu& open(Button button)
+    {
+        QMenu& menu = *toolbar.findChildren<QMenu*>(QString(),
+                                                    Qt::FindDirectChildrenOnly)[button == kPresets];
+        menu.popup({});
+        return menu;
+    }
+
+    /// Saves a tree with one exposure layer, and leaves the tree as it was.
+    void writePreset(const char* file, const char* layerName, float exposure)
+    {
+        Layer& layer = create(kExposure, layerName);
+        layer.findProperty<PropertyFloat>("exposure")->setValue(exposure);
+        ASSERT_OK(manager.saveLayersFile(folder.path(file)));
+        manager.deleteLayer(&layer, false);
+    }
+
+    void writePresets()
+    {
+        writePreset("b.kelml", "from b", -1);
+        writePreset("A.KELML", "from A", 1);
+        folder.write("broken.kelml", "{");
+        folder.write("c.txt", "");
+        members.userPreferences.layerManager.path->setValue(folder.path().c_str());
+        create(kExposure, "mine");
+    }
+
+    std::string getJson()
+    {
+        EXPECT_OK(manager.saveLayersFile(scratch.path("tree")));
+        return scratch.read("tree");
+    }
+
+    QString getTopLayer() const { return tree->topLevelItem(0)->child(0)->text(0); }
+
+    QtLayersToolbar& toolbar = *tab->findChild<QtLayersToolbar*>();
+    TempFolder folder;
+    TempFolder scratch;
+};
+
+TEST_F(LayersToolbar, CreatesAndDeletesWhatTheSelectionAllows)
+{
+    select({&find(kDisplayCorrection)});
+    EXPECT_FALSE(action(kDelete).isEnabled());
+
+    QMenu& menu = open(kCreate);
+    QString exposureEntry;
+    for (const QAction* entry : menu.actions()) {
+        if (entry->data() == kFolder) {
+            EXPECT_FALSE(entry->isEnabled());
+        }
+        if (entry->data() == kExposure)
+            exposureEntry = entry->text();
+    }
+    clickEntry(menu, exposureEntry);
+
+    EXPECT_TRUE(panel->findRow(find(kExposure).findProperty("exposure")));
+    action(kDelete).trigger();
+    EXPECT_FALSE(manager.findLayerByClass(kExposure));
+    EXPECT_FALSE(action(kDelete).isEnabled());
+}
+
+TEST_F(LayersToolbar, ListsThePresetsWithoutRegardToCase)
+{
+    EXPECT_EQ(describeMenu(open(kPresets)), "(未指定预设文件夹 !)");
+    QApplication::activePopupWidget()->close();
+
+    writePresets();
+    EXPECT_THAT(describeMenu(open(kPresets)),
+                testing::MatchesRegex(R"(\(Presets in .*\)\|-\|A.KELML\|b.kelml\|broken.kelml)"));
+}
+
+TEST_F(LayersToolbar, EveryWayOutOfAPreviewBringsTheTreeBack)
+{
+    writePresets();
+    const std::string before = getJson();
+    const float grey = getShownColor().r;
+
+    const std::pair<const char*, std::function<void(QMenu&)>> waysOut[] = {
+        {"escape", [](QMenu& menu) { QTest::keyClick(&menu, Qt::Key_Escape); }},
+        {"leave", [](QMenu& menu) { QApplication::postEvent(&menu, new QEvent(QEvent::Leave)); }},
+        {"broken file", [](QMenu& menu) { hoverEntry(menu, "broken.kelml"); }},
+    };
+    for (const auto& [name, leave] : waysOut) {
+        SCOPED_TRACE(name);
+        QMenu& menu = open(kPresets);
+        hoverEntry(menu, "A.KELML");
+        EXPECT_GT(getShownColor().r, grey);
+        hoverEntry(menu, "b.kelml");
+        EXPECT_EQ(getTopLayer(), "from b");
+
+        leave(menu);
+        settle();
+        EXPECT_EQ(getJson(), before);
+        EXPECT_EQ(getTopLayer(), "mine");
+        menu.close();
+        settle();
+    }
+
+    hoverEntry(open(kPresets), "b.kelml");
+    tab.reset();
+    EXPECT_EQ(getJson(), before) << "closing the window";
+}
+
+TEST_F(LayersToolbar, APresetIsLoadedOnceWhileHoveredAndKeptWhenClicked)
+{
+    writePresets();
+    QMenu& menu = open(kPresets);
+    hoverEntry(menu, "A.KELML");
+
+    find(kExposure).setName("marked");
+    menu.activeAction()->hover();
+    EXPECT_EQ(getTopLayer(), "marked");
+
+    clickEntry(menu, "b.kelml");
+    open(kPresets).close();
+    settle();
+    EXPECT_EQ(getTopLayer(), "from b");
+}
+
+TEST_F(LayersToolbar, SavesAndLoadsThroughDialogs)
+{
+    const auto run = [this](Button button, const std::string& path) {
+        const DialogAnswer<QFileDialog> answer(choosePath(path));
+        action(button).trigger();
+        settle();
+    };
+
+    Layer& layer = create(kExposure, "saved");
+    run(kSave, folder.path("grade"));
+    layer.setName("changed");
+    run(kLoad, folder.path("grade.kelml"));
+    EXPECT_EQ(getTopLayer(), "saved");
+
+    const DialogAnswer<QMessageBox> warning([](QMessageBox& box) {
+        EXPECT_FALSE(box.text().isEmpty());
+        box.accept();
+    });
+    run(kSave, "/proc/grade.kelml");
+}
+
+} // namespace
+} // namespace kelm::test
