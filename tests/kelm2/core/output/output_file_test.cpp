@@ -1,0 +1,313 @@
+#include "kelm2/core/api/channel_attributes.h"
+#include "tests/kelm2/core/output/output_fixture.h"
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <thread>
+
+namespace kelm::test {
+namespace {
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::string successLine(const std::string& path)
+{
+    return "info: Successfully written image file \"" + path + "\"\n";
+}
+
+/// A disk that is full for files beyond a size.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : oldHandler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &oldLimit);
+        const rlimit limit{bytes, oldLimit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &oldLimit);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+
+private:
+    void (*const oldHandler)(int);
+    rlimit oldLimit{};
+};
+
+void deliverFromEightThreads(OutputHost& host)
+{
+    std::atomic<int> next = 0;
+    std::vector<std::jthread> threads;
+    for (int thread = 0; thread < 8; ++thread) {
+        threads.emplace_back([&] {
+            for (int bucket; (bucket = next++) < OutputHost::kBuckets;)
+                host.deliver(OutputHost::rectOf(bucket));
+        });
+    }
+}
+
+TEST(OutputFile, HoldsTheBucketsOfEightThreads)
+{
+    const TempFolder folder;
+    const std::string path = folder.path("img.tnimg");
+    OutputHost host(path);
+    host.setup.pixelAspect = 2.0f;
+
+    ASSERT_OK(host.begin());
+    deliverFromEightThreads(host);
+    ASSERT_OK(host.core.saveOutputFile());
+    EXPECT_EQ(host.log.lines, Lines{successLine(path)});
+
+    const auto whole = makeImage({0, 0, OutputHost::kWidth, OutputHost::kHeight}, host.channels);
+    paintPattern(*whole);
+    std::string planes;
+    for (int channel = 0; channel < 3; ++channel) {
+        const auto bytes = channelBytes(*whole, channel);
+        planes.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
+    const std::string script = kWalkRawFile + R"(
+planes = sys.stdin.buffer.read()
+blocks = [t for t in tags if t[1] in (258, 260)]
+for _, kind, (_, x, y, w, h, _, _, channel), payload in blocks:
+    size = 12 if kind == 258 else 4
+    starts = [channel * 64 * 48 * 12 + ((y + row) * 64 + x) * size for row in range(h)]
+    assert zlib.decompress(payload) == b''.join(planes[s:s + w * size] for s in starts)
+assert tags[-1][0] == index and tags[0][2][:3] == [64, 48, 0x3F800000]
+print([t[1] for t in tags if t not in blocks], len(blocks), len({tuple(t[2]) for t in blocks}))
+)";
+    EXPECT_EQ(runPython(script, {path}, planes),
+              "[256, 265, 257, 262, 281, 264, 275, 263] 36 36\n");
+}
+
+TEST(OutputFile, TakesEveryOpenExrRoute)
+{
+    const struct {
+        const char* route;
+        bool inMemory;
+        bool rawAlongside;
+        int multiPart;
+        int bitDepth;
+        int compression;
+        Lines header;
+    } cases[] = {
+        {"scan lines", true, false, 0, 16, 5, {"scanlineimage", "R, 16-bit", "piz"}},
+        {"raw alongside", true, true, 0, 32, 2, {"scanlineimage", "R, 32-bit", "run-length"}},
+        {"multi-part", true, false, 1, 32, 1, {"part 1", "compression): none"}},
+        {"tiles", false, true, 1, 32, 4, {"tile size 16 by 16", "R, 32-bit", "multi-scanline"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.route);
+        const TempFolder folder;
+        const std::string path = folder.path("img.exr");
+        OutputHost host(path);
+        host.useExr(test.rawAlongside);
+        if (!test.inMemory)
+            host.setup.flags = ImageSetup::kWriteOutputFile;
+        host.setup.outputFile.exrMultiPart = test.multiPart;
+        host.setup.outputFile.bitDepth = test.bitDepth;
+        host.setup.outputFile.exrCompression = test.compression;
+        host.resume.resumable = !test.inMemory; // Which a tiled file cannot be.
+
+        PBufStream data = streamOf("state");
+        ASSERT_OK(data.Open());
+        ASSERT_OK(host.begin());
+        ASSERT_OK(host.core.writeResumingData(data));
+        deliverFromEightThreads(host);
+        ASSERT_OK(host.core.saveOutputFile());
+        EXPECT_EQ(host.log.lines, Lines{successLine(path)});
+        EXPECT_EQ(folder.list(), Lines{"img.exr"});
+
+        const std::string header = runProgram({"exrheader", path}).output;
+        EXPECT_TRUE(contains(header, "dataWindow (type box2i): (0 0) - (63 47)")) << header;
+        EXPECT_TRUE(contains(header, kRendererRevisionKey)) << header;
+        for (const std::string& part : test.header)
+            EXPECT_TRUE(contains(header, part)) << part << " in " << header;
+
+        const auto corner = makeImage({63, 47, 64, 48}, host.channels);
+        paintPattern(*corner);
+        const std::string dump = runProgram({"oiiotool", "--dumpdata", path}).output;
+        const std::size_t last = dump.find("(63, 47): ");
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_NEAR(std::stod(dump.substr(last + 10)), pixelAt(*corner, 0, 63, 47).r, 1e-6);
+    }
+}
+
+TEST(OutputFile, WholeImageOutputCarriesTheSceneAndTheChannelsAttributes)
+{
+    struct Annotated : TestChannel, TUtils::ChannelAttributesInterface {
+        Annotated() : TestChannel({"Matte"}) {}
+        PluginBase* getPlugin() override { return this; }
+        void appendAttributes(TUtils::StringBuilder& text) override { text.append(";matte=7"); }
+
+        PluginInterface* getInterface(InterfaceID id) override
+        {
+            return id == 137842069590 ? static_cast<ChannelAttributesInterface*>(this) : nullptr;
+        }
+    } matte;
+
+    const TempFolder folder;
+    const std::string path = folder.path("img.tnimg");
+    OutputHost host(path);
+    host.channels.append(&matte);
+    host.resume.wholeImageOutput = 1;
+    host.core.getOutputSettings().extraAttributes = "take=2";
+
+    ASSERT_OK(host.begin());
+    host.deliverMissing();
+    ASSERT_OK(host.core.setSceneInfo({.renderTime = 5, .name = "shot.scene"}));
+    ASSERT_OK(host.core.saveOutputFile());
+
+    EXPECT_EQ(folder.list(), Lines{"img.tnimg"});
+    EXPECT_EQ(findRawFileFault(path), "");
+    EXPECT_EQ(runPython(kWalkRawFile + R"(
+print([t[3].strip(b'\0\5') for t in tags if t[1] in (267, 279)], sum(t[1] == 258 for t in tags))
+)",
+                        {path}),
+              "[b'take=2;matte=7', b'shot.scene'] 3\n");
+}
+
+TEST(OutputFile, IsNamedFromItsPattern)
+{
+    const struct {
+        const char* pattern;
+        bool addFrameNumber;
+        const char* name;
+    } cases[] = {
+        {"/out//img.<reName>.exr", false, "/out/img.exr"},
+        {"img<reName>.exr", true, "img0007.exr"},
+        {"shot_<frame04>.exr", true, "shot_0007.exr"},
+        {"", true, ""},
+    };
+    for (const auto& [pattern, addFrameNumber, name] : cases) {
+        OutputHost host(pattern);
+        host.resume.frame = 7;
+        host.resume.addFrameNumber = addFrameNumber;
+        host.resume.secondOutputPattern = pattern;
+        ASSERT_OK(host.setUpAndResume());
+        host.core.renderFinished();
+        EXPECT_STREQ(host.core.getOutputFileName().ptr(), name);
+        EXPECT_STREQ(host.core.getSecondOutputFileName().ptr(), name);
+    }
+}
+
+TEST(OutputFile, ReportsARenderThatEndedEarly)
+{
+    const struct {
+        int abortState;
+        bool resumable;
+        bool report;
+        const char* line;
+        bool hasPixels;
+    } cases[] = {
+        {1, false, true, "", false},
+        {2, false, true, "warning: Cannot write complete output image file", true},
+        {2, false, false, "", true},
+        {1, true, true, "info: Successfully written incomplete resumable image file", true},
+        {1, true, false, "", true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(&test - cases);
+        const TempFolder folder;
+        OutputHost host(folder.path("img.tnimg"));
+        host.resume.wholeImageOutput = 1;
+        host.resume.resumable = test.resumable;
+        host.resume.reportIncomplete = test.report;
+        host.log.abortState = test.abortState;
+
+        ASSERT_OK(host.renderAndSave());
+        const std::string line = host.log.lines.empty() ? "" : host.log.lines.back();
+        EXPECT_EQ(line.substr(0, line.find(" \"")), test.line);
+        EXPECT_EQ(findRawFileFault(folder.path("img.tnimg")), test.hasPixels ? "" : "no pixels");
+    }
+}
+
+TEST(OutputFile, ALostBucketFailsTheSaveUnlessTheImageIsWrittenWhole)
+{
+    for (const bool exr : {false, true}) {
+        const TempFolder folder;
+        const std::string path = folder.path("img");
+        OutputHost host(path);
+        if (exr)
+            host.useExr(true);
+
+        ASSERT_OK(host.begin());
+        host.deliverMissing(2);
+        {
+            const FileSizeLimit fullDisk(folder.read("img").size() + 100);
+            host.deliver(OutputHost::rectOf(2));
+        }
+        host.deliverMissing();
+
+        const ErrorChain error = host.core.saveOutputFile();
+        EXPECT_EQ(folder.list(), Lines{"img"});
+        if (exr) {
+            EXPECT_OK(error);
+            EXPECT_TRUE(runProgram({"exrheader", path}).succeeded());
+        } else {
+            EXPECT_STREQ(error.message(), "Error writing render region to raw image file.");
+            EXPECT_TRUE(contains(errorText(error), "Error writing data buffer.")) << error;
+            EXPECT_EQ(host.log.lines, Lines{});
+        }
+    }
+}
+
+TEST(OutputFile, AFailedFinalFileLeavesTheBucketFile)
+{
+    const TempFolder folder;
+    OutputHost host(folder.path("img.exr"));
+    host.useExr(true);
+    ASSERT_OK(host.begin());
+    host.deliverMissing();
+
+    std::filesystem::create_directory(folder.path("img.exrsl"));
+    EXPECT_TRUE(host.core.saveOutputFile());
+    EXPECT_EQ(host.log.lines, Lines{});
+    EXPECT_EQ(findRawFileFault(folder.path("img.exr")), "");
+}
+
+TEST(OutputFile, NeverClaimsAFileThatWasNotWritten)
+{
+    const struct {
+        const char* fault;
+        std::function<void(OutputHost&)> before;
+        std::function<void(OutputHost&)> after;
+        int code;
+    } cases[] = {
+        {"no name", [](auto& host) { host.resume.outputPattern = ""; }, {}, 0},
+        {"no file asked for",
+         [](auto& host) { host.setup.flags = ImageSetup::kKeepInMemory; },
+         {},
+         0},
+        {"unknown kind",
+         [](auto& host) { host.setup.outputFile.kind = OutputFileKind(5); },
+         {},
+         -2},
+        {"no folder", [](auto& host) { host.resume.outputPattern = "/dev/null/img"; }, {}, -4},
+        {"resized image", [](auto& host) { host.useExr(false); },
+         [](auto& host) { host.core.resizeImage(8, 8, &host.channels); }, -1},
+    };
+    for (const auto& [fault, before, after, code] : cases) {
+        SCOPED_TRACE(fault);
+        const TempFolder folder;
+        OutputHost host(folder.path("img"));
+        before(host);
+        host.begin().ignore();
+        host.deliverMissing();
+        if (after)
+            after(host);
+
+        EXPECT_EQ(host.core.saveOutputFile().code(), code);
+        EXPECT_EQ(host.log.lines, Lines{});
+        EXPECT_EQ(folder.list(), Lines{});
+    }
+}
+
+} // namespace
+} // namespace kelm::test

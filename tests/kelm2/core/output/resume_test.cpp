@@ -1,0 +1,224 @@
+#include "tests/kelm2/core/output/output_fixture.h"
+#include "tests/support/recording_col_cor.h"
+
+namespace kelm::test {
+namespace {
+
+class ResumableHost : public OutputHost {
+public:
+    explicit ResumableHost(const std::string& pattern) : OutputHost(pattern)
+    {
+        resume.resumable = 1;
+    }
+
+    std::string findImageFault()
+    {
+        const std::string fault = findPatternMismatch(*core.lockImage());
+        core.unlockImage();
+        return fault;
+    }
+};
+
+class Resume : public testing::Test {
+public:
+    using Change = std::function<void(OutputHost&)>;
+
+    /// Leaves what a killed render does: the file with `buckets` buckets, and never closed.
+    void interrupt(int buckets, const Change& change = {})
+    {
+        ResumableHost host(path);
+        if (change)
+            change(host);
+
+        PBufStream data = streamOf(state);
+        ASSERT_OK(data.Open());
+        ASSERT_OK(host.begin());
+        ASSERT_OK(host.core.writeResumingData(data));
+        host.deliverMissing(buckets);
+    }
+
+    void cutOff(std::size_t bytes)
+    {
+        const std::string file = readFile(path);
+        writeFile(path, std::string_view(file).substr(0, file.size() - bytes));
+    }
+
+    const TempFolder folder;
+    const std::string path = folder.path("img.tnimg");
+    const std::string state = randomBytes(3000);
+};
+
+TEST_F(Resume, GoesOnFromAFileCutInATag)
+{
+    // The fifth bucket loses its last channel twice, which leaves four blocks for three channels.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        interrupt(5);
+        cutOff(9);
+    }
+
+    ResumableHost host(path);
+    ASSERT_OK(host.renderAndSave());
+    EXPECT_OK(host.core.closeOutputFile(true, 0));
+
+    EXPECT_TRUE(host.core.isResumed());
+    EXPECT_EQ(host.handler.calls, (Lines{"tiles 16x16", "buckets", "data"}));
+    EXPECT_EQ(host.handler.corners,
+              (std::set<std::pair<int, int>>{{0, 0}, {16, 0}, {32, 0}, {48, 0}}));
+    EXPECT_EQ(host.handler.resumingData, state);
+
+    const std::string resuming = "info: Resuming image file \"" + path + "\": ";
+    EXPECT_EQ(host.log.lines,
+              (Lines{resuming + "partially written data found and truncated",
+                     resuming + "4 completed buckets found",
+                     "info: Additional resuming data loaded successfully from resumed image",
+                     "info: Successfully written image file \"" + path + "\"\n"}));
+    EXPECT_EQ(host.findImageFault(), "");
+    EXPECT_EQ(findRawFileFault(path), "");
+}
+
+TEST_F(Resume, GivesTheOpenExrFileOfAnUninterruptedRender)
+{
+    // Corrected pixels must not be corrected again, and an unsaved channel shifts the file's list.
+    RecordingColCor doubling;
+    ColCor* corrector = &doubling;
+    const auto configure = [&](OutputHost& host, const char* name) {
+        host.addChannel("Scratch", TUtils::DataType::Color, 1001, TUtils::kChannelNotSaved);
+        host.addChannel("Light");
+        host.useExr(true);
+        host.setup.outputFile.colorCorrections = {1, 1, &corrector};
+        host.resume.outputPattern = folder.path(name).c_str();
+    };
+
+    ResumableHost straight(path);
+    configure(straight, "straight.exr");
+    ASSERT_OK(straight.renderAndSave());
+
+    interrupt(7, [&](OutputHost& host) { configure(host, "img.exr"); });
+    ResumableHost host(path);
+    configure(host, "img.exr");
+    host.handler.pixelsWanted = true;
+    ASSERT_OK(host.renderAndSave());
+
+    EXPECT_EQ(host.handler.calls, (Lines{"tiles 16x16", "buckets"}));
+    EXPECT_EQ(host.handler.corners.size(), 7u);
+    EXPECT_TRUE(folder.read("img.exr") == folder.read("straight.exr"));
+}
+
+TEST_F(Resume, LeavesTheFileOfAnotherImageAsItWas)
+{
+    ASSERT_OK(ResumableHost(path).renderAndSave());
+    const std::string finished = readFile(path);
+
+    const std::pair<Change, const char*> cases[] = {
+        {[](OutputHost& host) { host.setup.outputFile.width = 80; },
+         "The resolution of the output file (64x48) doesn't match the current one (80x48)"},
+        {[](OutputHost& host) {
+             host.resume.region = {0, 1, 1, 8, 8};
+         },
+         "The render region of the output file doesn't match the current one"},
+        {[](OutputHost& host) {
+             host.addChannel("New");
+             std::swap(host.channels[2], host.channels[3]);
+         },
+         "The channels of the output file don't match the current ones"},
+    };
+    for (const auto& [change, message] : cases) {
+        ResumableHost host(path);
+        change(host);
+        const ErrorChain error = host.setUpAndResume();
+
+        ASSERT_EQ(error.message(), "Error resuming image file \"" + path + "\"");
+        EXPECT_STREQ(error.head()->cause->message, message);
+        EXPECT_FALSE(host.core.isResumed());
+        EXPECT_EQ(host.handler.calls, Lines{});
+        EXPECT_TRUE(readFile(path) == finished) << message;
+    }
+}
+
+TEST_F(Resume, StartsAfreshWithoutAWholeHead)
+{
+    interrupt(1);
+    const std::string file = readFile(path);
+
+    // No file; then cuts in the header, the resolution, the channel list and the channel names.
+    for (const int size : {-1, 0, 20, 32, 50, 300, 500}) {
+        SCOPED_TRACE(size);
+        if (size < 0)
+            std::remove(path.c_str());
+        else
+            writeFile(path, file.substr(0, size));
+
+        ResumableHost host(path);
+        ASSERT_OK(host.renderAndSave());
+        EXPECT_FALSE(host.core.isResumed());
+        EXPECT_EQ(host.handler.calls, Lines{});
+        EXPECT_EQ(findRawFileFault(path), "");
+    }
+}
+
+TEST_F(Resume, FindsAWholeImageComplete)
+{
+    ResumableHost first(path);
+    first.resume.wholeImageOutput = 1;
+    ASSERT_OK(first.renderAndSave());
+
+    ResumableHost host(path);
+    ASSERT_OK(host.begin());
+    EXPECT_EQ(host.handler.calls, Lines{"complete"});
+    EXPECT_EQ(host.log.lines.back(),
+              "warning: Additional resuming data not found in resumed image");
+    EXPECT_EQ(host.findImageFault(), "");
+}
+
+TEST_F(Resume, SurvivesResumingDataThatFails)
+{
+    {
+        ResumableHost first(path);
+        FakeStream endsEarly("abc");
+        endsEarly.claimedSize = 5000;
+        PBufStream good = streamOf(state);
+        ASSERT_OK(endsEarly.Open());
+        ASSERT_OK(good.Open());
+
+        ASSERT_OK(first.begin());
+        EXPECT_TRUE(first.core.writeResumingData(endsEarly));
+        EXPECT_OK(first.core.writeResumingData(good));
+        first.deliverMissing(3);
+    }
+
+    ResumableHost host(path);
+    host.handler.dataError = makeError("host", 42, "Stale");
+    const ErrorChain error = host.setUpAndResume();
+    EXPECT_EQ(getErrorCode(error, 1), 42);
+    EXPECT_TRUE(host.core.isResumed());
+    EXPECT_EQ(host.handler.corners.size(), 3u);
+
+    ASSERT_OK(host.core.beginOutputFile());
+    host.deliverMissing();
+    EXPECT_OK(host.core.saveOutputFile());
+    EXPECT_EQ(findRawFileFault(path), "");
+}
+
+TEST_F(Resume, PixelsThatCannotBeLoadedFailTheSave)
+{
+    const char* const damages[] = {
+        "at = next(t[0] for t in tags if t[1] == 258) + 45", // Compressed pixels.
+        "at = next(t[0] for t in tags if t[1] == 262) + 44", // A channel's data type.
+    };
+    for (const char* damage : damages) {
+        SCOPED_TRACE(damage);
+        std::remove(path.c_str());
+        interrupt(4);
+        runPython(kWalkRawFile + damage +
+                      "\nopen(sys.argv[1], 'wb').write(data[:at] + b'\\x77' * 4 + data[at + 4:])",
+                  {path});
+
+        ResumableHost host(path);
+        host.resume.wholeImageOutput = 1;
+        EXPECT_TRUE(host.renderAndSave());
+        EXPECT_TRUE(host.log.lines.back().starts_with("error: Error loading resumed image"));
+    }
+}
+
+} // namespace
+} // namespace kelm::test
