@@ -3,6 +3,7 @@
 #include "tests/support/error_assertions.h"
 #include "tests/support/memory_streams.h"
 #include "tests/support/qt/test_window.h"
+#include "tests/support/qt/widget_input.h"
 #include "tests/support/temp_folder.h"
 #include "utils/kelm2/kelm2_qt/src/shell/controls/qt_render_view_main_control.h"
 
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMenu>
-#include <QTimer>
 
 namespace kelm::test {
 namespace {
@@ -25,14 +25,9 @@ protected:
     /// Triggers an action and hands the dialog that it opens to `answer`.
     void triggerAndAnswer(const char* id, const std::function<void(QFileDialog&)>& answer) const
     {
-        QTimer::singleShot(0, [&] { answer(find<QFileDialog>()); });
+        const DialogAnswer<QFileDialog> user(answer);
         getAction(id).trigger();
-    }
-
-    static void choose(QFileDialog& dialog, const std::string& path)
-    {
-        dialog.selectFile(path.c_str());
-        static_cast<QDialog&>(dialog).accept();
+        settle();
     }
 };
 
@@ -144,8 +139,7 @@ TEST_F(Actions, SavingAllChannelsSendsTheChosenPath)
     render(4, 4, TUtils::Color(0, 0, 0));
 
     triggerAndAnswer("saveToSingle", [](QFileDialog& dialog) { dialog.reject(); });
-    triggerAndAnswer("saveToSingle",
-                     [&](QFileDialog& dialog) { choose(dialog, folder.path("图像")); });
+    triggerAndAnswer("saveToSingle", choosePath(folder.path("图像")));
     triggerAndAnswer("saveToSingle", [&](QFileDialog&) { ui->destroyUI(); });
     EXPECT_EQ(paths, std::vector{folder.path("图像.exr")});
 }
@@ -160,7 +154,7 @@ TEST_F(Actions, OpenDialogLoadsAFileIntoTheView)
     triggerAndAnswer("loadImg", [&](QFileDialog& dialog) {
         EXPECT_EQ(dialog.nameFilters().front(), "Tovan image file (*.tnimg)");
         EXPECT_TRUE(dialog.nameFilters().back().startsWith("All supported formats ("));
-        choose(dialog, folder.path("red.png"));
+        choosePath(folder.path("red.png"))(dialog);
     });
     EXPECT_TRUE(waitUntil([&] { return getWindow().windowTitle().endsWith("of 30 x 20]"); }));
 }

@@ -93,11 +93,16 @@ void QtRenderViewMainControl::createImageActions()
 {
     QAction* const save =
         createAction("saveToSingle", "将所有通道保存到单个文件", kIconSaveAllSingle);
-    connect(save, &QAction::triggered, this, &QtRenderViewMainControl::saveImage);
+    QAction* const load = createAction("loadImg", "载入图像", kIconLoadImage);
     commands.insert(save);
 
-    connect(createAction("loadImg", "载入图像", kIconLoadImage), &QAction::triggered, this,
-            &QtRenderViewMainControl::loadNewImage);
+    // Queued: the host may destroy the window during a dialog, and with it a menu or a button that
+    // would still be handling its click.
+    connect(save, &QAction::triggered, this, &QtRenderViewMainControl::saveImage,
+            Qt::QueuedConnection);
+    connect(load, &QAction::triggered, this, &QtRenderViewMainControl::loadNewImage,
+            Qt::QueuedConnection);
+
     connect(createAction("copyToClipboard", "将当前通道复制到剪贴板", kIconCopyChannel),
             &QAction::triggered, this, &QtRenderViewMainControl::copyImageToClipboard);
 }
