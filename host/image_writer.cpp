@@ -1,0 +1,127 @@
+#include "host/image_writer.h"
+
+#include "foundation/files/file_replacement.h"
+#include "image/region_data.h"
+#include "imagefiles/exr/exr_file.h"
+#include "imagefiles/raw/ri_file.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <functional>
+
+namespace host {
+namespace {
+
+using namespace TUtils;
+
+/// Makes `copy` an image of some channels of `source`, which lends it the pixels.
+void borrowChannels(TNRegionData& copy, const TNRegionData& source, const std::vector<int>& indices)
+{
+    copy.setRegion(source.getRegion());
+    copy.setSetupValue(source.getSetupValue());
+    copy.setNumChannels(static_cast<int>(indices.size()));
+    for (int i = 0; i < std::ssize(indices); ++i) {
+        const Channel& channel = *source.getChannel(indices[i]);
+        copy.setChannel(i, channel.type, channel.alias, channel.name, channel.flags);
+        copy.getChannel(i)->attachBuffer(*channel.buffer);
+    }
+}
+
+/// "out.exr" and "Object ID" give "out.Object_ID.exr". The name may come from a loaded file.
+std::string nameForChannel(const QFileInfo& file, QString channel)
+{
+    channel.replace(QRegularExpression(R"(\W)", QRegularExpression::UseUnicodePropertiesOption),
+                    "_");
+    return (file.path() + '/' + file.completeBaseName() + '.' + channel + '.' + file.suffix())
+        .toStdString();
+}
+
+template <typename File>
+ErrorChain writeAs(const char* path, ColCorList correctors,
+                   const std::vector<std::function<ErrorChain(RIFileBase&)>>& steps)
+{
+    File file;
+    if (auto error =
+            file.setColorCorrections(true, static_cast<int>(correctors.size()), correctors.data()))
+        return error;
+    if (auto error = file.Create(path))
+        return error;
+    for (const auto& step : steps) {
+        if (auto error = step(file))
+            return error;
+    }
+    return file.Close();
+}
+
+} // namespace
+
+PluginInterface* ImageWriter::getInterface(InterfaceID id)
+{
+    PluginInterface* const offered[] = {static_cast<RawImageSettings*>(this),
+                                        static_cast<WriterExtraSettings*>(this),
+                                        static_cast<WriterFurtherSettings*>(this)};
+    for (PluginInterface* candidate : offered) {
+        if (candidate->getInterfaceID() == id)
+            return candidate;
+    }
+    return nullptr;
+}
+
+ErrorChain ImageWriter::write(const char* target, int /*frame*/, PixelBufferInterface& pixels,
+                              int /*flags*/, int /*value*/)
+{
+    if (!image)
+        return makeError("host::ImageWriter::write", -1, "There is no image to save.");
+
+    const int only = pixels.getRestrictedChannel();
+    std::vector<int> chosen;
+    image->enumVisibleChannels([&](const Channel& channel, int index) {
+        if (image->getChannelBuffer(index) &&
+            (only < 0 || index == only || channel.alias == kAliasAlpha))
+            chosen.push_back(index);
+    });
+
+    TNRegionData content;
+    if (mode != kelm::SaveMode::SeparateFiles) {
+        borrowChannels(content, *image, chosen);
+        return writeFile(target, content);
+    }
+
+    for (const int index : chosen) {
+        borrowChannels(content, *image, {index});
+        if (auto error = writeFile(
+                nameForChannel(QFileInfo(target), image->getChannel(index)->name.ptr()), content))
+            return error;
+    }
+    return {};
+}
+
+ErrorChain ImageWriter::writeFile(const std::string& path, const TNRegionData& content) const
+{
+    const std::vector<std::function<ErrorChain(RIFileBase&)>> steps = {
+        [&](auto& file) { return file.WriteHeader(bitDepth); },
+        [&](auto& file) {
+            return file.WTResolution(content.getWidth(), content.getHeight(), pixelAspect);
+        },
+        [&](auto& file) { return file.WTRenderRegion(settings.region); },
+        [&](auto& file) { return file.WTChannelInfo(&content); },
+        [&](auto& file) { return file.WTCameraInfo(settings.camera); },
+        [&](auto& file) { return file.WTSceneInfo(settings.sceneInfo); },
+        [&](auto& file) { return file.WTExtraAttributes(settings.extraAttributes.ptr()); },
+        [&](auto& file) { return file.WTTovanInfo(settings.rendererInfo); },
+        [&](auto& file) { return file.WTRegion(&content, -1, kRIColorCorrected, 0, nullptr); },
+    };
+
+    FileReplacement replacement;
+    if (auto error = replacement.begin(path))
+        return wrapError(error, "host::ImageWriter::writeFile", -1, "Cannot write %s",
+                         path.c_str());
+
+    const auto writeSteps = path.ends_with(".tnimg") ? writeAs<RIFile> : writeAs<ExrFile>;
+    if (auto error = writeSteps(replacement.temporaryPath(), correctors, steps))
+        return error;
+    return replacement.commit();
+}
+
+} // namespace host

@@ -1,0 +1,61 @@
+// The host's image writer: it saves the shown image as OpenEXR or as a raw image file.
+#pragma once
+
+#include "imagefiles/output_settings.h"
+#include "kelm2/core/api/host_listener.h"
+#include "kelm2/core/api/image_writer.h"
+
+namespace host {
+
+/// For one call of `writeImage`. It saves linear colours, with the layers' corrections applied.
+class ImageWriter final : public TUtils::ImageWriter,
+                          private PluginBase,
+                          private TUtils::RawImageSettings,
+                          private TUtils::WriterExtraSettings,
+                          private TUtils::WriterFurtherSettings {
+public:
+    explicit ImageWriter(kelm::SaveMode mode) : mode(mode) {}
+
+private:
+    PluginBase* getPlugin() override { return this; }
+    PluginInterface* getInterface(InterfaceID id) override;
+
+    TUtils::ErrorChain write(const char* target, int frame, TUtils::PixelBufferInterface& pixels,
+                             int flags, int value) override;
+    TUtils::ErrorChain writeFile(const std::string& path,
+                                 const TUtils::TNRegionData& content) const;
+
+    void setBitDepth(int bits) override { bitDepth = bits; }
+    void setPixelAspect(float aspect) override { pixelAspect = aspect; }
+    void setRenderRegion(const RIRenderRegion& region) override { settings.region = region; }
+    void setCameraInfo(const RICameraInfo& camera) override { settings.camera = camera; }
+    void setSceneInfo(const RISceneInfo& info) override { settings.sceneInfo = info; }
+    void setRegionData(const TUtils::TNRegionData* shown) override { image = shown; }
+    void setColorCorrections(int count, ColCor* const* list) override
+    {
+        correctors = {list, list + count};
+    }
+    void setExtraAttributes(const TUtils::CharString& text) override
+    {
+        settings.extraAttributes = text;
+    }
+    void setRendererInfo(const TUtils::StringMap& info) override { settings.rendererInfo = info; }
+
+    // The image itself tells these.
+    void setWidth(int) override {}
+    void setHeight(int) override {}
+    void setFullWidth(int) override {}
+    void setFullHeight(int) override {}
+    void setOptions(int) override {}
+    void setChannels(const TUtils::ChannelList*) override {}
+    void setCameraSettings(const TUtils::WriterCameraSettings&) override {}
+
+    const kelm::SaveMode mode;
+    int bitDepth = 16;
+    float pixelAspect = 1;
+    kelm::OutputSettings settings;
+    const TUtils::TNRegionData* image = nullptr;
+    TUtils::ColCorList correctors;
+};
+
+} // namespace host
