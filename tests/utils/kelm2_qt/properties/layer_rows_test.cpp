@@ -64,7 +64,7 @@ void expectRowsWithoutWrites(PropertyOwner& owner, UIContext& ui)
         property->notifyUpdateUI();
 
         const PropertyType type = property->getTypeId();
-        if (type != PT_ROLLOUT && type != PT_DOUBLE && type != PT_CURVE) {
+        if (type != PT_ROLLOUT && type != PT_DOUBLE) {
             EXPECT_EQ(!panel.findRow(property), property->hasFlag(PROPERTY_NOT_IN_PANEL))
                 << property->getName().ptr();
         }

@@ -67,6 +67,12 @@ void QtProperties::setPropertyOwners(const QList<PropertyOwner*>& owners, bool s
 /// The content outlives this call, which one of its own rows may have caused.
 void QtProperties::discardContent()
 {
+    // While its rows are still active: the curve editor stores its state when it hides.
+    if (QWidget* old = std::exchange(content, nullptr)) {
+        old->hide();
+        old->deleteLater();
+    }
+
     {
         const std::scoped_lock guard(rowsLock);
         for (const auto& [property, row] : std::exchange(rows, {}))
@@ -74,11 +80,6 @@ void QtProperties::discardContent()
         retiredRows.clear();
     }
     boolGroups.clear();
-
-    if (QWidget* old = std::exchange(content, nullptr)) {
-        old->hide();
-        old->deleteLater();
-    }
 }
 
 QtPropertyHandler* QtProperties::findRow(const Property* property) const

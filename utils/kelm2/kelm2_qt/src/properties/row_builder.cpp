@@ -4,6 +4,7 @@
 #include "utils/kelm2/kelm2_qt/src/common/box_layouts.h"
 #include "utils/kelm2/kelm2_qt/src/common/qt_text.h"
 #include "utils/kelm2/kelm2_qt/src/common/ui_context.h"
+#include "utils/kelm2/kelm2_qt/src/curves/curve_row.h"
 #include "utils/kelm2/kelm2_qt/src/properties/qt_properties.h"
 #include "utils/kelm2/kelm2_qt/src/properties/rows/button_rows.h"
 #include "utils/kelm2/kelm2_qt/src/properties/rows/color_rows.h"
@@ -95,6 +96,8 @@ QtPropertyHandler* RowBuilder::makeRow(Property& property)
         return new QtPropertyHandler_Color(panel, layout, *property.as<PropertyColor>(), compact);
     case PT_STRING:
         return new QtPropertyHandler_String(panel, layout, *property.as<PropertyString>(), compact);
+    case PT_CURVE:
+        return new QtPropertyHandler_Curve(panel, layout, *property.as<PropertyCurve>());
     case PT_IMAGE:
         return new QtPropertyHandler_Image(panel, layout, *property.as<PropertyImage>());
     case PT_ROLLOUT:

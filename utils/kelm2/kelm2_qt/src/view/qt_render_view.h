@@ -41,6 +41,8 @@ public:
 
     void updatePixelInfo();
 
+    using QWidget::setCursor;
+
 Q_SIGNALS:
     /// The core's update threads began to work, and all have finished. Sent on the GUI thread.
     void updateStarted();
