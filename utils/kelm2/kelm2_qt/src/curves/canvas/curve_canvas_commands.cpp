@@ -184,8 +184,12 @@ void TovanQtCurveWidget::showGeneralContextMenu(QPoint globalPosition)
     menu->addAction(getRedoText(), this, [this] { redo(); })
         ->setEnabled(getRedoAction() != UndoAction::None);
     menu->addSeparator();
-    menu->addAction(translate("载入"), this, &TovanQtCurveWidget::loadCurveFile);
-    menu->addAction(translate("保存"), this, &TovanQtCurveWidget::saveCurveFile);
+
+    // Queued, so that the menu has finished before a dialog's event loop can delete it.
+    connect(menu->addAction(translate("载入")), &QAction::triggered, this,
+            &TovanQtCurveWidget::loadCurveFile, Qt::QueuedConnection);
+    connect(menu->addAction(translate("保存")), &QAction::triggered, this,
+            &TovanQtCurveWidget::saveCurveFile, Qt::QueuedConnection);
     menu->addAction(resetText, this, [this, hovered] { resetCurves(hovered); });
     menu->addSeparator();
     menu->addAction(translate("仅选择内部"), this, [this] { selectAll(false); });
