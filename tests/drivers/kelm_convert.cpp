@@ -1,12 +1,18 @@
 // Loads an image file as the frame buffer does and writes it again, for other programs to judge.
 
+#include "foundation/threads/thread_pool.h"
 #include "imagefiles/exr/exr_file.h"
 #include "imagefiles/loading/image_file_data.h"
 #include "imagefiles/loading/img_buffer_region_data.h"
 #include "imagefiles/loading/load_img_file.h"
 #include "imagefiles/raw/ri_file.h"
 #include "imagelib/image_loaders.h"
+#include "kelm2/core/api/core.h"
+#include "kelm2/core/cache/img_cache_manager.h"
+#include "kelm2/core/core_members.h"
+#include "kelm2/layers/layer_manager.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -49,13 +55,57 @@ ErrorChain save(const ImageFileData& image, const char* path)
     return file->Close();
 }
 
-ErrorChain convert(const std::vector<const char*>& arguments)
+/// Runs the RGB channel through the layer tree of a file, as the display would.
+ErrorChain applyLayers(ImageFileData& image, const char* layersPath)
 {
+    TUtils::ChunkedBuffer* const colors =
+        image.getColorBuffer(image.findChannelByAlias(TUtils::kAliasRgb));
+    const TUtils::ChunkedBuffer* const alphas =
+        image.getColorBuffer(image.findChannelByAlias(TUtils::kAliasAlpha));
+    if (!colors)
+        return makeError("kelm_convert", -1, "The image has no RGB channel");
+
+    const auto pool = TUtils::newWinThreadManager();
+    const std::unique_ptr<TovanKELM2Core, decltype(&deleteKELM2Core)> core(newKELM2Core(pool.get()),
+                                                                           deleteKELM2Core);
+    CoreMembers& members = core->getMembers();
+    if (auto error = members.layerManager.loadLayersFile(layersPath, false))
+        return error;
+    for (; members.imgCache.hasPendingLoads(); platform::sleepFor(std::chrono::milliseconds(1)))
+        members.imgCache.finalizeLoading();
+
+    const auto tree = members.layerManager.createTreeCorrector(image, CorrectorScope::WholeTree);
+    tree->begin(ColCor::kApplyForDisplay, false, image.getSetupValue());
+    for (int y = 0; y < image.getHeight(); ++y) {
+        const std::int64_t first = std::int64_t{y} * image.getWidth();
+        TUtils::Color* const stored = colors->element<TUtils::Color>(first);
+
+        // On a copy, since a layer may read this very channel.
+        std::vector<TUtils::Color> row(stored, stored + image.getWidth());
+        tree->apply(row.data(), alphas ? alphas->element<TUtils::Color>(first) : nullptr,
+                    image.getWidth(), 0, y, ColCor::kApplyForDisplay);
+        std::ranges::copy(row, stored);
+    }
+    tree->end(ColCor::kApplyForDisplay);
+    return {};
+}
+
+ErrorChain convert(std::vector<const char*> arguments)
+{
+    const char* layersPath = nullptr;
+    const auto option = std::ranges::find(arguments, std::string_view("--layers"));
+    if (arguments.end() - option >= 2) {
+        layersPath = option[1];
+        arguments.erase(option, option + 2);
+    }
     if (arguments.empty() || arguments.size() > 2)
-        return makeError("kelm_convert", -1, "Usage: kelm_convert IN [OUT.tnimg | OUT.exr]");
+        return makeError("kelm_convert", -1,
+                         "Usage: kelm_convert [--layers FILE.kelml] IN [OUT.tnimg | OUT.exr]");
 
     ImageFileData image;
     if (auto error = load(image, arguments[0]))
+        return error;
+    if (auto error = layersPath ? applyLayers(image, layersPath) : ErrorChain())
         return error;
     return arguments.size() == 2 ? save(image, arguments[1]) : ErrorChain();
 }
