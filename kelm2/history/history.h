@@ -3,40 +3,123 @@
 
 #include "foundation/observed.h"
 #include "foundation/vocabulary.h"
+#include "imagefiles/loading/history_item_data.h"
 #include "kelm2/core/api/geometry.h"
 #include "kelm2/history/compare_state.h"
 #include "kelm2/history/history_observer.h"
+#include "kelm2/layers/layer_observer.h"
+#include "kelm2/properties/property_observer.h"
 
 #include <atomic>
-#include <map>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 namespace kelm {
 
 struct CoreMembers;
+class HistoryImgDataLoadThreadProcedure;
+class HistoryProperties;
+class ImageFileData;
+class ShownImage;
 
 /// One image in the history. It never changes once it has been handed out.
 struct HistoryItem {
-    CharString fileName; ///< The full path.
+    int id = kNoHistoryItem;
+    CharString fileName;                         ///< The full path.
+    std::shared_ptr<const HistoryItemData> data; ///< Null until the file has been read.
 };
 
-/// May be called from any thread.
-class History : public Observed<HistoryObserver> {
+using HistoryItemRef = std::shared_ptr<const HistoryItem>;
+
+/// May be called from any thread. No lock of the history is held while an observer or the host is
+/// told. An operation on an id without an item does nothing, unless it says otherwise.
+class History : public Observed<HistoryObserver>, private PropertyObserver, private LayerObserver {
 public:
+    /// Starts the loading thread.
     explicit History(CoreMembers& members);
+    ~History() override;
+
+    /// Stops following the preferences and the layers, and waits for the loading thread to leave.
+    void shutDown();
+
+    // The list
+
+    /// Lists the history folder anew. That gives new ids, empties the slots and ends compare mode.
+    void scanHistoryFolder();
 
     /// Adds a file as the newest item and returns its id. Observers are not told.
     int addHistoryImg(const CharString& fileName);
 
-    /// Null for an id without an item.
-    std::shared_ptr<const HistoryItem> findItem(int id) const;
+    /// Newest first.
+    Table<HistoryItemRef> getItems() const;
 
-    /// Hands finished thumbnail reads to their items. The window calls it from its timer.
+    /// Null for an id without an item.
+    HistoryItemRef findItem(int id) const;
+
+    /// Null as well while the item's file has not been read.
+    std::shared_ptr<const HistoryItemData> findItemData(int id) const;
+
+    /// With `recycle` the file goes to the trash; if that fails the item stays, unless `force` is
+    /// set, and the error is returned either way. An unknown id is an error. Observers are not
+    /// told.
+    ErrorChain removeHistoryImg(int id, bool recycle, bool force);
+
+    /// Stops at the first error, and tells the observers once.
+    ErrorChain removeHistoryImgs(const Table<int>& ids, bool recycle, bool force);
+
+    /// Moves the oldest files to the trash until those that have been read fit "max_size". It does
+    /// nothing while any read is uncollected.
+    void trimHistory();
+
+    /// Drops all items, empties the slots and ends compare mode. The files stay.
+    void clearItems();
+
+    // Thumbnails
+
+    /// Has the item's file read before those that were asked for earlier, unless it has been read.
+    void queueThumbnailLoad(int id);
+
+    /// Hands finished reads to their items. The window calls it from its timer; it takes no lock
+    /// when there is nothing to do.
     void finalizeLoading();
 
-    /// Saves the image that the view shows as a new item.
+    HistoryImgDataLoadThreadProcedure& getLoadProc() { return *loadProc; }
+
+    // Using an item
+
+    /// Stores the note in the item's file, and only then in the item, which must have been read.
+    ErrorChain setImageNote(int id, const CharString& note);
+
+    /// Asks the render view to show the item.
+    void loadIntoFrameBuffer(int id);
+
+    /// Replaces the layer tree by the one in the item's file.
+    ErrorChain loadLayers(int id);
+
+    /// Whether the item names its scene and no render is in progress.
+    bool canOpenScene(int id) const;
+
+    /// Asks the host to open the item's scene.
+    void openScene(int id);
+
+    // Saving
+
+    /// Saves the image that the view shows as a new item. A failed write leaves no file, and is
+    /// reported to the host as well.
     ErrorChain saveCurrentToHistory();
+
+    /// Writes `image`, or for null the record's own, with the record's metadata and a preview made
+    /// through the present layer tree.
+    ErrorChain saveHistoryImage(const CharString& fileName, const ImageFileData& record,
+                                const TUtils::TNRegionData* image = nullptr) const;
+
+    /// Writes every item's file anew and rescans. A file for which that fails stays as it was.
+    void resaveHistory();
+
+    // Comparing
 
     /// Mode and slots as they were at one moment.
     CompareState getCompareState() const;
@@ -58,6 +141,8 @@ public:
     static Rect getCompareRectAt(const Rect& rect, float fractionX, float fractionY,
                                  CompareMode mode, int slot);
 
+    // The host's settings
+
     /// Whether the host can open the scene of an item.
     bool isOpenSceneEnabled() const { return openSceneEnabled; }
     void setOpenSceneEnabled(bool enabled) { openSceneEnabled = enabled; }
@@ -70,17 +155,46 @@ public:
     void setRenderCompleted(bool completed) { renderCompleted = completed; }
 
 private:
-    CoreMembers& members;
+    void onPropertyChanged(PropertyOwner* owner, Property* property) override;
+    void displayProfileChanged(DisplayProfile profile) override;
 
-    /// Guards the fields below it that are not atomic. Never held during a hook.
+    bool replaceItemsFromFolder();
+    Table<HistoryItemRef> dropItemsOverLimit();
+    void resetCompareState();
+
+    // Under `lock`.
+    int appendItem(const CharString& fileName);
+    bool setItemData(int id, HistoryItemData data);
+    void dropItem(int id);
+    void dropAllItems();
+
+    ErrorChain reserveFile(const CharString& folder, CharString& fileName);
+    ErrorChain writeShownImage(const ShownImage& shown, const CharString& fileName) const;
+    int adoptFile(const CharString& fileName);
+    void abandonFile(const CharString& fileName);
+    void resaveFile(const CharString& fileName) const;
+
+    CoreMembers& members;
+    HistoryProperties& props;
+    const std::unique_ptr<HistoryImgDataLoadThreadProcedure> loadProc;
+
+    /// Held while the folder is listed, and while a save makes or hands over its file, so that a
+    /// scan neither reads an unfinished file nor lists one twice. It comes before `lock`.
+    std::mutex folderLock;
+    std::vector<CharString> unfinishedFiles; ///< Guarded by `folderLock`.
+
+    /// Guards the fields below it that are not atomic. Never held while a file is touched.
     mutable std::mutex lock;
     int nextId = 0;
-    std::map<int, std::shared_ptr<const HistoryItem>> itemsById;
+    std::unordered_map<int, HistoryItemRef> itemsById;
+    std::deque<int> idsByAge; ///< Oldest first.
     CompareState compare;
     CharString sceneToOpen;
 
     std::atomic<bool> openSceneEnabled = false;
     std::atomic<bool> renderCompleted = false;
+    std::atomic<DisplayProfile> lastDisplayProfile = DisplayProfile::None;
+    std::atomic<bool> rescanPending = false;
 };
 
 } // namespace kelm

@@ -59,6 +59,19 @@ void History::setCompareSlot(int slot, int id, bool keep, bool toggle)
     notify(&HistoryObserver::onCompareSlotChanged, slot, oldId, newId);
 }
 
+void History::resetCompareState()
+{
+    for (int slot = 1; slot <= kCompareSlotCount; ++slot) {
+        std::unique_lock guard(lock);
+        const int oldId = std::exchange(compare.itemIds[slot - 1], kNoHistoryItem);
+        guard.unlock();
+
+        if (oldId != kNoHistoryItem)
+            notify(&HistoryObserver::onCompareSlotChanged, slot, oldId, kNoHistoryItem);
+    }
+    setCompareMode(CompareMode::Off);
+}
+
 Rect History::getCompareRect(const Rect& rect, int splitX, int splitY, CompareMode mode, int slot)
 {
     const bool quadrants = mode == CompareMode::Quadrants;

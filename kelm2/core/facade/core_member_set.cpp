@@ -52,6 +52,7 @@ void CoreMemberSet::unlink()
     // A pass of any thread may use any manager, so all threads stop before the first manager goes.
     renderView.enableUpdateThreads(false);
     imgCache.stopLoadingThread();
+    history.shutDown();
 
     layerManager.getHookRelay().disconnect();
     renderImage.disconnectObservers();

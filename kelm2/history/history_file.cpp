@@ -1,0 +1,147 @@
+#include "kelm2/history/history_file.h"
+
+#include "foundation/files/path.h"
+#include "image/rgb24_image.h"
+#include "imagefiles/loading/image_file_data.h"
+#include "imagefiles/raw/ri_file_mt.h"
+#include "imagefiles/raw/single_tags.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+
+#include <chrono>
+#include <thread>
+
+namespace kelm {
+
+namespace {
+
+constexpr int kNamingAttempts = 10;
+constexpr std::chrono::milliseconds kNamingPause{5};
+
+constexpr int kBitDepth = 32;
+constexpr int kAllChannels = -1;
+
+/// A stream of the record that goes into the file as it is.
+struct StreamTag {
+    PBufStream ImageFileData::*stream;
+    ErrorChain (RIFile::*write)(const void* bytes, int count);
+    const char* failure;
+};
+
+constexpr StreamTag kStreamTags[] = {
+    {&ImageFileData::stamp, &RIFile::WTStamp, "Failed to write stamp"},
+    {&ImageFileData::overlayTexts, &RIFile::WTOverlayTexts, "Failed to write overlay texts"},
+    {&ImageFileData::rendererSettings, &RIFile::WTTovanSettings, "Failed to write Tovan Settings"},
+    {&ImageFileData::gpuRendererSettings, &RIFile::WTTovanRTSettings,
+     "Failed to write Tovan GPU Settings"},
+    {&ImageFileData::colorCorrections, &RIFile::WTColorCorrections,
+     "Failed to write Color Corrections"},
+    {&ImageFileData::layerTree, &RIFile::WTColorCorrectionsKELM2,
+     "Failed to write KELM2 Color Corrections"},
+};
+
+/// Every field has a fixed width, so that the names sort by time.
+CharString formatFileName(const platform::LocalTime& time)
+{
+    return TUtils::formatString("kelmHistory_%04i_%02i_%02i_%02i_%02i_%02i_%03i.tnimg", time.year,
+                                time.month, time.day, time.hour, time.minute, time.second,
+                                time.millisecond);
+}
+
+bool createExclusively(const CharString& path)
+{
+    platform::File file;
+    return file.open(path.ptr(), {.access = platform::FileAccess::Write,
+                                  .share = platform::FileShare::ReadWrite,
+                                  .disposition = platform::FileDisposition::CreateNew}) == 0;
+}
+
+ErrorChain failed(ErrorChain cause, const char* message)
+{
+    return wrapError(std::move(cause), "kelm::History::saveHistoryImage", -1, "%s", message);
+}
+
+ErrorChain writeDescription(RIFile& file, const ImageFileData& record,
+                            const TUtils::TNRegionData& image)
+{
+    const OutputSettings& settings = record.outputSettings;
+
+    if (auto error = file.WriteHeader(kBitDepth))
+        return failed(error, "Failed to write header");
+    if (auto error = file.WTResolution(image.getWidth(), image.getHeight(), record.pixelAspect))
+        return failed(error, "Failed to write resolution");
+    if (auto error = file.WTRenderRegion(settings.region))
+        return failed(error, "Failed to write region");
+    if (auto error = file.WTCameraInfo(settings.camera))
+        return failed(error, "Failed to write camera info");
+    if (auto error = file.WTSceneInfo(settings.sceneInfo))
+        return failed(error, "Failed to write scene info");
+    if (auto error = file.WTTovanInfo(settings.rendererInfo))
+        return failed(error, "Failed to write Tovan info");
+    if (auto error = file.WTExtraAttributes(settings.extraAttributes))
+        return failed(error, "Failed to write extra attributes");
+    return {};
+}
+
+ErrorChain writePixels(RIFileMT& file, const TUtils::TNRegionData& image, const RGB24Image& preview)
+{
+    if (auto error = file.WTChannelInfo(&image))
+        return failed(error, "Failed to write channels");
+    if (auto error = file.WTRegionMT(&image, kAllChannels, 0, 0, nullptr))
+        return failed(error, "Failed to write image data");
+
+    if (preview.isEmpty())
+        return {};
+    if (auto error = file.WTPreview(preview.getPixels(), preview.getWidth(), preview.getHeight()))
+        return failed(error, "Failed to write preview");
+    return {};
+}
+
+ErrorChain writeStreams(RIFile& file, const ImageFileData& record)
+{
+    for (const auto& [stream, write, failure] : kStreamTags) {
+        const auto bytes = (record.*stream).bytes();
+        if (bytes.empty())
+            continue;
+        if (auto error = (file.*write)(bytes.data(), static_cast<int>(bytes.size())))
+            return failed(error, failure);
+    }
+    return {};
+}
+
+} // namespace
+
+ErrorChain generateHistoryImageName(const CharString& folder, CharString& fileName)
+{
+    for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
+        const CharString path = TUtils::joinPath(folder, formatFileName(platform::localTime()));
+        if (createExclusively(path)) {
+            fileName = path;
+            return {};
+        }
+        std::this_thread::sleep_for(kNamingPause);
+    }
+    return makeError("generateHistoryImageName", -1, "Failed to generate temporary file name.");
+}
+
+ErrorChain writeHistoryFile(const CharString& fileName, const ImageFileData& record,
+                            const TUtils::TNRegionData& image, const RGB24Image& preview,
+                            TUtils::ThreadManager& threads)
+{
+    RIFileMT file(&threads);
+    if (auto error = file.Create(fileName))
+        return failed(error, "Failed to create file");
+
+    if (auto error = writeDescription(file, record, image))
+        return error;
+    if (auto error = writePixels(file, image, preview))
+        return error;
+    if (auto error = writeStreams(file, record))
+        return error;
+
+    if (auto error = file.Close())
+        return failed(error, "Failed to close the file");
+    return replaceImageFileNote(fileName, record.note);
+}
+
+} // namespace kelm

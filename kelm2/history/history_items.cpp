@@ -1,0 +1,205 @@
+// The history's list of items: scanning the folder, adding, removing and trimming.
+#include "kelm2/history/history.h"
+
+#include "foundation/files/file_system.h"
+#include "foundation/files/path.h"
+#include "kelm2/core/preferences/history_properties.h"
+#include "kelm2/history/history_load_proc.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kelm {
+
+namespace {
+
+constexpr std::int64_t kMegabyte = 0x100000;
+
+/// Sorted by bytes, which for the names that a save gives is oldest first.
+std::vector<CharString> listImageFiles(const CharString& folder)
+{
+    TUtils::FileList entries;
+    entries.listDirectory(TUtils::joinPath(folder, "*.tnimg"));
+
+    std::vector<CharString> files(entries.begin(), entries.end());
+    std::erase_if(files, [](const CharString& path) { return TUtils::isDirectory(path); });
+    std::ranges::sort(files, {}, [](const CharString& path) { return path.view(); });
+    return files;
+}
+
+std::int64_t getKnownFileSize(const HistoryItem& item)
+{
+    return item.data ? std::max<std::int64_t>(item.data->fileSize, 0) : 0;
+}
+
+} // namespace
+
+void History::scanHistoryFolder()
+{
+    rescanPending = false;
+    notify(&HistoryObserver::onHistoryCleared);
+    clearItems();
+
+    if (replaceItemsFromFolder())
+        notify(&HistoryObserver::onHistoryListChanged);
+}
+
+/// False when the history is off or has no folder.
+bool History::replaceItemsFromFolder()
+{
+    const std::scoped_lock folderGuard(folderLock);
+    const CharString folder = props.getHistoryFolder();
+    const bool hasFolder = props.historyEnabled->getValue() && !folder.empty();
+
+    std::vector<CharString> files = hasFolder ? listImageFiles(folder) : std::vector<CharString>();
+    for (const CharString& unfinished : unfinishedFiles)
+        std::erase(files, unfinished);
+
+    // Another scan or a save may have added items since they were cleared.
+    const std::scoped_lock guard(lock);
+    dropAllItems();
+    for (const CharString& file : files)
+        loadProc->queue(appendItem(file), file);
+    return hasFolder;
+}
+
+int History::addHistoryImg(const CharString& fileName)
+{
+    const std::scoped_lock guard(lock);
+    return appendItem(fileName);
+}
+
+Table<HistoryItemRef> History::getItems() const
+{
+    const std::scoped_lock guard(lock);
+    Table<HistoryItemRef> items;
+    for (auto id = idsByAge.rbegin(); id != idsByAge.rend(); ++id)
+        items.append(itemsById.at(*id));
+    return items;
+}
+
+HistoryItemRef History::findItem(int id) const
+{
+    const std::scoped_lock guard(lock);
+    const auto found = itemsById.find(id);
+    return found == itemsById.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<const HistoryItemData> History::findItemData(int id) const
+{
+    const HistoryItemRef item = findItem(id);
+    return item ? item->data : nullptr;
+}
+
+ErrorChain History::removeHistoryImg(int id, bool recycle, bool force)
+{
+    const HistoryItemRef item = findItem(id);
+    if (!item)
+        return makeError("kelm::History::removeHistoryImg", -1, "History image ID not found");
+
+    // The read is cancelled only afterwards, so that an item that stays still gets its thumbnail.
+    ErrorChain error = recycle ? TUtils::recycleFileOS(item->fileName) : ErrorChain();
+    if (!error || force) {
+        const std::scoped_lock guard(lock);
+        dropItem(id);
+    }
+    return error;
+}
+
+ErrorChain History::removeHistoryImgs(const Table<int>& ids, bool recycle, bool force)
+{
+    if (ids.empty())
+        return {};
+
+    ErrorChain error;
+    for (const int id : ids) {
+        error = removeHistoryImg(id, recycle, force);
+        if (error)
+            break;
+    }
+    notify(&HistoryObserver::onHistoryListChanged);
+    return error;
+}
+
+void History::trimHistory()
+{
+    bool anyRecycled = false;
+    for (const HistoryItemRef& item : dropItemsOverLimit()) {
+        if (!TUtils::recycleFileOS(item->fileName))
+            anyRecycled = true;
+    }
+    if (anyRecycled)
+        notify(&HistoryObserver::onHistoryListChanged);
+}
+
+/// Counts whole megabytes, so a folder less than one over the limit loses nothing.
+Table<HistoryItemRef> History::dropItemsOverLimit()
+{
+    // A loaded limit may be negative, and would then take even the file that was just saved.
+    const int limit = std::max(props.maxSize->getValue(), 0);
+
+    const std::scoped_lock guard(lock);
+    if (loadProc->hasOutstandingReads())
+        return {};
+
+    std::int64_t total = 0;
+    for (const auto& [id, item] : itemsById)
+        total += getKnownFileSize(*item);
+
+    Table<HistoryItemRef> dropped;
+    for (std::int64_t excess = (total / kMegabyte - limit) * kMegabyte; excess > 0;) {
+        const HistoryItemRef oldest = itemsById.at(idsByAge.front());
+        excess -= getKnownFileSize(*oldest);
+        dropItem(oldest->id);
+        dropped.append(oldest);
+    }
+    return dropped;
+}
+
+void History::clearItems()
+{
+    {
+        const std::scoped_lock guard(lock);
+        dropAllItems();
+    }
+    resetCompareState();
+}
+
+int History::appendItem(const CharString& fileName)
+{
+    const int id = nextId;
+    nextId = (nextId + 1) % std::numeric_limits<int>::max();
+
+    itemsById[id] = std::make_shared<const HistoryItem>(HistoryItem{id, fileName, nullptr});
+    idsByAge.push_back(id);
+    return id;
+}
+
+/// False for an id without an item.
+bool History::setItemData(int id, HistoryItemData data)
+{
+    const auto found = itemsById.find(id);
+    if (found == itemsById.end())
+        return false;
+
+    HistoryItem item = *found->second;
+    item.data = std::make_shared<const HistoryItemData>(std::move(data));
+    found->second = std::make_shared<const HistoryItem>(std::move(item));
+    return true;
+}
+
+void History::dropItem(int id)
+{
+    loadProc->cancel(id);
+    itemsById.erase(id);
+    std::erase(idsByAge, id);
+}
+
+void History::dropAllItems()
+{
+    loadProc->cancelAll();
+    itemsById.clear();
+    idsByAge.clear();
+}
+
+} // namespace kelm

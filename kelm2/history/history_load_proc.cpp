@@ -1,0 +1,94 @@
+#include "kelm2/history/history_load_proc.h"
+
+#include "image/region_data.h"
+#include "imagefiles/loading/load_thumbnail.h"
+#include "kelm2/history/compare_state.h"
+#include "kelm2/layers/layer_manager.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kelm {
+
+void HistoryImgDataLoadThreadProcedure::queue(int id, const CharString& fileName)
+{
+    {
+        const std::scoped_lock guard(lock);
+        if (runningId == id || std::ranges::find(results, id, &Result::id) != results.end())
+            return;
+
+        std::erase_if(pending, [id](const Request& request) { return request.id == id; });
+        pending.push_front({id, fileName});
+    }
+    wake();
+}
+
+void HistoryImgDataLoadThreadProcedure::cancel(int id)
+{
+    const std::scoped_lock guard(lock);
+    std::erase_if(pending, [id](const Request& request) { return request.id == id; });
+    std::erase_if(results, [id](const Result& result) { return result.id == id; });
+    if (runningId == id)
+        runningId = kNoHistoryItem;
+}
+
+void HistoryImgDataLoadThreadProcedure::cancelAll()
+{
+    const std::scoped_lock guard(lock);
+    pending.clear();
+    results.clear();
+    if (runningId)
+        runningId = kNoHistoryItem;
+}
+
+std::vector<HistoryImgDataLoadThreadProcedure::Result> HistoryImgDataLoadThreadProcedure::collect()
+{
+    const std::scoped_lock guard(lock);
+    resultsWaiting = false;
+    return std::exchange(results, {});
+}
+
+bool HistoryImgDataLoadThreadProcedure::hasOutstandingReads() const
+{
+    const std::scoped_lock guard(lock);
+    return !pending.empty() || runningId || !results.empty();
+}
+
+bool HistoryImgDataLoadThreadProcedure::runPass()
+{
+    const std::optional<CharString> fileName = takeRequest();
+    if (!fileName)
+        return false;
+
+    HistoryItemData data;
+    try {
+        const TUtils::TNRegionData noImage;
+        const auto corrector = layers.createTreeCorrector(noImage, CorrectorScope::DisplayOnly);
+        loadThumbnail(*fileName, data, corrector.get());
+    } catch (const std::exception&) {
+        // The item stays blank, like that of any other file that cannot be read.
+    }
+    finishRequest(std::move(data));
+    return true;
+}
+
+std::optional<CharString> HistoryImgDataLoadThreadProcedure::takeRequest()
+{
+    const std::scoped_lock guard(lock);
+    if (pending.empty())
+        return std::nullopt;
+
+    const Request request = std::move(pending.front());
+    pending.pop_front();
+    runningId = request.id;
+    return request.fileName;
+}
+
+void HistoryImgDataLoadThreadProcedure::finishRequest(HistoryItemData data)
+{
+    const std::scoped_lock guard(lock);
+    results.push_back({*std::exchange(runningId, std::nullopt), std::move(data)});
+    resultsWaiting = true;
+}
+
+} // namespace kelm

@@ -1,0 +1,65 @@
+// The thread that reads the thumbnails and texts of history files.
+#pragma once
+
+#include "foundation/vocabulary.h"
+#include "imagefiles/loading/history_item_data.h"
+#include "kelm2/core/display/update_proc_base.h"
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace kelm {
+
+class LayerManager;
+
+/// Reads one file at a time, the newest request first, and keeps each result until it is collected.
+/// Any thread.
+class HistoryImgDataLoadThreadProcedure final : public KELMCImageUpdateProcBase {
+public:
+    struct Result {
+        int id;               ///< `kNoHistoryItem` for a read that was cancelled while it ran.
+        HistoryItemData data; ///< Partly empty when the file is damaged.
+    };
+
+    /// Borrows `layers`, whose display correction the thumbnails pass through.
+    explicit HistoryImgDataLoadThreadProcedure(LayerManager& layers) : layers(layers) {}
+    ~HistoryImgDataLoadThreadProcedure() override { stopThread(); }
+
+    const char* getName() override { return "KELM History Data Loading Thread"; }
+
+    /// A request that still waits moves to the front; one that the thread has taken stays as it is.
+    void queue(int id, const CharString& fileName);
+
+    /// Neither waits for the running read.
+    void cancel(int id);
+    void cancelAll();
+
+    /// Takes no lock.
+    bool hasResults() const { return resultsWaiting; }
+
+    std::vector<Result> collect();
+
+    /// Whether any read is waiting, running or not yet collected.
+    bool hasOutstandingReads() const;
+
+private:
+    struct Request {
+        int id;
+        CharString fileName;
+    };
+
+    bool runPass() override;
+    std::optional<CharString> takeRequest();
+    void finishRequest(HistoryItemData data);
+
+    LayerManager& layers;
+
+    mutable std::mutex lock;     ///< Guards all below, and is not held while a file is read.
+    std::deque<Request> pending; ///< The front is served first.
+    std::optional<int> runningId;
+    std::vector<Result> results;
+    std::atomic<bool> resultsWaiting = false;
+};
+
+} // namespace kelm

@@ -1,0 +1,144 @@
+// Saving the shown image into the history, and writing the history's files anew.
+#include "kelm2/history/history.h"
+
+#include "foundation/files/file_system.h"
+#include "foundation/streams/mem_stream.h"
+#include "foundation/streams/stream_copy.h"
+#include "imagefiles/loading/image_file_data.h"
+#include "imagefiles/loading/load_img_file.h"
+#include "kelm2/core/api/core.h"
+#include "kelm2/core/core_members.h"
+#include "kelm2/core/preferences/history_properties.h"
+#include "kelm2/core/view/shown_image.h"
+#include "kelm2/history/history_file.h"
+#include "kelm2/history/history_load_proc.h"
+#include "kelm2/history/make_thumbnail.h"
+#include "kelm2/layers/layer_manager.h"
+
+namespace kelm {
+
+namespace {
+
+/// A tree that cannot be written leaves the record's earlier one.
+void storeLayerTree(const LayerManager& layers, ImageFileData& record)
+{
+    PMemStream stream;
+    PBufStream tree;
+    if (!stream.Open() && !layers.saveToStream(stream) && !TUtils::copyStreamToBuffer(stream, tree))
+        record.layerTree = std::move(tree);
+}
+
+} // namespace
+
+ErrorChain History::saveCurrentToHistory()
+{
+    constexpr const char* kWhere = "kelm::History::saveCurrentToHistory";
+    if (!props.historyEnabled->getValue())
+        return makeError(kWhere, -1, "History disabled");
+
+    props.requestProjectPath();
+    const CharString folder = props.getHistoryFolder();
+    if (!TUtils::fileExists(folder))
+        return makeError(kWhere, -1, "Missing destination folder");
+
+    ShownImage shown(members.renderView);
+    if (!shown)
+        return makeError(kWhere, -1, "No region data available");
+
+    CharString fileName;
+    if (auto error = reserveFile(folder, fileName))
+        return error;
+
+    if (auto error = writeShownImage(shown, fileName)) {
+        abandonFile(fileName);
+        shown.release(); // The host may answer by setting an image up.
+        members.sendToHost(HostCommand::HistorySaveFailed);
+        return error;
+    }
+
+    const int id = adoptFile(fileName);
+    trimHistory();
+    queueThumbnailLoad(id);
+    notify(&HistoryObserver::onImageSaved, shown.get());
+    return {};
+}
+
+ErrorChain History::reserveFile(const CharString& folder, CharString& fileName)
+{
+    const std::scoped_lock guard(folderLock);
+    if (auto error = generateHistoryImageName(folder, fileName))
+        return error;
+
+    unfinishedFiles.push_back(fileName);
+    return {};
+}
+
+/// An image from a file keeps its own metadata; the live render gets the core's.
+ErrorChain History::writeShownImage(const ShownImage& shown, const CharString& fileName) const
+try {
+    ImageFileData liveRecord;
+    if (shown.isRenderImage()) {
+        liveRecord.pixelAspect = members.core.getPixelAspect();
+        liveRecord.outputSettings = members.core.getOutputSettings();
+    }
+
+    ImageFileData& record = shown.isRenderImage() ? liveRecord : *shown.getCacheEntry()->getImage();
+    storeLayerTree(members.layerManager, record);
+    return saveHistoryImage(fileName, record, shown.get());
+} catch (const std::exception& exception) {
+    return makeError("kelm::History::saveCurrentToHistory", -1, "%s", exception.what());
+}
+
+int History::adoptFile(const CharString& fileName)
+{
+    const std::scoped_lock guard(folderLock);
+    std::erase(unfinishedFiles, fileName);
+    return addHistoryImg(fileName);
+}
+
+void History::abandonFile(const CharString& fileName)
+{
+    const std::scoped_lock guard(folderLock);
+    TUtils::deleteFile(fileName).ignore();
+    std::erase(unfinishedFiles, fileName);
+}
+
+ErrorChain History::saveHistoryImage(const CharString& fileName, const ImageFileData& record,
+                                     const TUtils::TNRegionData* image) const
+{
+    if (fileName.empty())
+        return makeError("kelm::History::saveHistoryImage", -1, "Missing file name");
+
+    const TUtils::TNRegionData& pixels = image ? *image : record;
+    const auto corrector =
+        members.layerManager.createTreeCorrector(pixels, CorrectorScope::WholeTree);
+    const RGB24Image preview = makeThumbnail(
+        &members.threadManager, pixels, {kMaxThumbnailSize, kMaxThumbnailSize}, corrector.get());
+    return writeHistoryFile(fileName, record, pixels, preview, members.threadManager);
+}
+
+void History::resaveHistory()
+{
+    // A file cannot be written while it is being read, and the scan reads them all again.
+    loadProc->cancelAll();
+    loadProc->waitUntilIdle();
+
+    for (const HistoryItemRef& item : getItems())
+        resaveFile(item->fileName);
+    scanHistoryFolder();
+}
+
+void History::resaveFile(const CharString& fileName) const
+{
+    const CharString backup = TUtils::formatString("%s.bkp", fileName.ptr());
+    ImageFileData record;
+    const bool ready = !TUtils::copyFile(fileName, backup) &&
+                       !loadImgFile(record, fileName.ptr(), &members.threadManager);
+
+    if (ready && saveHistoryImage(fileName, record))
+        TUtils::moveFile(backup, fileName).ignore();
+    else
+        TUtils::deleteFile(backup).ignore();
+}
+
+} // namespace kelm
