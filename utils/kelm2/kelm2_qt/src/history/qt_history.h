@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QWidget>
 
+#include <atomic>
+
 class QMenu;
 class QStandardItemModel;
 
@@ -61,8 +63,11 @@ private:
     void applyPosition();
     void applyCompareMode();
 
+    void scheduleListChange(void (QtHistory::*change)());
+    void clearModel();
     void fillModel();
-    void updateItemRow(int id, bool withToolTip);
+    void refreshItem(int id);
+    void repaintItem(int id);
 
     CoreMembers& members;
     HistoryProperties& props;
@@ -76,6 +81,7 @@ private:
 
     QHash<int, int> rowOfId;
     CompareMode lastCompareMode = CompareMode::Horizontal;
+    std::atomic<unsigned> listChangeCount = 0;
     GuiDispatcher dispatcher;
 };
 
