@@ -14,7 +14,6 @@ using TUtils::ImgErrorCode;
 namespace {
 
 constexpr int kOpenAttempts = 10;
-constexpr std::int64_t kLargePixelCount = 16'000'000;
 
 /// Only an interrupted open is worth repeating; an invalid argument means a bad name.
 bool mayPass(platform::SystemError error)

@@ -9,6 +9,9 @@
 
 #include <functional>
 
+/// Above this, a file must be long enough for its image before anything is allocated.
+constexpr std::int64_t kLargePixelCount = 16'000'000;
+
 /// Deflate's best ratio of plain to compressed bytes.
 constexpr std::int64_t kBestDeflateRatio = 1032;
 

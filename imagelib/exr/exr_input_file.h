@@ -8,7 +8,8 @@
 /// A base class, so that the stream is made before the file that uses it and goes after it.
 class EXRIStreamHolder {
 protected:
-    explicit EXRIStreamHolder(const char* path) : inputStream(path, kExrStreamBufferSize) {}
+    /// Refuses a tiny file that claims a huge image, for which OpenEXR would allocate at once.
+    explicit EXRIStreamHolder(const char* path);
 
     EXRInputStream inputStream;
 };

@@ -7,7 +7,6 @@
 #include "imagelib/decoding/sha1_text.h"
 #include "imagelib/exr/exr_input_file.h"
 #include "imagelib/exr/exr_thread_pool.h"
-#include "platform/file.h"
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
@@ -24,9 +23,6 @@ using TUtils::ImgErrorCode;
 namespace {
 
 constexpr std::int64_t kMostBandBytes = 200 << 20;
-
-/// Beyond what any of the format's compressions reaches.
-constexpr std::int64_t kMostPixelsPerByte = 65536;
 
 /// The channels that make the picture, under their names in the file.
 struct PictureChannels {
@@ -191,10 +187,7 @@ ErrorChain LoadEXRFile(const char* path, ImgBuffer& sink, ImgInfo* info)
         if (info)
             *info = header;
 
-        const ImgSize size(header.width, header.height);
-        size.requireData(size.pixelCount() / kMostPixelsPerByte, platform::fileSize(path),
-                         ImgErrorCode::ReadFailed);
-        exrReadImage(file, picture, size, sink);
+        exrReadImage(file, picture, {header.width, header.height}, sink);
     });
 }
 
