@@ -5,7 +5,6 @@
 #include "platform/memory.h"
 #include "platform/simd.h"
 
-#include <algorithm>
 #include <bit>
 
 using TUtils::Color;
@@ -19,6 +18,14 @@ constexpr int kAlphaChannel = 1;
 
 constexpr int kMantissaBits = 23;
 constexpr int kExponentBias = 127;
+
+/// `condition ? a : b` in a form that the compiler does not turn into a branch.
+[[gnu::always_inline]] inline float choose(bool condition, float a, float b)
+{
+    const std::int32_t mask = -static_cast<std::int32_t>(condition);
+    return std::bit_cast<float>((std::bit_cast<std::int32_t>(a) & mask) |
+                                (std::bit_cast<std::int32_t>(b) & ~mask));
+}
 
 /// For a positive normal `value`. No branch and no lookup, so that it vectorises.
 [[gnu::always_inline]] inline float fifthRoot(float value)
@@ -38,10 +45,10 @@ constexpr int kExponentBias = 127;
     const int fifths = static_cast<int>(static_cast<float>(exponent) * 0.2f);
     const int rest = exponent - 5 * fifths;
 
-    float restRoot = rest >= 1 ? 1.1486983f : 1.0f;
-    restRoot = rest >= 2 ? 1.3195079f : restRoot;
-    restRoot = rest >= 3 ? 1.5157166f : restRoot;
-    restRoot = rest >= 4 ? 1.7411011f : restRoot;
+    constexpr float kRootsOfPowersOfTwo[] = {1.0f, 1.1486983f, 1.3195079f, 1.5157166f, 1.7411011f};
+    float restRoot = 0.0f;
+    for (int power = 0; power < 5; ++power)
+        restRoot = choose(rest == power, kRootsOfPowersOfTwo[power], restRoot);
     return root * restRoot *
            std::bit_cast<float>((fifths - kRaisedFifths + kExponentBias) << kMantissaBits);
 }
@@ -49,12 +56,12 @@ constexpr int kExponentBias = 127;
 /// For `encoded` from 0 to 1.
 [[gnu::always_inline]] inline float decodeSRGB(float encoded)
 {
-    const float base = (encoded + 0.055f) / 1.055f;
+    const float base = (encoded + 0.055f) * (1.0f / 1.055f);
     const float square = base * base;
 
     // Rounding would lift white just above 1.
-    const float curved = std::min(square * fifthRoot(square), 1.0f);
-    return encoded >= 0.04045f ? curved : encoded * (1.0f / 12.92f);
+    const float curved = choose(encoded < 1.0f, square * fifthRoot(square), 1.0f);
+    return choose(encoded >= 0.04045f, curved, encoded * (1.0f / 12.92f));
 }
 
 [[gnu::always_inline]] inline float componentAt(std::uint32_t packed, int shift)
@@ -67,11 +74,14 @@ void decodeRun(const std::uint32_t* __restrict pixels, float* __restrict colors,
                float* __restrict alphas, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        colors[3 * i] = decodeSRGB(componentAt(pixels[i], 16));
-        colors[3 * i + 1] = decodeSRGB(componentAt(pixels[i], 8));
-        colors[3 * i + 2] = decodeSRGB(componentAt(pixels[i], 0));
+        colors[3 * i] = componentAt(pixels[i], 16);
+        colors[3 * i + 1] = componentAt(pixels[i], 8);
+        colors[3 * i + 2] = componentAt(pixels[i], 0);
         alphas[3 * i] = alphas[3 * i + 1] = alphas[3 * i + 2] = componentAt(pixels[i], 24);
     }
+
+    for (std::size_t i = 0; i < 3 * count; ++i)
+        colors[i] = decodeSRGB(colors[i]);
 }
 
 KELM_WIDE_KERNEL
