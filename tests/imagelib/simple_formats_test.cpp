@@ -1,0 +1,167 @@
+#include "foundation/files/file_system.h"
+#include "imagelib/decoding/img_byte_source.h"
+#include "imagelib/formats/hdr_loader.h"
+#include "tests/imagelib/handmade_files.h"
+
+namespace kelm::test {
+namespace {
+
+using SimpleFormats = LoaderTest;
+using testing::ElementsAre;
+
+TEST_F(SimpleFormats, DecodeHandmadePixels)
+{
+    const std::string blueAndRed = bytesOf({255, 0, 0, 0, 0, 0, 255, 0});
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::uint32_t> pixels;
+    } cases[] = {
+        {"bottom-up, padded rows.bmp",
+         bmpHeader(1, 2, 24) + bytesOf({1, 2, 3, 9, 4, 5, 6, 9}),
+         {0xFF060504, 0xFF030201}},
+        {"top-down, alpha 0.bmp",
+         bmpHeader(1, -2, 32) + bytesOf({1, 2, 3, 0, 4, 5, 6, 0}),
+         {0x00030201, 0x00060504}},
+        {"one bit, long header.bmp",
+         bmpHeader(2, 1, 1, blueAndRed, 124) + packed(0x80),
+         {0xFFFF0000, 0xFF0000FF}},
+        {"index beyond the palette.bmp",
+         bmpHeader(2, 1, 4, blueAndRed) + packed(0x19),
+         {0xFFFF0000, 0xFF000000}},
+        {"300 colours.bmp",
+         bmpHeader(1, 1, 8, zeroPadded(blueAndRed, 1200)) + packed(1),
+         {0xFFFF0000}},
+        {"bottom-up, mirrored.tga",
+         tgaHeader(3, 2, 2, 8, 0x10) + bytesOf({1, 2, 3, 4}),
+         {0xFF040404, 0xFF030303, 0xFF020202, 0xFF010101}},
+        {"runs across rows and past the end.tga",
+         tgaHeader(10, 2, 2, 32) + bytesOf({0, 1, 2, 3, 4, 0x85, 5, 6, 7, 8}),
+         {0x04030201, 0x08070605, 0x08070605, 0x08070605}},
+        {"first map entry.tga",
+         tgaHeader(1, 3, 1, 8, 0x20, {5, 1, 24}) + bytesOf({1, 2, 3, 4, 5, 6}),
+         {0xFF000000, 0xFF030201, 0xFF000000}},
+        {"unused map.tga",
+         tgaHeader(2, 1, 1, 24, 0x20, {0, 1, 15}) + bytesOf({9, 9, 1, 2, 3}),
+         {0xFF030201}},
+        {"bottom row first.sgi",
+         sgiHeader(0, 1, 1, 2, 3) + bytesOf({1, 2, 3, 4, 5, 6}),
+         {0xFF020406, 0xFF010305}},
+        {"16-bit runs past the row.sgi",
+         sgiHeader(1, 2, 3, 1, 1) + bigEndian32(520) + bigEndian32(8) +
+             bytesOf({0, 0x81, 0x12, 0x34, 0, 100, 0x56, 0x78}),
+         {0xFF121212, 0xFF565656, 0xFF565656}},
+        {"pure runs, no alpha.pic",
+         picHeader(3, 1, {0, 8, 1, 0xE0}) + bytesOf({2, 1, 2, 3, 1, 4, 5, 6}),
+         {0xFF010203, 0xFF010203, 0xFF040506}},
+        {"long mixed run and an alpha packet.pic",
+         picHeader(2, 1, {1, 8, 2, 0xA0, 0, 8, 0, 0x10}) + bytesOf({128, 0, 2, 1, 3, 7, 8}),
+         {0x07010003, 0x08010003}},
+    };
+    for (const auto& [name, bytes, pixels] : cases) {
+        EXPECT_OK(load(name, bytes)) << name;
+        EXPECT_EQ(sink.packedPixels(), pixels) << name;
+        EXPECT_TRUE(sink.gotPackedPixels) << name;
+    }
+}
+
+TEST_F(SimpleFormats, RefuseWithTheRightCode)
+{
+    const std::string data(64, '\1');
+    const std::string radiance = "#?RADIANCE\n\n-Y 1 +X 8\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int code;
+    } cases[] = {
+        {"16 bits.bmp", bmpHeader(1, 1, 16) + data, 5},
+        {"run-length.bmp", bmpHeader(1, 1, 8, data, 40, 1) + data, 5},
+        {"12-byte header.bmp", bmpHeader(1, 1, 24, {}, 12), 5},
+        {"negative width.bmp", bmpHeader(-1, 1, 24) + data, 3},
+        {"lowest height.bmp", bmpHeader(1, INT32_MIN, 24) + data, 4},
+        {"no image data.tga", tgaHeader(0, 1, 1, 24) + data, 3},
+        {"short header.tga", tgaHeader(2, 1, 1, 24).substr(0, 17), 3},
+        {"15 bits.tga", tgaHeader(2, 1, 1, 15) + data, 5},
+        {"16-bit map.tga", tgaHeader(1, 1, 1, 8, 0, {0, 2, 16}) + data, 5},
+        {"two channels.sgi", sgiHeader(0, 1, 1, 1, 2) + data, 5},
+        {"storage 2.sgi", sgiHeader(2, 1, 1, 1, 1) + data, 5},
+        {"row beyond the file.sgi", sgiHeader(1, 1, 1, 1, 1) + data, 2},
+        {"type 0x12.pic", picHeader(1, 1, {0, 8, 0x12, 0xE0}) + data, 5},
+        {"type 3.pic", picHeader(1, 1, {0, 8, 3, 0xE0}) + data, 5},
+        {"run past the row.pic", picHeader(1, 1, {0, 8, 1, 0xE0}) + "\2" + data, 2},
+        {"no resolution.hdr", "#?RADIANCE\n\nY by X\n" + data, 3},
+        {"other width.hdr", radiance + bytesOf({2, 2, 0, 9}) + data, 2},
+        {"run past the plane.hdr", radiance + bytesOf({2, 2, 0, 8, 137}) + data, 2},
+        {"signature.png", "\x89PNG\n\r\x1A\n" + data, 3},
+        {"extended header.dds", ddsHeader(1, 1, 4, "DX10") + data, 5},
+        {"12 bits.dds", ddsHeader(1, 1, 0x40, "", 12) + data, 5},
+        {"short block.dds", ddsHeader(1, 1, 4, "DXT5") + data.substr(49), 3},
+    };
+    for (const auto& [name, bytes, code] : cases)
+        EXPECT_EQ(load(name, bytes).code(), code) << name;
+}
+
+TEST_F(SimpleFormats, RadianceScalesMantissasFlatOrEncoded)
+{
+    const Rgba orange = {1.0f, 0.5f, 0.25f, 1.0f};
+
+    // The first number counts the rows, whatever its axis.
+    ASSERT_OK(load("a.hdr", "no magic\n\n+X 1 +Y 2\n" + bytesOf({128, 64, 32, 129, 9, 9, 9, 0})));
+    EXPECT_EQ(sink.width, 2);
+    EXPECT_THAT(sink.pixels, ElementsAre(orange, Rgba{0, 0, 0, 1}));
+
+    std::string rows = bytesOf({2, 2, 0, 8, 136, 128, 135, 64, 1, 64, 136, 32, 136, 129});
+    for (int x = 0; x < 8; ++x)
+        rows += bytesOf({128, 64, 32, 129});
+    const std::string longestLine(126, '#');
+    ASSERT_OK(load("b.hdr", "#?RGBE\n" + longestLine + "\nEXPOSURE=4\n\n-Y 2 +X 8\n" + rows));
+    EXPECT_EQ(sink.pixels, std::vector(16, orange));
+}
+
+TEST_F(SimpleFormats, RadianceHeaderTellsItsDetails)
+{
+    const std::string path = folder.write("a.hdr", "#?RADIANCE 5\nGAMMA=2.5\n\n-Y 3 +X 7\n");
+    const TUtils::StdioFile file(TUtils::fopenUTF8(path, "rb"));
+    ImgByteSource source(file.get());
+
+    RGBEHeaderInfo details;
+    ASSERT_TRUE(readRGBEHeader(source, info.width, info.height, &details));
+    EXPECT_EQ(details.valid, 3);
+    EXPECT_STREQ(details.programType, "RADIANCE");
+    EXPECT_EQ(details.gamma, 2.5f);
+}
+
+TEST_F(SimpleFormats, DDSKindsGiveTheirValues)
+{
+    const std::string redBlock = packed(0xF800, 0);
+    const struct {
+        const char* kind;
+        std::string bytes;
+        Rgba pixel;
+    } cases[] = {
+        {"DXT1 with equal colours", ddsHeader(1, 1, 4, "DXT1") + packed(-1, 3), {0, 0, 0, 0}},
+        {"DXT2", ddsHeader(1, 1, 4, "DXT2") + packed(5, 0, redBlock), {3, 0, 0, 1 / 3.0f}},
+        {"DXT2 without alpha", ddsHeader(1, 1, 4, "DXT2") + packed(0, 0, redBlock), {1, 0, 0, 0}},
+        {"DXT4", ddsHeader(1, 1, 4, "DXT4") + packed(51, 0, redBlock), {5, 0, 0, 0.2f}},
+        {"DXT5 index 7", ddsHeader(1, 1, 4, "DXT5") + packed(0x70909, 0, redBlock), {1, 0, 0, 1}},
+        {"36", ddsHeader(1, 1, 4, packed(36)) + packed(0xFFFF, 0x3333'0000), {1, 0, 0, 0.2f}},
+        {"113",
+         ddsHeader(1, 1, 4, packed(113)) + packed(0xC100'3C00, 0x3800'03FF),
+         {1, -2.5f, 0, 0.5f}},
+        {"116",
+         ddsHeader(1, 1, 4, packed(116)) + packed(7.5f, -1.0f, 0.0f, 0.25f),
+         {7.5f, -1, 0, 0.25f}},
+        {"10-10-10-2",
+         ddsHeader(1, 1, 0x41, "", 32, {0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000}) +
+             packed(0x400003FF),
+         {0, 0, 1, 1 / 3.0f}},
+        {"zero masks", ddsHeader(1, 1, 0x41, "", 8, {0xFF, 0, 0, 0}) + "\xFF", {1, 0, 0, 1}},
+    };
+    for (const auto& [kind, bytes, pixel] : cases) {
+        ASSERT_OK(load("a.dds", bytes)) << kind;
+        EXPECT_THAT(sink.pixels[0], isNear(pixel)) << kind;
+    }
+}
+
+} // namespace
+} // namespace kelm::test
