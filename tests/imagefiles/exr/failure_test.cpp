@@ -1,0 +1,140 @@
+#include "tests/imagefiles/exr/exr_fixture.h"
+
+namespace kelm::test {
+namespace {
+
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::StartsWith;
+using Kind = ExrFile::Kind;
+
+std::string write(ExrFile& file, const TUtils::TNRegionData& region)
+{
+    return errorText(file.WTRegion(&region, -1, 0, 0, nullptr));
+}
+
+using ExrFailure = ExrTest;
+
+TEST_F(ExrFailure, OperationsOutOfOrder)
+{
+    const auto image = makeImage({0, 0, 4, 3});
+    ExrFile file(Kind::Tiled);
+    ParsedExr parsed;
+    ASSERT_OK(file.Create(path));
+
+    EXPECT_EQ(errorText(file.ParseFile(parsed)), "[ExrFile::ParseFile] -1: File not opened");
+    EXPECT_EQ(errorText(file.WTChannelInfo(image.get())),
+              "[ExrTiledFileData::setChannels] -2: No resolution specified yet");
+    EXPECT_STREQ(file.WTChannelInfo(static_cast<TUtils::ChannelList*>(nullptr)).message(),
+                 "No channels specified");
+    EXPECT_EQ(errorText(file.WTCameraInfo({})),
+              "[ExrFileDataBase::setCameraInfo] -3: Header not created yet");
+    EXPECT_THAT(write(file, *image), HasSubstr("create] -1: Header not created yet"));
+    EXPECT_TRUE(folder.list().empty());
+}
+
+TEST_F(ExrFailure, RegionsThatDoNotFit)
+{
+    const auto image = makeImage({0, 0, 128, 64});
+    ExrFile scanLine;
+    begin(scanLine, *image);
+    EXPECT_THAT(write(scanLine, *makeImage({0, 0, 128, 63})),
+                HasSubstr("-1: Region size (128 x 63) and file size (128 x 64) do not match"));
+    EXPECT_EQ(write(scanLine, *image), "No error");
+    EXPECT_THAT(write(scanLine, *image), HasSubstr("written already"));
+    EXPECT_OK(scanLine.Close());
+
+    ExrFile tiled(Kind::Tiled);
+    begin(tiled, *image);
+    ASSERT_OK(tiled.WTTileInfo(64, 64, 0));
+    EXPECT_EQ(write(tiled, *makeImage({64, 0, 96, 64})),
+              "[ExrTiledFileData::writeRegion] -1: Region data ((64, 0)-(96, 64)) and tile size "
+              "((64, 0)-(128, 64)) do not match");
+    EXPECT_THAT(write(tiled, *makeImage({-64, 0, 0, 64})),
+                StartsWith("[ExrFile::WTRegion] -1: Error writing tile to .exr file: "));
+    EXPECT_EQ(write(tiled, *makeImage({64, 0, 128, 64})), "No error");
+}
+
+TEST_F(ExrFailure, AFailedCreationIsAnsweredEveryTime)
+{
+    const struct {
+        Kind kind;
+        const char* name;
+        int tileSize;
+        int variableSize;
+        const char* text;
+    } cases[] = {
+        {Kind::ScanLine, "late/a.exr", 16, 0,
+         "Error creating OpenExr file: Failed to create EXR file ("},
+        {Kind::Tiled, "later/a.exr", 16, 0,
+         "Error creating OpenExr file: Failed to create EXR file ("},
+        {Kind::Tiled, "a.exr", 0, 0, "Error creating OpenExr file: "},
+        {Kind::Tiled, "a.exr", 16, 1, "Tiled OpenExr does not support variable bucket size"},
+    };
+    const auto image = makeImage({0, 0, 16, 16});
+    for (const auto& [kind, name, tileSize, variableSize, text] : cases) {
+        path = folder.path(name);
+        ExrFile file(kind);
+        begin(file, *image);
+        ASSERT_OK(file.WTTileInfo(tileSize, tileSize, variableSize));
+        EXPECT_THAT(write(file, *image), HasSubstr(text));
+
+        folder.write(std::string(name) + ".txt", "The folder exists now.");
+        EXPECT_THAT(write(file, *image), HasSubstr(text));
+        if (kind == Kind::Tiled) {
+            EXPECT_THAT(errorText(file.Close()), HasSubstr(text));
+        }
+    }
+}
+
+TEST_F(ExrFailure, AFullDisk)
+{
+    path = "/dev/full";
+
+    // So small a file reaches the disk only when OpenEXR finishes it.
+    const auto small = makeImage({0, 0, 16, 16});
+    for (const Kind kind : kExrKinds) {
+        ExrFile file(kind);
+        begin(file, *small);
+        EXPECT_EQ(write(file, *small), "No error");
+        EXPECT_THAT(file.Close().message(), AllOf(StartsWith("Error closing OpenExr output file: "),
+                                                  HasSubstr("No space left")));
+    }
+
+    const auto large = makeImage({0, 0, 256, 256});
+    ExrFile file;
+    file.setCompression(ExrCompression::None);
+    begin(file, *large);
+    EXPECT_THAT(write(file, *large), AllOf(HasSubstr("Error writing .exr file: "),
+                                           HasSubstr("Write to EXR file failed (")));
+    EXPECT_TRUE(file.Close());
+}
+
+TEST_F(ExrFailure, FilesThatCannotBeRead)
+{
+    const auto image = makeImage({0, 0, 32, 32});
+    paintPattern(*image);
+    save(Kind::ScanLine, *image);
+    const std::string bytes = readFile(path);
+
+    const std::pair<std::string, const char*> cases[] = {
+        {folder.path("missing"), "Error opening OpenExr file: Failed to open EXR file ("},
+        {folder.write("foreign", std::string(100, 'x')), "Error opening OpenExr file: "},
+        {folder.write("half a header", bytes.substr(0, 100)), "Error opening OpenExr file: "},
+        {folder.write("no last row", bytes.substr(0, bytes.size() - 9)), "OpenEXR error: "},
+    };
+    for (const auto& [file, text] : cases)
+        EXPECT_THAT(ParsedExr().read(file).message(), StartsWith(text)) << file;
+}
+
+TEST_F(ExrFailure, AnEnormousWindowFailsBeforeTheVisitorHearsOfIt)
+{
+    makeFile({"--create", "1x1", "3", "--fullsize", "65536x32768+0+0"});
+
+    ParsedExr parsed;
+    EXPECT_THAT(parsed.read(path).message(), StartsWith("OpenEXR error: "));
+    EXPECT_FALSE(parsed.displayRect);
+}
+
+} // namespace
+} // namespace kelm::test

@@ -1,0 +1,229 @@
+#include "imagefiles/exr/reading/exr_pixel_reader.h"
+#include "imagefiles/file_channels.h"
+#include "imagefiles/loading/read_region_data_cb.h"
+#include "imagelib/exr/exr_input_file.h"
+#include "tests/imagefiles/exr/exr_fixture.h"
+#include "tests/support/corpus.h"
+
+#include <bit>
+#include <cstring>
+
+namespace kelm::test {
+namespace {
+
+using testing::ElementsAre;
+using TUtils::Color;
+using TUtils::DataType;
+using TUtils::RegionRect;
+using TUtils::TNRegionData;
+using Kind = ExrFile::Kind;
+
+TUtils::ErrorChain load(const std::string& path, TNRegionData& image)
+{
+    ReadRegionDataCb callback(image, nullptr, nullptr, nullptr, false);
+    ExrFile file;
+    if (auto error = file.open(path))
+        return error;
+    return file.ParseFile(callback);
+}
+
+class ExrReading : public ExrTest {
+protected:
+    /// One pixel of halves, whose channels hold 1, 2, 3 and so on in the order of `names`.
+    void makePixel(const std::string& names, std::vector<std::string> more = {}) const
+    {
+        const auto count = std::ranges::count(names, ',') + 1;
+        std::string color = "constant:color=1";
+        for (int value = 2; value <= count; ++value)
+            color += ',' + std::to_string(value);
+
+        more.insert(more.begin(), {"--pattern", color, "1x1", std::to_string(count), "--chnames",
+                                   names, "-d", "half"});
+        makeFile(more);
+    }
+};
+
+TEST_F(ExrReading, RestoresOurOwnFiles)
+{
+    std::vector<ChannelSpec> specs = channelsOfEveryType();
+    specs.push_back({"listed", DataType::Vector, 9, 0x20002});
+    specs.push_back({"Z", DataType::Float, 117, 0x40});
+    const auto image = makeImage({0, 0, 40, 30}, specs);
+    paintPattern(*image);
+    fillChannel(*image, 1, Color(0.5f, 0.5f, 0.5f));
+
+    for (const Kind kind : {Kind::ScanLine, Kind::Tiled}) {
+        region = {};
+        save(kind, *image, 16);
+        ParsedExr parsed;
+        ASSERT_OK(parsed.read(path));
+        EXPECT_EQ(parsed.region, (RIRenderRegion{-1, 0, 0, 40, 30}));
+
+        ASSERT_EQ(parsed.channels.size(), specs.size());
+        for (int i = 0; i < std::ssize(specs); ++i) {
+            const ParsedExr::Channel& channel = parsed.channels[i];
+            EXPECT_EQ(std::tie(channel.name, channel.type, channel.alias),
+                      std::tie(specs[i].name, specs[i].type, specs[i].alias));
+            EXPECT_EQ(channel.flags, specs[i].flags | kChannelFromRegionData);
+            EXPECT_TRUE(std::ranges::equal(std::as_bytes(std::span(channel.values)),
+                                           channelBytes(*image, i)))
+                << channel.name;
+        }
+
+        region = {RIRenderRegion::kRegion, 7, 5, 20, 21};
+        save(kind, *image);
+        ASSERT_OK(parsed.read(path));
+        EXPECT_EQ(parsed.region, region);
+        EXPECT_EQ(parsed.displayRect, image->getRegion());
+    }
+}
+
+TEST_F(ExrReading, GroupsForeignChannels)
+{
+    const struct {
+        std::string names;
+        std::vector<std::string> channels;
+        std::vector<float> values;
+    } cases[] = {
+        {"R,G,B,A", {"RGB color 2 126", "Alpha 2 125"}, {1, 2, 3, 4, 4, 4}},
+        {"r,g,b,alpha", {"RGB color 6 126"}, {1, 2, 3, 4}},
+        {"normal.X,normal.Y,normal.Z,uv.X,uv.Y,Z",
+         {"Z 1 117", "normal 5 1000", "uv 3 1000"},
+         {6, 1, 2, 3, 4, 5}},
+        {"Specular.red,specular.green,specular.blue,specularity",
+         {"Specular 2 106", "specularity 1 1000"},
+         {1, 2, 3, 4}},
+        {"WPP.X,rgb.R,rgb.G,rgb.B", {"rgb 2 126", "WPP 1 143"}, {2, 3, 4, 1}},
+        {"depth.Z", {"depth 1 1000"}, {1}},
+        {"mask.a,.G,.B", {"RGB color 3 126", "mask 1 1000"}, {2, 3, 1}},
+        {"Alpha.G,Alpha.B", {"Alpha 2 125"}, {1, 1, 1}},
+    };
+    bool tiled = false;
+    for (const auto& [names, channels, values] : cases) {
+        tiled = !tiled;
+        makePixel(names, tiled ? std::vector<std::string>{"--tile", "16", "16"}
+                               : std::vector<std::string>{});
+
+        ParsedExr parsed;
+        ASSERT_OK(parsed.read(path)) << names;
+        EXPECT_EQ(parsed.describeChannels(), channels);
+
+        std::vector<float> delivered;
+        for (const ParsedExr::Channel& channel : parsed.channels)
+            delivered.insert(delivered.end(), channel.values.begin(), channel.values.end());
+        EXPECT_EQ(delivered, values) << names;
+    }
+}
+
+TEST_F(ExrReading, ReadsUnsignedChannelsAsIntegers)
+{
+    makeFile({"--pattern", "constant:color=1", "1x1", "1", "--chnames", "id.R", "-d", "uint32"});
+
+    ParsedExr parsed;
+    ASSERT_OK(parsed.read(path));
+    ASSERT_THAT(parsed.describeChannels(), ElementsAre("id.R 4 1000"));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(parsed.channels[0].values.at(0)), 0xFFFFFFFF);
+}
+
+TEST_F(ExrReading, AnnouncesChannelsWithoutPixels)
+{
+    makePixel("R,G,B,mask", {"--sattrib", "tovanChannelInfo", R"({
+        "RGB color": {"alias": 126, "index": 1, "flags": 0, "type": 1},
+        "mask": {"alias": 5, "index": 2, "flags": 512, "type": 3},
+        "wild": {"alias": 6, "index": 0, "flags": 2, "type": 99}})"});
+
+    ParsedExr parsed;
+    ASSERT_OK(parsed.read(path));
+    EXPECT_THAT(parsed.describeChannels(),
+                ElementsAre("wild 1 6", "RGB color 2 126", "mask 1 5", "mask 3 5"));
+    for (const ParsedExr::Channel& channel : parsed.channels)
+        EXPECT_EQ(channel.values.empty(), channel.alias != 126);
+}
+
+TEST_F(ExrReading, PlacesADataWindowWithANegativeOrigin)
+{
+    for (const char* tiling : {"--scanline", "--tile"}) {
+        std::vector<std::string> arguments = {
+            "--pattern",  "fill:topleft=0,0,0:topright=4,0,0:bottomleft=0,4,0:bottomright=4,4,0",
+            "5x5",        "3",
+            "--origin",   "-3-4",
+            "--fullsize", "8x8-2-2",
+            "-d",         "float",
+            tiling};
+        if (arguments.back() == "--tile")
+            arguments.insert(arguments.end(), {"2", "2"});
+        makeFile(arguments);
+
+        TNRegionData image;
+        ASSERT_OK(load(path, image));
+        ASSERT_EQ(image.getRegion(), RegionRect(0, 0, 8, 8));
+        EXPECT_EQ(pixelAt(image, 0, 0, 0), Color(1.0f, 2.0f, 0.0f));
+        EXPECT_EQ(pixelAt(image, 0, 3, 2), Color(4.0f, 4.0f, 0.0f));
+        EXPECT_EQ(pixelAt(image, 0, 4, 2), Color(0.0f, 0.0f, 0.0f));
+    }
+}
+
+TEST_F(ExrReading, ReadsAcrossChunksAndInSeveralPasses)
+{
+    // The colours need two chunks, and the budget takes them with one float channel.
+    const RegionRect rect(0, 0, 2048, 1400);
+    const auto image =
+        makeImage(rect, {rgbChannel(), {"fog", DataType::Float}, {"mask", DataType::Float}});
+    paintPattern(*image);
+    ExrFile output;
+    output.setCompression(ExrCompression::None);
+    begin(output, *image, 16);
+    finish(output, Kind::ScanLine, *image);
+
+    EXRInputFile input(path.c_str(), 0);
+    std::vector<int> delivered;
+    const auto check = [&](int index, const TUtils::ChunkedBuffer& pixels) {
+        delivered.push_back(index);
+        EXPECT_LE(pixels.getChunkBytes(), 32 << 20);
+
+        const std::size_t rowBytes = rect.width * pixels.getElementSize();
+        for (int y = 0; y < rect.height; ++y) {
+            ASSERT_EQ(std::memcmp(pixels.element(rect.indexOf(0, y)),
+                                  &pixelAt<std::byte>(*image, index, 0, y), rowBytes),
+                      0);
+        }
+    };
+    readExrPixels(input, readExrInputChannels(input.header()), check, rect.pixelCount() * 16);
+    EXPECT_THAT(delivered, ElementsAre(0, 1, 2));
+}
+
+TEST_F(ExrReading, AgreesWithAnIndependentReaderOnTheCorpus)
+{
+    SKIP_WITHOUT_CORPUS();
+    for (const std::string& file : corpusFiles("exr", ".exr")) {
+        ParsedExr parsed;
+        EXPECT_OK(parsed.read(file)) << file;
+    }
+
+    for (const char* name : {"exr/openexr-t09.exr", "exr/kde-rgb-gimp.exr"}) {
+        path = corpusPath(name);
+        ParsedExr parsed;
+        ASSERT_OK(parsed.read(path));
+        const std::vector<float>& values = parsed.channels.at(0).values;
+        const std::vector<double> judged = judgePixels("R,G,B");
+        EXPECT_TRUE(std::ranges::equal(values, judged, [](double ours, double theirs) {
+            return std::abs(ours - theirs) < 1e-9;
+        })) << name;
+    }
+}
+
+TEST_F(ExrReading, SurvivesTheDamagedCorpus)
+{
+    SKIP_WITHOUT_CORPUS();
+    for (const std::string& file : corpusFiles("damaged/exr")) {
+        TNRegionData image;
+        const TUtils::ErrorChain error = load(file, image);
+        EXPECT_THAT(error.message(),
+                    testing::AnyOf(testing::StrEq(""), testing::StartsWith("OpenEXR error: "),
+                                   testing::StartsWith("Error opening OpenExr file: ")))
+            << file;
+    }
+}
+
+} // namespace
+} // namespace kelm::test
