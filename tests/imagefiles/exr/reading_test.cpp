@@ -216,11 +216,6 @@ TEST_F(ExrReading, SurvivesTheDamagedCorpus)
 {
     SKIP_WITHOUT_CORPUS();
     for (const std::string& file : corpusFiles("damaged/exr")) {
-#ifdef KELM_SANITIZED
-        // OpenEXR reserves gigabytes to open these, which costs a sanitizer over a minute.
-        if (file.ends_with("5232906122428416.exr") || file.ends_with("5563041179631616.exr"))
-            continue;
-#endif
         TNRegionData image;
         const TUtils::ErrorChain error = load(file, image);
         EXPECT_THAT(error.message(),
