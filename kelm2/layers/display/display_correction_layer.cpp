@@ -5,7 +5,7 @@
 #include "kelm2/layers/display/display_corrector.h"
 #include "kelm2/layers/display/icc_transform.h"
 #include "kelm2/layers/display/ocio_transform.h"
-#include "kelm2/layers/reentry_guard.h"
+#include "kelm2/properties/reentry_guard.h"
 
 #include <algorithm>
 #include <functional>

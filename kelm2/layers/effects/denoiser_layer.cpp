@@ -5,8 +5,8 @@
 #include "kelm2/core/api/post_effects_list.h"
 #include "kelm2/core/core_members.h"
 #include "kelm2/core/view/shown_image.h"
-#include "kelm2/layers/reentry_guard.h"
 #include "kelm2/layers/sources/read_channel_corrector.h"
+#include "kelm2/properties/reentry_guard.h"
 
 #include <cmath>
 

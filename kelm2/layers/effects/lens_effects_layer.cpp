@@ -2,8 +2,8 @@
 
 #include "image/region_data.h"
 #include "kelm2/core/api/post_effects_list.h"
-#include "kelm2/layers/reentry_guard.h"
 #include "kelm2/layers/sources/read_channel_corrector.h"
+#include "kelm2/properties/reentry_guard.h"
 #include "platform/simd.h"
 
 namespace kelm {

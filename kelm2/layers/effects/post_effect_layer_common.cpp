@@ -4,7 +4,7 @@
 #include "kelm2/core/core_members.h"
 #include "kelm2/layers/effects/post_effects_manager.h"
 #include "kelm2/layers/layer_manager.h"
-#include "kelm2/layers/reentry_guard.h"
+#include "kelm2/properties/reentry_guard.h"
 
 namespace kelm {
 

@@ -5,8 +5,8 @@
 #include "kelm2/core/view/shown_image.h"
 #include "kelm2/layers/color/linear_transform.h"
 #include "kelm2/layers/layer_manager.h"
-#include "kelm2/layers/reentry_guard.h"
 #include "kelm2/layers/references/channel_reader.h"
+#include "kelm2/properties/reentry_guard.h"
 
 #include <algorithm>
 #include <cmath>

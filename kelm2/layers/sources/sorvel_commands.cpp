@@ -7,9 +7,9 @@
 #include "kelm2/core/view/shown_image.h"
 #include "kelm2/layers/corrections/constant_layer.h"
 #include "kelm2/layers/layer_manager.h"
-#include "kelm2/layers/reentry_guard.h"
 #include "kelm2/layers/references/render_element_layer.h"
 #include "kelm2/layers/sources/source_folder.h"
+#include "kelm2/properties/reentry_guard.h"
 
 namespace kelm {
 namespace {

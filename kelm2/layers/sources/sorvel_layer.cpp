@@ -5,7 +5,7 @@
 #include "kelm2/core/view/render_view.h"
 #include "kelm2/core/view/shown_image.h"
 #include "kelm2/layers/layer_manager.h"
-#include "kelm2/layers/reentry_guard.h"
+#include "kelm2/properties/reentry_guard.h"
 
 #include <algorithm>
 #include <cmath>

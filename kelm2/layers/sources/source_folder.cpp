@@ -4,9 +4,9 @@
 #include "kelm2/core/render/render_image_manager.h"
 #include "kelm2/layers/effects/post_effect_layer_base.h"
 #include "kelm2/layers/layer_manager.h"
-#include "kelm2/layers/reentry_guard.h"
 #include "kelm2/layers/sources/read_channel_corrector.h"
 #include "kelm2/layers/sources/sorvel_layer.h"
+#include "kelm2/properties/reentry_guard.h"
 
 namespace kelm {
 namespace {

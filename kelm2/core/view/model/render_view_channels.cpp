@@ -6,8 +6,8 @@
 #include "kelm2/core/display/image_cache_update_proc.h"
 #include "kelm2/core/view/content/view_content.h"
 #include "kelm2/core/view/shown_image.h"
-#include "kelm2/layers/reentry_guard.h"
 #include "kelm2/layers/scoped_tree_corrector.h"
+#include "kelm2/properties/reentry_guard.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
 #include "imagefiles/loading/image_file_data.h"
 #include "kelm2/core/view/render_view.h"
-#include "kelm2/layers/reentry_guard.h"
+#include "kelm2/properties/reentry_guard.h"
 #include "tests/kelm2/core/view/view_fixture.h"
 #include "tests/kelm2/layers/effects/effects_fixture.h"
 
