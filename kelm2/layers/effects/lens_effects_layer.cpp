@@ -2,9 +2,9 @@
 
 #include "image/region_data.h"
 #include "kelm2/core/api/post_effects_list.h"
+#include "kelm2/layers/color/linear_transform.h"
 #include "kelm2/layers/sources/read_channel_corrector.h"
 #include "kelm2/properties/reentry_guard.h"
-#include "platform/simd.h"
 
 namespace kelm {
 namespace {
@@ -12,12 +12,6 @@ namespace {
 using TUtils::Color;
 
 constexpr int kApertureDisplaySide = 234;
-
-KELM_WIDE_KERNEL void scaleValues(float* values, std::size_t count, float factor)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        values[i] *= factor;
-}
 
 /// Replaces pixels by those of a channel times a weight.
 class ReadREAndMultCC final : public LayerColorCorrector {
