@@ -45,7 +45,7 @@ std::unique_ptr<Layer> LayerManager::createLayerInstance(std::string_view classI
         return std::make_unique<LayerRoot>(*this);
 
     const LayerClassEntry* const entry = findClass(classId);
-    return entry && entry->factory ? entry->factory(*this, name) : nullptr;
+    return entry ? entry->factory(*this, name) : nullptr;
 }
 
 void LayerManager::ensureDefaultLayers()
