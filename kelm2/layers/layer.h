@@ -76,6 +76,12 @@ public:
     /// Runs under the manager's lock for every dirty rectangle, so it must be cheap.
     virtual std::unique_ptr<LayerColorCorrector> makeCorrector(const TUtils::TNRegionData& image);
 
+    /// A tree load has put the new layer under its parent, and reads its properties next.
+    virtual void onLoadedUnderParent() {}
+
+    /// The layer's tree, which a preview had set aside, is the current one again.
+    virtual void onTreeRestored() {}
+
     /// Deletes every property. Call it under the manager's lock.
     virtual void removeAllProperties();
 

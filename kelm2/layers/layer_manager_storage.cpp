@@ -78,8 +78,11 @@ void LayerManager::layerFromJson(Layer& layer, const JsonValue& value)
         layer.fromJSON(*properties);
 
     for (const JsonValue& element : json::getElements(value, kChildrenKey)) {
-        if (auto child = instantiateFromJson(element))
-            layerFromJson(layer.appendChild(std::move(child)), element);
+        if (auto instance = instantiateFromJson(element)) {
+            Layer& child = layer.appendChild(std::move(instance));
+            child.onLoadedUnderParent();
+            layerFromJson(child, element);
+        }
     }
 }
 
@@ -145,6 +148,12 @@ void LayerManager::applyPendingTree(bool sendReload)
     root = std::move(setAsideRoot);
     previewActive = false;
 
+    if (root) {
+        root->enumLayers([](Layer& layer) {
+            layer.onTreeRestored();
+            return true;
+        });
+    }
     if (sendReload)
         finishReload();
 

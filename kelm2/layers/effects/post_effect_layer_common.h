@@ -31,6 +31,9 @@ public:
     /// Null while the host's channels are not fit to be shown.
     std::unique_ptr<LayerColorCorrector> makeCorrector(const TUtils::TNRegionData& image) final;
 
+    /// The host has the settings and the results of the previewed tree.
+    void onTreeRestored() final { requestUpdate(); }
+
     virtual int getEffectId() const = 0;
 
     /// Whether the host runs the effect, by the settings that were last read or written.

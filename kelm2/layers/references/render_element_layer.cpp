@@ -101,10 +101,16 @@ void LayerRef_RenderElement::onSetupDone(bool /*sizeChanged*/, bool channelsChan
         rebind();
 }
 
-/// A new image may lie where an old one did, so its channels decide and not its address.
 void LayerRef_RenderElement::onShownImageChanged()
 {
-    rebind();
+    // Binding announces a change, for which the host would run its post effects again.
+    const ShownImage image(getMembers().renderView);
+    if (image.get() != boundImage || findStoredChannel(image.get()) != element->getValue())
+        return rebind();
+
+    // A new image may lie where the old one did.
+    fillElementList(image.get());
+    updateCaption();
 }
 
 void LayerRef_RenderElement::rebind()
@@ -113,8 +119,12 @@ void LayerRef_RenderElement::rebind()
     const PropertyNotifyHold hold(*this);
     const ShownImage image(getMembers().renderView);
 
+    boundImage = image.get();
     element->setValue(findStoredChannel(image.get()));
-    storeIdentity(image.get());
+
+    // A channel that only shares the alias stands in for the chosen one, and does not replace it.
+    if (channelName->getValue().empty())
+        storeIdentity(image.get());
     fillElementList(image.get());
     updateCaption();
 }

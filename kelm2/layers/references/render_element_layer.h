@@ -23,6 +23,9 @@ public:
     std::unique_ptr<LayerColorCorrector> makeCorrector(const TUtils::TNRegionData& image) override;
     void onPropertyChanged(Property* property) override;
 
+    /// It now counts as a render-element layer that the tree already has.
+    void onLoadedUnderParent() override { setBlendMode(BlendMode::Add); }
+
     /// A channel's index in the shown image.
     void setElementIndex(int index) { element->setValue(index); }
     void setMultiplier(float multiplier) { tint.multiplier->setValue(multiplier); }
@@ -48,6 +51,9 @@ private:
     PropertyInt* channelAlias = nullptr;
     PropertyInt* channelType = nullptr;
     TintRow tint;
+
+    std::atomic<const TUtils::TNRegionData*> boundImage =
+        nullptr; ///< May be gone: only compare it.
 };
 
 } // namespace kelm

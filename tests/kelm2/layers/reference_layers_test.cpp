@@ -1,5 +1,7 @@
+#include "foundation/json/json.h"
 #include "imagefiles/loading/image_file_data.h"
 #include "kelm2/core/cache/img_cache_manager.h"
+#include "kelm2/core/view/render_view.h"
 #include "kelm2/layers/references/render_element_layer.h"
 #include "tests/kelm2/layers/layer_fixture.h"
 #include "tests/support/test_image.h"
@@ -160,12 +162,37 @@ TEST_F(RenderElementLayer, FollowsItsChannelFromRenderToRender)
         {{rgbChannel(), alphaChannel()}, -1, "Missing render element"},
         {{rgbChannel(), alphaChannel(), fill, key}, 3, "Key"},
         {{rgbChannel(), alphaChannel(), {"Sun", DataType::Color, 163}}, 2, "Sun"},
+        {{rgbChannel(), alphaChannel(), key, {"Sun", DataType::Color, 163}}, 2, "Key"},
     };
     for (const auto& [specs, index, caption] : renders) {
         renderWith(specs);
         EXPECT_EQ(layer.findProperty<PropertyInt>("re_index")->getValue(), index) << caption;
         EXPECT_EQ(layer.getName(), caption);
     }
+}
+
+TEST_F(RenderElementLayer, LeavesTheSourceAloneWhileTheSameImageIsShown)
+{
+    renderWith({rgbChannel(), alphaChannel()});
+    create();
+    sourceFolder().takeSourceChanged();
+
+    members.renderView.refreshChannels();
+    EXPECT_FALSE(sourceFolder().isSourceChanged());
+}
+
+TEST_F(RenderElementLayer, AddsWhenALoadedTreeGivesItNoBlendMode)
+{
+    JsonDocument tree;
+    tree.Parse(R"({"class": "root", "sub-layers": [
+        {"class": "zenta.ref.re"}, {"class": "zenta.ref.re", "properties": {"blend_mode": 0}}]})");
+    manager.loadFromSceneSettings(tree);
+
+    const auto modeOf = [this](int index) {
+        return static_cast<LayerWithBlendBase*>(manager.getRoot()->getChild(index))->getBlendMode();
+    };
+    EXPECT_EQ(modeOf(0), BlendMode::Add);
+    EXPECT_EQ(modeOf(1), BlendMode::Normal);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "kelm2/properties/reentry_guard.h"
 #include "tests/kelm2/core/view/view_fixture.h"
 #include "tests/kelm2/layers/effects/effects_fixture.h"
+#include "tests/support/error_assertions.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstring>
 #include <thread>
@@ -97,6 +99,25 @@ TEST_F(Denoiser, ExchangesItsSettingsWithTheHost)
     settle();
     EXPECT_EQ(hostDenoiser.get().radius, 8.0f);
     EXPECT_EQ(hostDenoiser.get().hardwareMode, 3);
+}
+
+TEST_F(Denoiser, ComesBackWithItsOwnSettingsAfterAPreview)
+{
+    const TempFolder folder;
+    renderWithEffects();
+    set(denoiser(), "preset", 3);
+    ASSERT_OK(layers.saveLayersFile(folder.path("strong.kelml")));
+    set(denoiser(), "preset", 1);
+    settle();
+
+    ASSERT_OK(layers.loadLayersFile(folder.path("strong.kelml"), true));
+    settle();
+    EXPECT_EQ(hostDenoiser.get().radius, 15.0f);
+
+    layers.applyPendingTree(true);
+    settle();
+    EXPECT_EQ(hostDenoiser.get().radius, 5.0f);
+    EXPECT_TRUE(isNear(shown(), {0.3f, 0.35f, 0.4f}));
 }
 
 TEST_F(Denoiser, SaysWhyItIsUnavailable)
