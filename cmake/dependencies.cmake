@@ -1,16 +1,14 @@
-# The system's packages. scripts/setup.sh installs them; nothing is vendored or downloaded.
+# The packages below the image files, which a host links too. scripts/setup.sh installs them;
+# nothing is vendored or downloaded.
 
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(TIFF REQUIRED)
-find_package(Qt5 5.15 CONFIG REQUIRED COMPONENTS Widgets Svg)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(JsonCpp REQUIRED IMPORTED_TARGET jsoncpp)
-pkg_check_modules(LittleCms REQUIRED IMPORTED_TARGET lcms2)
-pkg_check_modules(OpenColorIO REQUIRED IMPORTED_TARGET OpenColorIO>=2)
 pkg_check_modules(OpenEXR REQUIRED IMPORTED_TARGET OpenEXR>=3)
 
 # These two come without a usable package description.

@@ -1,1 +1,1 @@
-// Lets a library exist before its folder has a source.
+// The shared library is linked from static ones alone, but CMake wants a source for it.

@@ -13,8 +13,7 @@ function(kelm_add_library name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FOLDERS;PUBLIC;PRIVATE")
     kelm_list_sources(sources ${arg_FOLDERS})
 
-    add_library(${name} STATIC)
-    target_sources(${name} PRIVATE ${sources} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
     target_link_libraries(${name} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
 
