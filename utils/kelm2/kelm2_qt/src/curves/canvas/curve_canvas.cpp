@@ -16,6 +16,7 @@ namespace kelm {
 namespace {
 
 constexpr int kSmallestSide = 100;
+constexpr int kSamplesPerColumn = 4; // With fewer, the nearest sample makes the line wobble.
 constexpr int kAllChannelBits = (1 << MultiCurveBezier::kChannelCount) - 1;
 
 /// GUI thread only.
@@ -96,12 +97,13 @@ void TovanQtCurveWidget::setViewRange(const Box2d& range)
     update();
 }
 
-/// Also samples the shown curves, once for each column.
+/// Also samples the shown curves for painting.
 void TovanQtCurveWidget::updatePickDistances()
 {
     const CurveView& view = scene.view;
     for (const int channel : scene.shownChannels())
-        scene.curve(channel).setSampling(view.graph.width(), view.x.firstValue, view.x.lastValue);
+        scene.curve(channel).setSampling(kSamplesPerColumn * view.graph.width(), view.x.firstValue,
+                                         view.x.lastValue);
 
     const double pixels =
         std::max<double>(scaledPixelSize(selectedPointSize),
