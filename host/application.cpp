@@ -8,6 +8,8 @@ namespace {
 
 using kelm::CoreOptions;
 
+constexpr std::chrono::milliseconds kWindowSettlingTime(200);
+
 /// This host serves every button.
 constexpr CoreOptions kOptions{CoreOptions().bits | CoreOptions::kShowDuplicateToHost |
                                CoreOptions::kShowRenderLast | CoreOptions::kShowLog |
@@ -42,7 +44,9 @@ int Application::run()
         return EXIT_FAILURE;
     }
 
-    QTimer::singleShot(0, [&renders] { renders.startBuckets(); });
+    // Once the window has found its screen, it can fit itself to the render.
+    QTimer::singleShot(options.window ? kWindowSettlingTime : kWindowSettlingTime.zero(),
+                       [&renders] { renders.startBuckets(); });
     QCoreApplication::exec();
 
     renders.stop();
@@ -90,10 +94,10 @@ kelm::ErrorChain Application::openWindow()
 void Application::onRenderEnded(const kelm::ErrorChain& error)
 {
     const bool first = std::exchange(firstRender, false);
-    if (error && first)
-        return fail(describe(error));
-    if (error)
-        return windows.tell(describe(error));
+    if (error) {
+        const QString reason = "cannot write " + options.output + ": " + describe(error);
+        return first ? fail(reason) : windows.tell(reason);
+    }
 
     const auto leaveIfAsked = [this] {
         if (options.exitAfterRender)

@@ -28,7 +28,7 @@ const char* Options::usage()
     return R"(Usage: kelm_host [option...]
 Renders a small scene into the frame buffer, as a 3D application would.
 
-  --size WxH             the image's size in pixels (800x500)
+  --size WxH             the image's size in pixels (900x600)
   --output FILE          also write the render to a .tnimg or .exr file
   --exr LAYOUT           scanline (the default), multipart, or tiled, which shows no image
   --whole-image          write the file in one piece when the render ends
@@ -45,7 +45,7 @@ Renders a small scene into the frame buffer, as a 3D application would.
 TUtils::ErrorChain Options::parse(QStringList arguments)
 {
     bool noWindow = false;
-    QString sizeText = "800x500";
+    QString sizeText = "900x600";
     QString layoutText = "scanline";
     stateFolder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/kelm_host";
@@ -86,7 +86,7 @@ TUtils::ErrorChain Options::parse(QStringList arguments)
     stateFolder = QFileInfo(stateFolder).absoluteFilePath();
 
     if (size.isEmpty())
-        return refuse("--size needs a form such as 800x500, not " + sizeText);
+        return refuse("--size needs a form such as 900x600, not " + sizeText);
     if (!layouts.contains(layoutText))
         return refuse("--exr takes scanline, multipart or tiled, not " + layoutText);
     if (!output.isEmpty() && !output.endsWith(".tnimg") && !output.endsWith(".exr"))

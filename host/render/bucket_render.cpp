@@ -65,6 +65,8 @@ kelm::ErrorChain BucketRender::openOutput()
     PBufStream resumingData;
     if (auto error = resumingData.assign(&scene.take, sizeof scene.take))
         return error;
+    if (auto error = resumingData.Open())
+        return error;
     return context.core.writeResumingData(resumingData);
 }
 

@@ -85,6 +85,10 @@ void Channels::store(TNRegionData& image, int x, int y, const Sample& sample, fl
     for (int light = 0; light < kLightCount; ++light)
         blend(kFirstLight + light, sample.lights[light]);
 
+    // Until the post effects run again, their results are the image as it is.
+    for (const int alias : {kAliasSorvel, kAliasDenoiserResult, kAliasUser})
+        put(image.findChannelByAlias(alias), color);
+
     put(kCutout, ColorRgba{color, alpha.r});
     put(kDepth, sample.depth);
     put(kObjectId, sample.objectId);

@@ -1,0 +1,86 @@
+// Runs the stand-in host as a user would, and has other programs judge what it leaves behind.
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+namespace kelm::test {
+namespace {
+
+using testing::HasSubstr;
+
+class Host : public testing::Test {
+public:
+    /// The last words of `launcher` are followed by the host and its options.
+    ProgramResult run(const std::vector<std::string>& options,
+                      std::vector<std::string> launcher = {"env"})
+    {
+        launcher.insert(launcher.end(), {"XDG_DATA_HOME=" + folder.path(), KELM_HOST, "--state",
+                                         folder.path("state"), "--size", "120x80"});
+        launcher.insert(launcher.end(), options.begin(), options.end());
+        return runProgram(launcher);
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(Host, RefusesWhatItCannotDoInOneLine)
+{
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--colour"}, "unknown option --colour"},
+        {{"--size", "12"}, "--size needs"},
+        {{"--output"}, "--output needs a value"},
+        {{"--no-window", "--output", "/nowhere/a.tnimg"}, "/nowhere/a.tnimg"},
+        {{"--no-window", "--output", "/nowhere/a.exr"}, "/nowhere/a.exr"},
+        {{"--no-window", "--layers", "/nowhere/a.kelml"}, "/nowhere/a.kelml"},
+        {{}, "xvfb-run"},
+    };
+    for (const auto& [options, reason] : cases) {
+        const ProgramResult result =
+            run(options, {"env", "-u", "DISPLAY", "-u", "QT_QPA_PLATFORM"});
+        EXPECT_GT(result.exitCode, 0) << reason;
+        EXPECT_THAT(result.errors, HasSubstr(reason));
+        EXPECT_EQ(std::ranges::count(result.errors, '\n'), 1) << result;
+    }
+}
+
+TEST_F(Host, EveryOutputRouteHoldsTheSamePixels)
+{
+    const std::vector<std::string> routes[] = {
+        {"--output", folder.path("a.exr")},
+        {"--output", folder.path("b.exr"), "--exr", "tiled"},
+        {"--output", folder.path("c.exr"), "--exr", "multipart"},
+        {"--output", folder.path("d.exr"), "--resumable"},
+        {"--output", folder.path("e.tnimg")},
+        {"--output", folder.path("f.tnimg"), "--whole-image"},
+    };
+    for (std::vector<std::string> options : routes) {
+        std::string file = options[1];
+        options.emplace_back("--no-window");
+        const ProgramResult rendered = run(options);
+        ASSERT_TRUE(rendered.succeeded()) << file << rendered;
+
+        if (file.ends_with(".tnimg")) {
+            ASSERT_TRUE(runProgram({KELM_CONVERT, file, file + ".exr"}).succeeded()) << file;
+            file += ".exr";
+        }
+        const ProgramResult compared = runProgram(
+            {"oiiotool", file, "--ch", "R,G,B", folder.path("a.exr"), "--ch", "R,G,B", "--diff"});
+        EXPECT_TRUE(compared.succeeded()) << file << compared;
+    }
+}
+
+TEST_F(Host, ANewcomersTourWorksWithRealPointerAndKeyEvents)
+{
+#ifdef KELM_SANITIZED
+    GTEST_SKIP() << "The tour judges by the screen whether the window has answered.";
+#endif
+    const ProgramResult tour = runProgram({"xvfb-run", "-a", "-s", "-screen 0 1600x1000x24 -dpi 96",
+                                           "python3", KELM_TOUR, KELM_HOST, folder.path()});
+    EXPECT_TRUE(tour.succeeded()) << tour;
+}
+
+} // namespace
+} // namespace kelm::test
