@@ -130,6 +130,30 @@ ErrorChain overwriteNote(TextRef path, ReplaceNoteCallback& callback)
     return file.Close();
 }
 
+ErrorChain truncateFile(TextRef path, std::int64_t size)
+{
+    PFileStream stream;
+    if (auto error = stream.OpenFile(path.ptr(), PFileStream::kReadWrite, PFileStream::kShareRead,
+                                     PFileStream::kOpenExisting))
+        return error;
+    if (auto error = stream.Seek(size))
+        return error;
+    return stream.Truncate();
+}
+
+/// Removes what a failed write left behind the last whole tag, where it would fail every later
+/// read, and puts the index back if there is room for it.
+void undoAppend(TextRef path, std::int64_t endOfTags)
+{
+    RIFile file;
+    if (truncateFile(path, endOfTags) || file.openForUpdate(path))
+        return;
+
+    file.ReadInfoTags().ignore();
+    if (file.Close())
+        truncateFile(path, endOfTags).ignore();
+}
+
 ErrorChain appendNote(TextRef path, TextRef note)
 {
     RIFile file;
@@ -142,9 +166,12 @@ ErrorChain appendNote(TextRef path, TextRef note)
         result.code() != RIFile::kErrorSeekingTag)
         return result;
 
-    if (auto error = file.WTNote(note))
-        return error;
-    return file.Close();
+    const std::int64_t endOfTags = PFileStream::getFileSizeByName(path);
+    const ErrorChain writeError = file.WTNote(note);
+    const ErrorChain closeError = file.Close();
+    if (writeError || closeError)
+        undoAppend(path, endOfTags);
+    return writeError ? writeError : closeError;
 }
 
 } // namespace
