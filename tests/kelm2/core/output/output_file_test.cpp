@@ -1,9 +1,8 @@
 #include "kelm2/core/api/channel_attributes.h"
 #include "tests/kelm2/core/output/output_fixture.h"
+#include "tests/support/file_size_limit.h"
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <thread>
 
 namespace kelm::test {
@@ -18,27 +17,6 @@ std::string successLine(const std::string& path)
 {
     return "info: Successfully written image file \"" + path + "\"\n";
 }
-
-/// A disk that is full for files beyond a size.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) : oldHandler(std::signal(SIGXFSZ, SIG_IGN))
-    {
-        getrlimit(RLIMIT_FSIZE, &oldLimit);
-        const rlimit limit{bytes, oldLimit.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &oldLimit);
-        std::signal(SIGXFSZ, oldHandler);
-    }
-
-private:
-    void (*const oldHandler)(int);
-    rlimit oldLimit{};
-};
 
 void deliverFromEightThreads(OutputHost& host)
 {

@@ -1,0 +1,235 @@
+#include "tests/kelm2/history/history_fixture.h"
+
+#include "imagefiles/loading/image_file_data.h"
+#include "imagefiles/loading/load_img_file.h"
+#include "kelm2/core/view/shown_image.h"
+#include "kelm2/history/history_load_proc.h"
+#include "tests/support/file_size_limit.h"
+
+#include <filesystem>
+#include <thread>
+
+namespace kelm::test {
+namespace {
+
+using testing::ElementsAre;
+using TUtils::Color;
+
+constexpr std::uintmax_t kMegabyte = 1 << 20;
+
+class Items : public HistoryTest {
+protected:
+    /// Newest first.
+    std::vector<std::string> getNames() const
+    {
+        std::vector<std::string> names;
+        for (const HistoryItemRef& item : history.getItems())
+            names.push_back(std::filesystem::path(item->fileName.ptr()).filename());
+        return names;
+    }
+
+    void addSparseFiles(std::initializer_list<const char*> names, std::uintmax_t size)
+    {
+        for (const char* name : names)
+            std::filesystem::resize_file(folder.write(name, ""), size);
+        history.scanHistoryFolder();
+    }
+
+    HistoryItemRef saveScene(const char* scenePath)
+    {
+        render(32, 18, Color(0.25f));
+        EXPECT_OK(core.setSceneInfo({3725500, 0, scenePath}));
+        return save();
+    }
+
+    Color getShownColor() const
+    {
+        const ShownImage shown(members.renderView);
+        return *shown->getChannelBuffer(kRgbChannel)->element<Color>(0);
+    }
+};
+
+TEST_F(Items, ScanListsNewestFirstAndReadsInTheBackground)
+{
+    const std::string good = readFile(saveScene("C:\\work\\room.scene")->fileName.ptr());
+    const TempFolder other;
+    other.write("b.TNIMG", good);
+    other.write("a.tnimg", "");
+    other.write("Z.tnimg", good.substr(0, 1000));
+    other.write("c.tnimg.bkp", good);
+    other.write("folder.tnimg/file", "");
+    log.take();
+
+    props.path->setValue(other.path().c_str());
+    EXPECT_THAT(getNames(), ElementsAre("b.TNIMG", "a.tnimg", "Z.tnimg"));
+    history.getLoadProc().waitUntilIdle();
+    EXPECT_FALSE(getNewest()->data);
+
+    history.finalizeLoading();
+    EXPECT_THAT(log.take(), testing::MatchesRegex("cleared;list;(item [123];){3}"));
+    const auto data = getNewest()->data;
+    EXPECT_EQ((Size{data->imageWidth, data->imageHeight}), (Size{32, 18}));
+    EXPECT_STREQ(data->scenePath.ptr(), "C:\\work\\room.scene");
+    EXPECT_STREQ(data->renderTimeText.ptr(), "1h 2m 5.5s");
+    EXPECT_EQ(data->fileSize, std::ssize(good));
+
+    history.setCompareSlot(2, getNewest()->id, false, false);
+    history.setCompareMode(CompareMode::Horizontal);
+    log.take();
+    props.historyEnabled->setValue(false);
+    EXPECT_EQ(log.take(), "cleared;slot 2;mode;");
+    EXPECT_FALSE(getNewest());
+}
+
+TEST_F(Items, RemovalDuringTheReadSilencesOnlyAnItemThatGoes)
+{
+    const int gone = history.addHistoryImg(folder.write("gone.tnimg", "").c_str());
+    const int stuck = history.addHistoryImg(folder.path("missing.tnimg").c_str());
+    {
+        // The thread gets no further than its corrector.
+        const auto guard = layers.lockTree();
+        history.queueThumbnailLoad(gone);
+        while (!history.getLoadProc().isBusy())
+            std::this_thread::yield();
+        history.queueThumbnailLoad(stuck);
+
+        EXPECT_TRUE(history.removeHistoryImgs({gone, stuck}, true, false));
+    }
+    finishLoading();
+
+    EXPECT_EQ(log.take(), "list;item 1;");
+    EXPECT_THAT(getNames(), ElementsAre("missing.tnimg"));
+    EXPECT_THAT(dataHome.list("Trash/files"), ElementsAre("gone.tnimg"));
+    EXPECT_STREQ(history.removeHistoryImg(gone, true, true).message(),
+                 "History image ID not found");
+}
+
+TEST_F(Items, SaveTrimsTheOldestIntoTheTrash)
+{
+    props.maxSize->setValue(100);
+    addSparseFiles({"a.tnimg", "b.tnimg", "c.tnimg"}, 60 * kMegabyte);
+    history.getLoadProc().waitUntilIdle();
+    history.trimHistory();
+    EXPECT_EQ(getNames().size(), 3u);
+
+    finishLoading();
+    saveRender(Color(1.0f));
+    EXPECT_THAT(getNames(), ElementsAre(testing::StartsWith("kelmHistory_"), "c.tnimg"));
+    EXPECT_THAT(dataHome.list("Trash/files"), ElementsAre("a.tnimg", "b.tnimg"));
+    EXPECT_THAT(dataHome.read("Trash/info/a.tnimg.trashinfo"),
+                testing::HasSubstr("Path=" + folder.path("a.tnimg")));
+}
+
+TEST_F(Items, TrimCountsWholeMegabytes)
+{
+    props.maxSize->setValue(100);
+    addSparseFiles({"a.tnimg"}, 101 * kMegabyte - 1);
+    finishLoading();
+    saveRender(Color(1.0f));
+    EXPECT_EQ(folder.list().size(), 2u);
+}
+
+TEST_F(Items, NoteIsShownOnlyOnceItIsStored)
+{
+    const HistoryItemRef item = saveRender(Color(1.0f));
+    const auto getSize = [&] { return std::filesystem::file_size(item->fileName.ptr()); };
+    const auto readInNewCore = [&] {
+        TestCore other;
+        return std::string(HistoryDriver(other, folder.path()).getNewest()->data->note.ptr());
+    };
+
+    // The disk fills up inside the note, and then inside the index that follows it.
+    const std::string original = readFile(item->fileName.ptr());
+    for (const std::size_t room : {0, 1000}) {
+        writeFile(item->fileName.ptr(), original);
+        const FileSizeLimit limit(original.size() + room);
+        EXPECT_TRUE(history.setImageNote(item->id, "lost"));
+        EXPECT_TRUE(getNewest()->data->note.empty());
+
+        ImageFileData image;
+        EXPECT_OK(loadImgFile(image, item->fileName.ptr())) << room;
+        EXPECT_TRUE(image.note.empty());
+        EXPECT_GT(image.layerTree.GetSize(), 0);
+    }
+
+    ASSERT_OK(history.setImageNote(item->id, "暖光\nsecond line"));
+    EXPECT_EQ(readInNewCore(), "暖光\nsecond line");
+
+    const auto size = getSize();
+    ASSERT_OK(history.setImageNote(item->id, std::string(2000, 'x').c_str()));
+    EXPECT_EQ(readInNewCore(), std::string(1023, 'x'));
+    EXPECT_EQ(getSize(), size);
+}
+
+TEST_F(Items, LoadBringsBackTheImageOrOnlyItsLayers)
+{
+    const int plain = saveRender(Color(0.25f))->id;
+    addExposureLayer();
+    const int exposed = saveRender(Color(0.5f))->id;
+
+    beginRender(32, 18);
+    paint(kRgbChannel, Color(1.0f));
+    history.loadIntoFrameBuffer(plain);
+    finishLoading();
+    EXPECT_EQ(getShownColor(), Color(1.0f));
+    core.renderFinished();
+    leaveRenderUnsaved();
+
+    history.loadIntoFrameBuffer(plain);
+    finishLoading();
+    EXPECT_EQ(folder.list().size(), 3u) << "the unsaved render is saved first";
+    EXPECT_EQ(getShownColor(), Color(0.25f));
+    EXPECT_FALSE(hasExposureLayer());
+
+    ASSERT_OK(history.loadLayers(exposed));
+    EXPECT_EQ(getShownColor(), Color(0.25f));
+    EXPECT_TRUE(hasExposureLayer());
+}
+
+TEST_F(Items, ThumbnailsFollowTheProfileOfALoadedTree)
+{
+    saveRender(Color(0.25f));
+    layers.setDisplayProfile(DisplayProfile::None);
+    finishLoading();
+    ASSERT_OK(history.loadLayers(getNewest()->id));
+    finishLoading();
+    EXPECT_EQ(getThumbnailColor(), (Bytes{137, 137, 137}));
+
+    log.take();
+    ASSERT_OK(history.loadLayers(getNewest()->id));
+    EXPECT_EQ(log.take(), "") << "the same profile needs no rescan";
+}
+
+TEST_F(Items, SceneIsOpenedOnlyBetweenRenders)
+{
+    const int id = saveScene("/work/room.scene")->id;
+    beginRender(8, 8);
+    history.openScene(id);
+    EXPECT_EQ(listener.count(HostCommand::OpenScene), 0);
+
+    core.renderFinished();
+    listener.take();
+    history.openScene(id);
+    EXPECT_EQ(listener.take(), (HostCalls{{2, 15}}));
+    EXPECT_STREQ(core.getOpenSceneRequest().ptr(), "/work/room.scene");
+}
+
+TEST_F(Items, ProfileChangeWhileComparingRescansLater)
+{
+    const int id = saveRender(Color(0.25f))->id;
+    history.loadIntoFrameBuffer(id);
+    finishLoading();
+    history.setCompareSlot(1, id, false, false);
+    history.setCompareMode(CompareMode::Horizontal);
+
+    layers.setDisplayProfile(DisplayProfile::Gamma22);
+    EXPECT_EQ(history.getCompareMode(), CompareMode::Horizontal);
+
+    finishLoading();
+    EXPECT_EQ(history.getCompareMode(), CompareMode::Off);
+    EXPECT_EQ(getNames().size(), 1u);
+    EXPECT_NE(getNewest()->id, id);
+}
+
+} // namespace
+} // namespace kelm::test

@@ -1,0 +1,247 @@
+#include "tests/kelm2/history/history_fixture.h"
+
+#include "imagefiles/loading/image_file_data.h"
+#include "imagefiles/loading/load_img_file.h"
+#include "kelm2/core/view/shown_image.h"
+#include "kelm2/history/make_thumbnail.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_image.h"
+
+#include <thread>
+
+namespace kelm::test {
+namespace {
+
+using Saving = HistoryTest;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using TUtils::Color;
+
+/// The tags in their order, the distinct values of each channel, and the preview.
+std::string judge(const CharString& path)
+{
+    return runPython(R"(
+import struct, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+at, tags, channels, rest = 32, [], {}, []
+while at < len(data):
+    kind, size, *p = struct.unpack_from('<iI8i', data, at)
+    body = data[at + 40:at + size]
+    tags.append(kind)
+    if kind == 258:
+        pixels = zlib.decompress(body)
+        assert len(pixels) == 12 * p[3] * p[4] and pixels == pixels[:12] * (p[3] * p[4])
+        channels[p[7]] = struct.unpack_from('<3f', pixels)
+    if kind == 266:
+        rest.append('preview %dx%d %s' % (p[0], p[1], sorted(set(body))))
+    if kind == 282:
+        rest.append('exposure layer' if b'cc.exposure' in body else 'plain tree')
+    at += size
+print(*tags, *sorted(channels.items()), *rest, end='')
+)",
+                     {path.ptr()});
+}
+
+TEST_F(Saving, FileHoldsTheRenderAndItsPreview)
+{
+    render(1920, 1080, Color(0.25f));
+    leaveRenderUnsaved();
+    const HistoryItemRef item = save();
+
+    EXPECT_THAT(folder.list(), ElementsAre(testing::MatchesRegex(
+                                   "kelmHistory_[0-9]{4}(_[0-9]{2}){5}_[0-9]{3}\\.tnimg")));
+    EXPECT_EQ(judge(item->fileName), "256 265 264 267 275 262 281 258 258 266 282 263 "
+                                     "(0, (0.25, 0.25, 0.25)) (1, (1.0, 1.0, 1.0)) "
+                                     "preview 512x288 [64] plain tree");
+    EXPECT_EQ(log.take(), "saved;item 0;");
+    EXPECT_FALSE(members.renderImage.hasUnsavedRender());
+}
+
+TEST_F(Saving, DisplayCorrectionReachesTheThumbnailOnce)
+{
+    saveRender(Color(0.25f));
+    EXPECT_EQ(getThumbnailColor(), (Bytes{137, 137, 137}));
+
+    layers.setDisplayProfile(DisplayProfile::None);
+    finishLoading();
+    EXPECT_EQ(getThumbnailColor(), (Bytes{64, 64, 64}));
+
+    addExposureLayer();
+    EXPECT_THAT(judge(save()->fileName), HasSubstr("[128] exposure layer"));
+}
+
+TEST_F(Saving, AutoSaveCanWaitForACompletedRender)
+{
+    render(8, 8, Color(1.0f));
+    EXPECT_EQ(folder.list().size(), 0u);
+
+    props.autoSave->setValue(true);
+    render(8, 8, Color(1.0f));
+    EXPECT_EQ(folder.list().size(), 1u);
+
+    props.autoSaveCompleted->setValue(true);
+    for (const bool completed : {false, true}) {
+        beginRender(8, 8);
+        core.setRenderCompleted(completed);
+        core.renderFinished();
+        EXPECT_EQ(folder.list().size(), completed ? 2u : 1u);
+    }
+}
+
+TEST_F(Saving, SaysWhyNothingCanBeSaved)
+{
+    EXPECT_STREQ(history.saveCurrentToHistory().message(), "No region data available");
+    EXPECT_STREQ(history.saveHistoryImage("", ImageFileData()).message(), "Missing file name");
+
+    render(8, 8, Color(1.0f));
+    props.path->setValue(folder.write("file", "").c_str());
+    EXPECT_STREQ(history.saveCurrentToHistory().message(),
+                 "Failed to generate temporary file name.");
+    props.path->setValue(folder.path("missing").c_str());
+    EXPECT_STREQ(history.saveCurrentToHistory().message(), "Missing destination folder");
+    props.historyEnabled->setValue(false);
+    EXPECT_STREQ(history.saveCurrentToHistory().message(), "History disabled");
+}
+
+TEST_F(Saving, SimultaneousSavesAndScansListEachFileOnce)
+{
+    render(64, 64, Color(0.25f));
+    {
+        std::vector<std::jthread> savers;
+        for (int i = 0; i < 4; ++i)
+            savers.emplace_back([this] { EXPECT_OK(history.saveCurrentToHistory()); });
+        for (int i = 0; i < 50; ++i) {
+            history.scanHistoryFolder();
+            finishLoading();
+        }
+    }
+    finishLoading();
+
+    EXPECT_EQ(folder.list().size(), 4u);
+    EXPECT_EQ(history.getItems().count(), 4);
+    for (const HistoryItemRef& item : history.getItems()) {
+        EXPECT_TRUE(item->data->thumbnail);
+        EXPECT_THAT(judge(item->fileName), HasSubstr("266 282 263"));
+    }
+}
+
+TEST_F(Saving, FailedWriteLeavesNoFileAndKeepsTheRender)
+{
+    const HistoryItemRef earlier = saveRender(Color(0.5f));
+    render(32, 18, Color(0.25f));
+    leaveRenderUnsaved();
+    log.take();
+    listener.take();
+
+    const FileSizeLimit limit(20000);
+    EXPECT_STREQ(history.saveCurrentToHistory().message(), "Failed to write preview");
+    EXPECT_EQ(listener.take(), (HostCalls{{2, 14}}));
+
+    history.loadIntoFrameBuffer(earlier->id);
+    finishLoading();
+    EXPECT_TRUE(ShownImage(members.renderView).isRenderImage());
+    EXPECT_EQ(folder.list().size(), 1u);
+    EXPECT_EQ(log.take(), "");
+}
+
+TEST_F(Saving, ShownHistoryImageIsSavedWithThePresentTree)
+{
+    const HistoryItemRef first = saveRender(Color(0.25f));
+    ASSERT_OK(history.setImageNote(first->id, "first"));
+    saveRender(Color(0.5f));
+    history.loadIntoFrameBuffer(first->id);
+    finishLoading();
+    addExposureLayer();
+
+    const HistoryItemRef copy = save();
+    EXPECT_STREQ(copy->data->note.ptr(), "first");
+    EXPECT_THAT(judge(copy->fileName),
+                testing::AllOf(HasSubstr("(0, (0.25, 0.25, 0.25))"), HasSubstr("exposure layer")));
+}
+
+TEST_F(Saving, ResaveKeepsEverythingButThePreview)
+{
+    ImageFileData record;
+    describeImage(record, {0, 0, 16, 9}, channelsOfEveryType());
+    paintPattern(record);
+    record.pixelAspect = 2.0f;
+    record.note = "note";
+    record.outputSettings.camera.fov = 0.75f;
+    record.outputSettings.sceneInfo = {1200, 0, "a.scene"};
+    record.outputSettings.extraAttributes = "a=1";
+    const auto streams = {&ImageFileData::stamp,
+                          &ImageFileData::overlayTexts,
+                          &ImageFileData::rendererSettings,
+                          &ImageFileData::gpuRendererSettings,
+                          &ImageFileData::colorCorrections,
+                          &ImageFileData::layerTree};
+    int size = 0;
+    for (const auto stream : streams)
+        ASSERT_OK((record.*stream).assign("abcdef", ++size));
+
+    const std::string path = folder.path("a.tnimg");
+    ASSERT_OK(history.saveHistoryImage(path.c_str(), record));
+    const std::string before = readFile(path);
+    folder.write("empty.tnimg", "");
+    history.scanHistoryFolder();
+    addExposureLayer();
+    history.resaveHistory();
+
+    EXPECT_THAT(folder.list(), ElementsAre("a.tnimg", "empty.tnimg"));
+    EXPECT_TRUE(readFile(path) != before);
+
+    ImageFileData loaded;
+    ASSERT_OK(loadImgFile(loaded, path.c_str()));
+    EXPECT_EQ(findPatternMismatch(loaded), "");
+    EXPECT_EQ(loaded.pixelAspect, 2.0f);
+    EXPECT_STREQ(loaded.note.ptr(), "note");
+    EXPECT_EQ(loaded.outputSettings.camera.fov, 0.75f);
+    EXPECT_EQ(loaded.outputSettings.sceneInfo.renderTime, 1200);
+    EXPECT_STREQ(loaded.outputSettings.sceneInfo.name.ptr(), "a.scene");
+    EXPECT_STREQ(loaded.outputSettings.extraAttributes.ptr(), "a=1");
+    for (const auto stream : streams)
+        EXPECT_EQ((loaded.*stream).GetSize(), (record.*stream).GetSize());
+}
+
+TEST_F(Saving, FailedResaveLeavesTheOriginal)
+{
+    // Without its preview the file is small, and grows when it is written anew.
+    const std::string path = saveRender(Color(0.25f))->fileName.ptr();
+    std::string original = readFile(path);
+    original.resize(original.find(std::string(64, '\x40')) - 40);
+    writeFile(path, original);
+
+    const std::pair<const char*, std::size_t> cases[] = {{"backup fails", original.size() - 1},
+                                                         {"write fails", original.size() + 100}};
+    for (const auto& [fault, bytes] : cases) {
+        const FileSizeLimit limit(bytes);
+        history.resaveHistory();
+        EXPECT_TRUE(readFile(path) == original) << fault;
+        EXPECT_EQ(folder.list().size(), 1u) << fault;
+    }
+
+    history.resaveHistory();
+    EXPECT_GT(readFile(path).size(), original.size() + 100);
+}
+
+TEST(MakeThumbnail, FitsTheBoxAndIsMagentaWithoutColour)
+{
+    const struct {
+        Size image, box, thumbnail;
+    } cases[] = {
+        {{108, 192}, {512, 512}, {288, 512}},  {{100, 50}, {32, 256}, {32, 16}},
+        {{100, 50}, {2000, 2000}, {512, 256}}, {{2000, 1}, {512, 512}, {512, 1}},
+        {{0, 0}, {512, 512}, {1, 1}},
+    };
+    for (const auto& [size, box, expected] : cases) {
+        const auto image = makeImage({0, 0, size.width, size.height}, {alphaChannel()});
+        const RGB24Image thumbnail = makeThumbnail(nullptr, *image, box, nullptr);
+        EXPECT_EQ((Size{thumbnail.getWidth(), thumbnail.getHeight()}), expected) << size.width;
+        EXPECT_EQ(thumbnail.getPixels()[thumbnail.getPixelCount() - 1],
+                  (TUtils::RGB24{255, 0, 255}));
+    }
+}
+
+} // namespace
+} // namespace kelm::test
