@@ -19,7 +19,7 @@ for group in "$@"; do
                          icc-profiles-free xvfb xauth xdotool x11-apps) ;;
         lint) packages+=(clang-format clang-tidy) ;;
         bench) packages+=(libbenchmark-dev libopenimageio-dev) ;;
-        fuzz) packages+=(clang libclang-rt-dev) ;;
+        fuzz) packages+=(clang-16 libclang-rt-16-dev llvm-16) ;;
         *) echo "setup.sh: unknown group '$group'" >&2; exit 2 ;;
     esac
 done

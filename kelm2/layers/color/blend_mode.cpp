@@ -97,7 +97,7 @@ inline Hsv toHsv(const float* pixel)
     const float hue = angle >= 0.0f ? angle : angle + 360.0f;
 
     const bool hasColor = range > 0.0f;
-    return {hasColor ? hue : 0.0f, hasColor & (value != 0.0f) ? range / value : 0.0f, value};
+    return {hasColor ? hue : 0.0f, (hasColor & (value != 0.0f)) ? range / value : 0.0f, value};
 }
 
 inline Rgb toRgb(Hsv hsv)

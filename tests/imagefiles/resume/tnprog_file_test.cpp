@@ -3,7 +3,7 @@
 #include "imagefiles/loading/image_file_data.h"
 #include "imagefiles/loading/load_img_file.h"
 #include "imagefiles/loading/read_region_data_cb.h"
-#include "tests/imagefiles/packed_bytes.h"
+#include "tests/imagefiles/resume/handmade_resume_file.h"
 #include "tests/support/error_assertions.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_image.h"
@@ -18,76 +18,6 @@ namespace kelm::test {
 namespace {
 
 using TUtils::Color;
-
-template <class T>
-std::string bytesOf(const std::vector<T>& values)
-{
-    return {reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T)};
-}
-
-/// A colour channel and an id channel.
-struct Sums {
-    explicit Sums(std::size_t count) : counts(count), weights(count), colors(count), votes(count) {}
-
-    std::vector<int> counts;
-    std::vector<float> weights;
-    std::vector<Color> colors;
-    std::vector<std::array<int, 4>> votes;
-};
-
-struct Encoding {
-    int blockVersion = 4;
-    bool compressed = false;
-
-    /// Compressed, an array is cut into blocks that ignore its elements.
-    std::string array(const std::string& bytes) const
-    {
-        if (!compressed)
-            return bytes;
-
-        std::string blocks;
-        for (std::size_t start = 0; start < bytes.size(); start += 23) {
-            const std::string stream = zlibStream(bytes.substr(start, 23));
-            blocks += packed(std::ssize(stream), stream);
-        }
-        return blocks;
-    }
-
-    std::string block(const Sums& sums, bool records) const
-    {
-        const std::size_t count = sums.counts.size();
-        return packed(blockVersion, compressed ? 6 : 2, count, 2) +
-               array(std::string(records ? count * 36 : 0, 'r')) + array(bytesOf(sums.counts)) +
-               array(std::string(blockVersion == 4 ? count / 8 + 1 : 0, '\0')) +
-               array(bytesOf(sums.weights)) + packed(12, array(bytesOf(sums.colors))) +
-               packed(16, array(bytesOf(sums.votes)));
-    }
-};
-
-constexpr Encoding kEncodings[] = {{3, false}, {4, false}, {3, true}, {4, true}};
-
-std::string poolHeader(int radius, int width, int height)
-{
-    return packed(3, 0, 0, 0, 0, radius, width, height);
-}
-
-std::string carriedChannels(int secondIndex, int secondType)
-{
-    return packed(4, std::int64_t{0}, 0, 2, 0, secondIndex, 2, secondType);
-}
-
-/// The sections of a file: a 4 x 3 image whose 2 x 2 buffer lies at (2, 1).
-struct Sections {
-    std::string header = packed(3, 2, 4, 3, 2.0f, std::int64_t{5}, "skip");
-    std::string channels =
-        packed(2, 0, 2, 126, 0, zeroPadded("RGB color", 64), 1, 4, 7, 0, std::string(64, 'n'));
-    std::string place = packed(3, 0, 0, 0, 2, 1, 0);
-    std::string pool = poolHeader(0, 2, 2);
-    std::string carried = carriedChannels(1, 4);
-    std::string blocks = Encoding().block(Sums(4), true);
-
-    std::string bytes() const { return header + channels + place + pool + carried + blocks; }
-};
 
 class ResumeFile : public testing::Test {
 protected:
