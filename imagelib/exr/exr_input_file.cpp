@@ -4,31 +4,88 @@
 #include "platform/file.h"
 
 #include <IexBaseExc.h>
+#include <ImfAttribute.h>
 #include <ImfHeader.h>
 #include <ImfVersion.h>
+
+#include <memory>
+#include <string>
 
 namespace {
 
 /// Beyond what any of the format's compressions reaches.
 constexpr double kMostPixelsPerByte = 65536;
 
-/// Of the first part; 0 when the header is damaged, which the input file goes on to report.
-double readClaimedPixelCount(Imf::IStream& stream)
+template <class T>
+T readValue(Imf::IStream& stream)
+{
+    T value{};
+    stream.read(reinterpret_cast<char*>(&value), sizeof value);
+    return value;
+}
+
+std::string readName(Imf::IStream& stream)
+{
+    std::string name;
+    while (const char letter = readValue<char>(stream))
+        name += letter;
+    return name;
+}
+
+/// Moves on as OpenEXR does, which reads a value of a known type whatever size it claims.
+void skipValue(Imf::IStream& stream, const std::string& type, int size, int version)
+{
+    if (Imf::Attribute::knownType(type.c_str())) {
+        const std::unique_ptr<Imf::Attribute> value(Imf::Attribute::newAttribute(type.c_str()));
+        value->readValueFrom(stream, size, version);
+    } else {
+        stream.seekg(stream.tellg() + size);
+    }
+}
+
+/// Walks the header of every part, because OpenEXR allocates an attribute before it reads it.
+bool attributesFit(Imf::IStream& stream, int version, std::uint64_t fileSize)
+{
+    Imf::staticInitialize();
+
+    // An empty name ends a header, and an empty header the list of parts.
+    for (std::string name = readName(stream); !name.empty();) {
+        const std::string type = readName(stream);
+        const int size = readValue<int>(stream);
+        if (size < 0 || stream.tellg() + size > fileSize)
+            return false;
+        skipValue(stream, type, size, version);
+
+        name = readName(stream);
+        if (name.empty() && Imf::isMultiPart(version))
+            name = readName(stream);
+    }
+    return true;
+}
+
+/// Null also when the header is otherwise damaged, which the input file goes on to report.
+const char* findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
 {
     try {
-        char magic[4];
-        int version = 0;
-        stream.read(magic, sizeof magic);
-        stream.read(reinterpret_cast<char*>(&version), sizeof version);
-        if (!Imf::isImfMagic(magic))
-            return 0;
+        if (readValue<int>(stream) != Imf::MAGIC)
+            return nullptr;
+
+        int version = readValue<int>(stream);
+        const std::uint64_t headerStart = stream.tellg();
+        if (!attributesFit(stream, version, fileSize))
+            return "The file is too short for its attributes.";
 
         Imf::Header header;
+        stream.seekg(headerStart);
         header.readFrom(stream, version);
+
         const auto [first, last] = header.dataWindow();
-        return (double(last.x) - first.x + 1) * (double(last.y) - first.y + 1);
+        const double pixelCount = (double(last.x) - first.x + 1) * (double(last.y) - first.y + 1);
+        if (pixelCount > kLargePixelCount && pixelCount > double(fileSize) * kMostPixelsPerByte)
+            return "The file is too short for its data window.";
+        return nullptr;
     } catch (const std::exception&) {
-        return 0;
+        return nullptr;
     }
 }
 
@@ -36,10 +93,8 @@ double readClaimedPixelCount(Imf::IStream& stream)
 
 EXRIStreamHolder::EXRIStreamHolder(const char* path) : inputStream(path, kExrStreamBufferSize)
 {
-    const double pixelCount = readClaimedPixelCount(inputStream);
-    const auto fileSize = static_cast<double>(platform::fileSize(path));
-    if (pixelCount > kLargePixelCount && pixelCount > fileSize * kMostPixelsPerByte)
-        throw Iex::InputExc("The file is too short for its data window.");
+    if (const char* const complaint = findExcessiveClaim(inputStream, platform::fileSize(path)))
+        throw Iex::InputExc(complaint);
 
     inputStream.seekg(0);
 }

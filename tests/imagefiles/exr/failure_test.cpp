@@ -3,6 +3,7 @@
 namespace kelm::test {
 namespace {
 
+using namespace std::string_literals;
 using testing::AllOf;
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -116,11 +117,16 @@ TEST_F(ExrFailure, FilesThatCannotBeRead)
     paintPattern(*image);
     save(Kind::ScanLine, *image);
     const std::string bytes = readFile(path);
+    const std::string start = bytes.substr(0, 8);
+    const std::string hugeAttribute = "a\0b\0\xFF\xFF\xFF\x7F"s;
+    const char* tooShort = "Error opening OpenExr file: The file is too short for its attributes.";
 
     const std::pair<std::string, const char*> cases[] = {
         {folder.path("missing"), "Error opening OpenExr file: Failed to open EXR file ("},
         {folder.write("foreign", std::string(100, 'x')), "Error opening OpenExr file: "},
         {folder.write("half a header", bytes.substr(0, 100)), "Error opening OpenExr file: "},
+        {folder.write("huge attribute", start + hugeAttribute), tooShort},
+        {folder.write("hidden one", start + "i\0int\0\0\0\0\0\0\0\0\0"s + hugeAttribute), tooShort},
         {folder.write("no last row", bytes.substr(0, bytes.size() - 9)), "OpenEXR error: "},
     };
     for (const auto& [file, text] : cases)
