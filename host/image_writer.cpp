@@ -99,6 +99,11 @@ ErrorChain ImageWriter::write(const char* target, int /*frame*/, PixelBufferInte
 
 ErrorChain ImageWriter::writeFile(const std::string& path, const TNRegionData& content) const
 {
+    const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
+    if (suffix != "exr" && suffix != "tnimg")
+        return makeError("host::ImageWriter::writeFile", -1,
+                         "This host writes only .exr and .tnimg files.");
+
     const std::vector<std::function<ErrorChain(RIFileBase&)>> steps = {
         [&](auto& file) { return file.WriteHeader(bitDepth); },
         [&](auto& file) {
@@ -118,7 +123,7 @@ ErrorChain ImageWriter::writeFile(const std::string& path, const TNRegionData& c
         return wrapError(error, "host::ImageWriter::writeFile", -1, "Cannot write %s",
                          path.c_str());
 
-    const auto writeSteps = path.ends_with(".tnimg") ? writeAs<RIFile> : writeAs<ExrFile>;
+    const auto writeSteps = suffix == "tnimg" ? writeAs<RIFile> : writeAs<ExrFile>;
     if (auto error = writeSteps(replacement.temporaryPath(), correctors, steps))
         return error;
     return replacement.commit();

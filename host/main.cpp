@@ -2,6 +2,7 @@
 #include "host/application.h"
 
 #include <QApplication>
+#include <QPalette>
 
 #include <cstdio>
 
@@ -26,6 +27,14 @@ bool choosePlatform()
     return !qEnvironmentVariableIsEmpty("DISPLAY");
 }
 
+/// Darkens the host's own dialogs and windows, so that they sit well beside the frame buffer.
+void useDarkPalette()
+{
+    QPalette palette(QColor("#454545"), QColor("#333333"));
+    palette.setColor(QPalette::Base, QColor("#262626"));
+    QApplication::setPalette(palette);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -42,6 +51,8 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     const auto qt = options.window ? std::make_unique<QApplication>(argc, argv)
                                    : std::make_unique<QCoreApplication>(argc, argv);
+    if (options.window)
+        useDarkPalette();
 
     host::FrameBufferLibrary library;
     if (const auto error = library.load())
