@@ -129,7 +129,7 @@ float BezierFunction::evaluateCached(float x)
     if (!table.isValid())
         table.validate();
 
-    const int index = table.isValid() ? table.indexAt(x) : -1;
+    const int index = table.indexAt(x);
     if (index < 0)
         return evaluate(x);
 

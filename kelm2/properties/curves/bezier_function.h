@@ -100,11 +100,13 @@ public:
     /// What `evaluateCached` answers after `setSampling`, without writing to the table.
     float evaluateSampled(float x) const
     {
-        const int index = table.isValid() && table.covers(x) ? table.indexAt(x) : -1;
+        const int index = table.indexAt(x);
         if (index < 0)
             return evaluate(x);
         return table.isFresh(index) ? table.valueAt(index) : evaluate(table.positionOf(index));
     }
+
+    const SampleTable& getSampleTable() const { return table; }
 
     /// A new step is refined until the range has at least 20,000 intervals.
     void setSampleStep(float step, float from, float to);

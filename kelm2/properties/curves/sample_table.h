@@ -6,6 +6,22 @@
 
 namespace TUtils::Bezier {
 
+/// Where the entries of a table lie, as plain numbers that a pixel loop can keep in registers.
+struct SampleGrid {
+    float from = 0;
+    float to = 0;
+    float inverseStep = 0;
+    int count = 0;
+
+    /// The entry nearest to `x`; -1 beyond the grid and for NaN. It has no branch.
+    int find(float x) const
+    {
+        const float position = (x - from) * inverseStep + 0.5f;
+        const bool inside = (x >= from) & (x <= to) & (position < static_cast<float>(count));
+        return static_cast<int>(inside ? position : -1.0f);
+    }
+};
+
 /// An entry counts only while it carries the table's generation, so that one increment makes all
 /// of them stale.
 class SampleTable {
@@ -27,12 +43,11 @@ public:
     /// Whether the grid reaches `x`; never for NaN.
     bool covers(float x) const { return x >= from && x <= to && step > 0; }
 
-    /// The entry nearest to a covered `x`, or -1 when the table has none there.
-    int indexAt(float x) const
-    {
-        const float position = (x - from) * inverseStep + 0.5f;
-        return position < static_cast<float>(getCount()) ? static_cast<int>(position) : -1;
-    }
+    /// Has no entries while the table is invalid.
+    SampleGrid getGrid() const { return {from, to, inverseStep, valid ? getCount() : 0}; }
+
+    /// The entry nearest to `x`, or -1 when the table has none there.
+    int indexAt(float x) const { return getGrid().find(x); }
 
     float positionOf(int index) const { return from + static_cast<float>(index) * step; }
 

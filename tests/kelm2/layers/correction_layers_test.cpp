@@ -1,6 +1,7 @@
 #include "foundation/json/json.h"
 #include "kelm2/core/analysis/image_analysis_manager.h"
 #include "kelm2/layers/color/grading.h"
+#include "kelm2/layers/corrections/curves/curve_corrector.h"
 #include "kelm2/layers/corrections/curves/histogram_accumulator.h"
 #include "kelm2/properties/curves/multi_curve_bezier.h"
 #include "tests/kelm2/layers/layer_fixture.h"
@@ -142,6 +143,31 @@ TEST_F(CorrectionLayers, CurvesApplyAChannelThenTheMasterAndSampleOnlyForTheDisp
     EXPECT_TRUE(isNear(correct(Color(0.8f)), {0.1f, 0.2f, 0.2f}, 5e-5f));
     saveAndLoad();
     EXPECT_TRUE(isNear(correct(Color(0.8f)), {0.1f, 0.2f, 0.2f}, 5e-5f));
+}
+
+TEST_F(CorrectionLayers, CurvesGiveARunWhatTheirTablesGiveEachValue)
+{
+    std::vector<Color> before;
+    for (int i = 0; i < 700; ++i)
+        before.emplace_back(i / 699.0f, i / 500.0f - 0.2f, 1 - i / 699.0f);
+    before[300] = {NAN, INFINITY, -INFINITY};
+
+    Layer& layer = create(kCurves);
+    for (const int edited : {MultiCurveBezier::kRed + 1, +MultiCurveBezier::kMaster}) {
+        setSlope(layer, edited, 0.7f);
+        const SampledCurves curves(layer.findProperty<PropertyCurve>("curve_graph")->getValue());
+        std::vector<Color> after = before;
+        curves.applySampled(after.data(), static_cast<int>(after.size()));
+
+        for (std::size_t i = 0; i < 3 * before.size(); ++i) {
+            const int component = static_cast<int>(i % 3);
+            float expected = before[i / 3][component];
+            for (const auto* curve : {curves.get(MultiCurveBezier::kRed + component),
+                                      curves.get(MultiCurveBezier::kMaster)})
+                expected = curve ? curve->evaluateSampled(expected) : expected;
+            ASSERT_THAT(after[i / 3][component], testing::NanSensitiveFloatEq(expected)) << i;
+        }
+    }
 }
 
 TEST(HistogramAccumulator, BucketsEveryFiniteSample)

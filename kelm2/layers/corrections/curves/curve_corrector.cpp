@@ -1,14 +1,19 @@
 #include "kelm2/layers/corrections/curves/curve_corrector.h"
 
+#include "platform/simd.h"
+
 #include <algorithm>
 #include <cfloat>
 
 namespace kelm {
 namespace {
 
+using TUtils::Color;
 using TUtils::Bezier::BezierFunction;
+using TUtils::Bezier::SampleGrid;
 
 constexpr double kSamplesPerUnit = 1000;
+constexpr int kBlockPixels = 256;
 
 const BezierFunction* findEditedCurve(const MultiCurveBezier& set, int channel)
 {
@@ -16,15 +21,38 @@ const BezierFunction* findEditedCurve(const MultiCurveBezier& set, int channel)
 }
 
 /// Maps every `stride`-th of `count` values.
-void mapValues(const BezierFunction* curve, float* values, int count, int stride, bool exactly)
+void mapExactly(const BezierFunction* curve, float* values, int count, int stride)
 {
-    if (curve && exactly) {
-        for (int i = 0; i < count; i += stride)
-            values[i] = curve->evaluate(values[i]);
-    } else if (curve) {
-        for (int i = 0; i < count; i += stride)
-            values[i] = curve->evaluateSampled(values[i]);
+    for (int i = 0; curve && i < count; i += stride)
+        values[i] = curve->evaluate(values[i]);
+}
+
+/// The index of each component's sample, or a negative one when it lies beyond its grid.
+KELM_WIDE_KERNEL void findSamples(const Color* __restrict pixels, int* __restrict indices,
+                                  int count, const std::array<SampleGrid, 3>& grids,
+                                  std::array<int, 3> starts)
+{
+    const auto from = [](int start, int index) { return index < 0 ? index : start + index; };
+    const auto [red, green, blue] = grids;
+    for (int i = 0; i < count; ++i) {
+        indices[3 * i] = from(starts[0], red.find(pixels[i].r));
+        indices[3 * i + 1] = from(starts[1], green.find(pixels[i].g));
+        indices[3 * i + 2] = from(starts[2], blue.find(pixels[i].b));
     }
+}
+
+/// Leaves the values with a negative index as they are, and answers whether there was none.
+KELM_WIDE_KERNEL bool takeSamples(const float* __restrict samples, const int* __restrict indices,
+                                  float* __restrict values, int count)
+{
+    int lowest = 0;
+    for (int i = 0; i < count; ++i) {
+        const int index = indices[i];
+        const float sample = samples[index < 0 ? 0 : index];
+        values[i] = index < 0 ? values[i] : sample;
+        lowest = index < lowest ? index : lowest;
+    }
+    return lowest == 0;
 }
 
 } // namespace
@@ -42,6 +70,64 @@ SampledCurves::SampledCurves(const MultiCurveBezier& set)
             std::clamp<double>(samples, 1, TUtils::Bezier::SampleTable::kMaxIntervals);
         curves[channel].emplace(*edited).setSampling(static_cast<int>(count), -FLT_MAX, FLT_MAX);
     }
+
+    for (int component = 0; component < 3; ++component)
+        composeSamples(component);
+}
+
+void SampledCurves::composeSamples(int component)
+{
+    const BezierFunction* const own = get(MultiCurveBezier::kRed + component);
+    const BezierFunction* const master = get(MultiCurveBezier::kMaster);
+    if (!own && !master)
+        return;
+
+    const TUtils::Bezier::SampleTable& first = (own ? own : master)->getSampleTable();
+    grids[component] = first.getGrid();
+    starts[component] = static_cast<int>(composed.size());
+    for (int index = 0; index < grids[component].count; ++index) {
+        const float sample = first.valueAt(index);
+        composed.push_back(own && master ? master->evaluateSampled(sample) : sample);
+    }
+}
+
+void SampledCurves::applySampled(Color* pixels, int count) const
+{
+    for (int done = 0; done < count; done += kBlockPixels) {
+        Color* const block = pixels + done;
+        const int length = std::min(count - done, kBlockPixels);
+
+        int indices[3 * kBlockPixels];
+        findSamples(block, indices, length, grids, starts);
+        if (!composed.empty() &&
+            takeSamples(composed.data(), indices, components(block), 3 * length))
+            continue;
+
+        for (int component = 0; component < 3; ++component)
+            mapUnsampled(component, block, indices, length);
+    }
+}
+
+void SampledCurves::mapUnsampled(int component, Color* pixels, const int* indices, int count) const
+{
+    const BezierFunction* const own = get(MultiCurveBezier::kRed + component);
+    const BezierFunction* const master = get(MultiCurveBezier::kMaster);
+    if (!own && !master)
+        return;
+
+    // Listed without a branch, which noise around the end of the range would make unpredictable.
+    int listed[kBlockPixels];
+    int listedCount = 0;
+    for (int i = component; i < 3 * count; i += 3) {
+        listed[listedCount] = i;
+        listedCount += indices[i] < 0;
+    }
+
+    float* const values = components(pixels);
+    for (const BezierFunction* curve : {own, master}) {
+        for (int k = 0; curve && k < listedCount; ++k)
+            values[listed[k]] = curve->evaluateSampled(values[listed[k]]);
+    }
 }
 
 bool SampledCurves::matches(const MultiCurveBezier& set) const
@@ -58,15 +144,17 @@ bool SampledCurves::matches(const MultiCurveBezier& set) const
     return true;
 }
 
-void CurveColorCorrector::apply(TUtils::Color* pixels, const TUtils::Color*, int count, int, int,
-                                int mode)
+void CurveColorCorrector::apply(Color* pixels, const Color*, int count, int, int, int mode)
 {
-    const bool exactly = mode == ColCor::kApplyForOutput || mode == ColCor::kApplyHostDefined;
-    float* const values = components(pixels);
+    if (mode != ColCor::kApplyForOutput && mode != ColCor::kApplyHostDefined) {
+        curves->applySampled(pixels, count);
+        return;
+    }
 
+    float* const values = components(pixels);
     for (int c = 0; c < 3 && count > 0; ++c)
-        mapValues(curves->get(MultiCurveBezier::kRed + c), values + c, 3 * count - c, 3, exactly);
-    mapValues(curves->get(MultiCurveBezier::kMaster), values, 3 * count, 1, exactly);
+        mapExactly(curves->get(MultiCurveBezier::kRed + c), values + c, 3 * count - c, 3);
+    mapExactly(curves->get(MultiCurveBezier::kMaster), values, 3 * count, 1);
 }
 
 } // namespace kelm

@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kelm {
 
@@ -25,9 +26,21 @@ public:
         return curves[channel] ? &*curves[channel] : nullptr;
     }
 
+    /// Gives each component the nearest sample of its curve, and then that of the master curve.
+    void applySampled(TUtils::Color* pixels, int count) const;
+
 private:
+    void composeSamples(int component);
+    void mapUnsampled(int component, TUtils::Color* pixels, const int* indices, int count) const;
+
     std::array<std::optional<TUtils::Bezier::BezierFunction>, MultiCurveBezier::kChannelCount>
         curves;
+
+    /// For each component, the grid of the first curve that it meets. `composed` holds what both
+    /// curves make of each of its samples, so that one look-up stands for two.
+    std::array<TUtils::Bezier::SampleGrid, 3> grids;
+    std::array<int, 3> starts{}; ///< Of each component in `composed`.
+    std::vector<float> composed;
 };
 
 /// The display takes the nearest sample; pixels for a file are evaluated exactly.
