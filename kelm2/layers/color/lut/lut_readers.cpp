@@ -134,16 +134,6 @@ bool isEvenlySpaced(const std::vector<float>& positions)
     return true;
 }
 
-void swapRedAndBlueAxes(std::vector<Color>& cube, std::size_t size)
-{
-    for (std::size_t r = 0; r < size; ++r) {
-        for (std::size_t g = 0; g < size; ++g) {
-            for (std::size_t b = 0; b < r; ++b)
-                std::swap(cube[(r * size + g) * size + b], cube[(b * size + g) * size + r]);
-        }
-    }
-}
-
 /// Little-endian floats of eight hexadecimal digits each. Other characters are skipped.
 std::vector<float> decodeHexFloats(std::string_view text)
 {
@@ -179,6 +169,16 @@ Color identityEntry(std::size_t index, std::size_t size)
 }
 
 } // namespace
+
+void swapRedAndBlueAxes(std::vector<Color>& cube, std::size_t size)
+{
+    for (std::size_t r = 0; r < size; ++r) {
+        for (std::size_t g = 0; g < size; ++g) {
+            for (std::size_t b = 0; b < r; ++b)
+                std::swap(cube[(r * size + g) * size + b], cube[(b * size + g) * size + r]);
+        }
+    }
+}
 
 bool LutContents::isComplete() const
 {

@@ -26,6 +26,9 @@ struct LutContents {
     bool isComplete() const;
 };
 
+/// Turns a cube in which red runs fastest into one in which blue does, and back.
+void swapRedAndBlueAxes(std::vector<TUtils::Color>& cube, std::size_t size);
+
 LutContents loadCube(std::FILE* file);
 LutContents load3dl(std::FILE* file);
 LutContents loadLook(TUtils::TextRef path);

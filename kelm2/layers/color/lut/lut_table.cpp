@@ -61,40 +61,54 @@ KELM_WIDE_KERNEL void splitPlaces(float* __restrict places, int* __restrict node
     }
 }
 
-inline Entry mix(const Entry& from, const Entry& to, float fraction)
+inline float mix(float from, float to, float fraction)
 {
-    Entry mixed;
-    for (int lane = 0; lane < 4; ++lane)
-        mixed.lanes[lane] = from.lanes[lane] + (to.lanes[lane] - from.lanes[lane]) * fraction;
-    return mixed;
+    return from + (to - from) * fraction;
 }
 
 void interpolateCurves(const Entry* curves, const int* nodes, Color* fractions, int count)
 {
     for (int i = 0; i < count; ++i, nodes += 3) {
         for (int c = 0; c < 3; ++c)
-            fractions[i][c] = mix(curves[nodes[c]], curves[nodes[c] + 1], fractions[i][c]).lanes[c];
+            fractions[i][c] =
+                mix(curves[nodes[c]].lanes[c], curves[nodes[c] + 1].lanes[c], fractions[i][c]);
     }
 }
 
-KELM_WIDE_KERNEL void interpolateCube(const Entry* __restrict cube, std::ptrdiff_t size,
-                                      const int* nodes, Color* fractions, int count)
+/// Blue runs fastest in `cube`, so that the two faces of a cell are interpolated in one piece.
+KELM_WIDE_KERNEL void interpolateCube(const Entry* __restrict cube, int size,
+                                      const int* __restrict nodes, Color* __restrict fractions,
+                                      int count)
 {
-    const std::ptrdiff_t slice = size * size;
-    Entry results[kBlockPixels];
-    for (int i = 0; i < count; ++i, nodes += 3) {
-        const Color fraction = fractions[i];
-        const auto alongRed = [&](const Entry* edge) { return mix(edge[0], edge[1], fraction.r); };
-        const auto alongGreen = [&](const Entry* face) {
-            return mix(alongRed(face), alongRed(face + size), fraction.g);
-        };
+    constexpr int kLanes = 4;
+    constexpr int kPairLanes = 2 * kLanes;
 
-        const Entry* const cell = cube + nodes[0] + nodes[1] * size + nodes[2] * slice;
-        results[i] = mix(alongGreen(cell), alongGreen(cell + slice), fraction.b);
+    int cells[kBlockPixels];
+    for (int i = 0; i < count; ++i)
+        cells[i] = (nodes[3 * i] * size + nodes[3 * i + 1]) * size + nodes[3 * i + 2];
+
+    const std::ptrdiff_t toGreen = std::ptrdiff_t{kLanes} * size;
+    const std::ptrdiff_t toRed = toGreen * size;
+    float faces[kBlockPixels][kPairLanes];
+    for (int i = 0; i < count; ++i) {
+        const auto* const cell = reinterpret_cast<const float*>(cube + cells[i]);
+        const float red = fractions[i].r;
+        const float green = fractions[i].g;
+
+#pragma GCC unroll 1 // Unrolled, it would not become one vector.
+        for (int lane = 0; lane < kPairLanes; ++lane) {
+            const float* const corner = cell + lane;
+            faces[i][lane] = mix(mix(corner[0], corner[toRed], red),
+                                 mix(corner[toGreen], corner[toGreen + toRed], red), green);
+        }
     }
 
-    for (int i = 0; i < count; ++i)
-        fractions[i] = {results[i].lanes[0], results[i].lanes[1], results[i].lanes[2]};
+    for (int i = 0; i < count; ++i) {
+        const float blue = fractions[i].b;
+        fractions[i].r = mix(faces[i][0], faces[i][kLanes], blue);
+        fractions[i].g = mix(faces[i][1], faces[i][kLanes + 1], blue);
+        fractions[i].b = mix(faces[i][2], faces[i][kLanes + 2], blue);
+    }
 }
 
 } // namespace
@@ -127,6 +141,8 @@ bool LutTable::adopt(LutContents contents)
         shaperSlopes.push_back(step > 0 ? 1 / step : 0);
     }
 
+    if (is3D)
+        swapRedAndBlueAxes(contents.entries, size);
     entries.reserve(contents.entries.size());
     for (const Color& color : contents.entries)
         entries.push_back({{color.r, color.g, color.b, 0}});
