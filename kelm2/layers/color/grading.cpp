@@ -5,12 +5,16 @@
 
 #include <algorithm>
 
-// The loops have selections in place of branches, so that they vectorise.
+// The loops have selections in place of branches, so that they vectorise. A long formula is cut
+// into several loops over a block that stays in the nearest cache, because one long chain of
+// dependent steps leaves the processor idle.
 
 namespace kelm {
 namespace {
 
 using TUtils::Color;
+
+constexpr std::size_t kBlockLength = 256;
 
 /// Where `a` is NaN these answer `b`.
 inline float larger(float a, float b)
@@ -103,29 +107,49 @@ KELM_WIDE_KERNEL void adjustContrast(float* values, std::size_t count, float con
     const float bend = 1.0f / balance - 2.0f;
     const float endSlope = balance / (1.0f - balance);
 
-    // Two loops, because in one the long chain of dependent steps leaves the processor idle.
-    for (std::size_t i = 0; i < count; ++i)
-        values[i] = contrastCurve(encodeSRGBValue(larger(values[i], 0.0f)), bend, endSlope);
-    for (std::size_t i = 0; i < count; ++i)
-        values[i] = decodeSRGBValue(values[i]);
+    for (std::size_t done = 0; done < count; done += kBlockLength) {
+        float* const block = values + done;
+        const std::size_t length = std::min(count - done, kBlockLength);
+
+        for (std::size_t i = 0; i < length; ++i)
+            block[i] = encodeSRGBValue(larger(block[i], 0.0f));
+        for (std::size_t i = 0; i < length; ++i)
+            block[i] = contrastCurve(block[i], bend, endSlope);
+        for (std::size_t i = 0; i < length; ++i)
+            block[i] = decodeSRGBValue(block[i]);
+    }
 }
 
 KELM_WIDE_KERNEL void shiftHueSat(Color* pixels, std::size_t count, HueSatShift shift)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto [r, g, b] = pixels[i];
-        const float scale = larger(larger(larger(r, g), b), 1.0f);
-        const Hsl hsl = toHsl(r / scale, g / scale, b / scale);
+    for (std::size_t done = 0; done < count; done += kBlockLength) {
+        Color* const block = pixels + done;
+        const std::size_t length = std::min(count - done, kBlockLength);
 
-        const float turned = hsl.hue + shift.hue;
-        const float wrapped = turned > 360.0f ? turned - 360.0f : turned;
-        const float hue = (wrapped < 0.0f ? wrapped + 360.0f : wrapped) * 0.0027777778f;
-        const Color rgb = toRgb(hue, clampToUnit((1.0f + shift.saturation) * hsl.saturation),
-                                clampToUnit(hsl.lightness + shift.lightness));
+        float scale[kBlockLength], r[kBlockLength], g[kBlockLength], b[kBlockLength];
+        for (std::size_t i = 0; i < length; ++i) {
+            scale[i] = larger(larger(larger(block[i].r, block[i].g), block[i].b), 1.0f);
+            r[i] = block[i].r / scale[i];
+            g[i] = block[i].g / scale[i];
+            b[i] = block[i].b / scale[i];
+        }
 
-        pixels[i].r = larger(rgb.r, 0.0f) * scale;
-        pixels[i].g = larger(rgb.g, 0.0f) * scale;
-        pixels[i].b = larger(rgb.b, 0.0f) * scale;
+        float hue[kBlockLength], saturation[kBlockLength], lightness[kBlockLength];
+        for (std::size_t i = 0; i < length; ++i) {
+            const Hsl hsl = toHsl(r[i], g[i], b[i]);
+            const float turned = hsl.hue + shift.hue;
+            const float wrapped = turned > 360.0f ? turned - 360.0f : turned;
+            hue[i] = (wrapped < 0.0f ? wrapped + 360.0f : wrapped) * 0.0027777778f;
+            saturation[i] = clampToUnit((1.0f + shift.saturation) * hsl.saturation);
+            lightness[i] = clampToUnit(hsl.lightness + shift.lightness);
+        }
+
+        for (std::size_t i = 0; i < length; ++i) {
+            const Color rgb = toRgb(hue[i], saturation[i], lightness[i]);
+            block[i].r = larger(rgb.r, 0.0f) * scale[i];
+            block[i].g = larger(rgb.g, 0.0f) * scale[i];
+            block[i].b = larger(rgb.b, 0.0f) * scale[i];
+        }
     }
 }
 
