@@ -2,9 +2,9 @@
 
 #include "image/region_data.h"
 #include "imagefiles/file_channels.h"
+#include "platform/simd.h"
 
 #include <ImfFrameBuffer.h>
-#include <half.h>
 
 #include <bit>
 #include <cmath>
@@ -19,18 +19,38 @@ void averageColors(float* values, std::size_t count)
         values[i] = (values[3 * i] + values[3 * i + 1] + values[3 * i + 2]) * 0.33333334f;
 }
 
+/// The bits of the nearest half, ties to even. A NaN keeps its upper 16 bits. It has no branch.
+inline std::uint32_t toHalfBits(float value)
+{
+    constexpr std::uint32_t kHalfInfinity = 0x7C00;
+    constexpr std::uint32_t kBiasDifference = (127 - 15) << 23;
+
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const float magnitude = std::fabs(value);
+    const auto absolute = std::bit_cast<std::uint32_t>(magnitude);
+
+    // A float just above one half has the spacing of the denormal halves, so the sum rounds to one.
+    const std::uint32_t denormal =
+        std::bit_cast<std::uint32_t>(magnitude + 0.5f) - std::bit_cast<std::uint32_t>(0.5f);
+    const std::uint32_t normal = (absolute - kBiasDifference + 0xFFF + (absolute >> 13 & 1)) >> 13;
+
+    const std::uint32_t finite = magnitude < 0x1p-14f ? denormal : normal;
+    const std::uint32_t rounded = finite < kHalfInfinity ? finite : kHalfInfinity;
+    return std::isnan(value) ? bits >> 16 : rounded | (bits >> 16 & 0x8000);
+}
+
+KELM_WIDE_KERNEL void roundToHalves(float* values, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = std::bit_cast<float>(toHalfBits(values[i]));
+}
+
 } // namespace
 
 void convertToHalf(Imf::PixelType pixelType, std::span<float> values)
 {
-    if (pixelType != Imf::HALF)
-        return;
-
-    for (float& value : values) {
-        const std::uint16_t bits = std::isnan(value) ? std::bit_cast<std::uint32_t>(value) >> 16
-                                                     : Imath::half(value).bits();
-        std::memcpy(&value, &bits, sizeof bits);
-    }
+    if (pixelType == Imf::HALF)
+        roundToHalves(values.data(), values.size());
 }
 
 const TUtils::ChunkedBuffer* findPixelsToWrite(const TUtils::TNRegionData& image,
