@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <span>
 
 namespace kelm {
 namespace {
@@ -27,32 +28,36 @@ void mapExactly(const BezierFunction* curve, float* values, int count, int strid
         values[i] = curve->evaluate(values[i]);
 }
 
-/// The index of each component's sample, or a negative one when it lies beyond its grid.
-KELM_WIDE_KERNEL void findSamples(const Color* __restrict pixels, int* __restrict indices,
-                                  int count, const std::array<SampleGrid, 3>& grids,
-                                  std::array<int, 3> starts)
+/// The index of each component's sample, or -1 when it lies beyond its grid. Answers for red, green
+/// and blue whether any did.
+KELM_WIDE_KERNEL std::array<bool, 3> findSamples(const Color* __restrict pixels,
+                                                 int* __restrict indices, int count,
+                                                 const std::array<SampleGrid, 3>& grids,
+                                                 std::array<int, 3> starts)
 {
     const auto from = [](int start, int index) { return index < 0 ? index : start + index; };
     const auto [red, green, blue] = grids;
+
+    int redSigns = 0;
+    int greenSigns = 0;
+    int blueSigns = 0;
     for (int i = 0; i < count; ++i) {
-        indices[3 * i] = from(starts[0], red.find(pixels[i].r));
-        indices[3 * i + 1] = from(starts[1], green.find(pixels[i].g));
-        indices[3 * i + 2] = from(starts[2], blue.find(pixels[i].b));
+        redSigns |= indices[3 * i] = from(starts[0], red.find(pixels[i].r));
+        greenSigns |= indices[3 * i + 1] = from(starts[1], green.find(pixels[i].g));
+        blueSigns |= indices[3 * i + 2] = from(starts[2], blue.find(pixels[i].b));
     }
+    return {redSigns < 0, greenSigns < 0, blueSigns < 0};
 }
 
-/// Leaves the values with a negative index as they are, and answers whether there was none.
-KELM_WIDE_KERNEL bool takeSamples(const float* __restrict samples, const int* __restrict indices,
+/// Leaves the values with a negative index as they are.
+KELM_WIDE_KERNEL void takeSamples(const float* __restrict samples, const int* __restrict indices,
                                   float* __restrict values, int count)
 {
-    int lowest = 0;
     for (int i = 0; i < count; ++i) {
         const int index = indices[i];
         const float sample = samples[index < 0 ? 0 : index];
         values[i] = index < 0 ? values[i] : sample;
-        lowest = index < lowest ? index : lowest;
     }
-    return lowest == 0;
 }
 
 } // namespace
@@ -98,13 +103,14 @@ void SampledCurves::applySampled(Color* pixels, int count) const
         const int length = std::min(count - done, kBlockPixels);
 
         int indices[3 * kBlockPixels];
-        findSamples(block, indices, length, grids, starts);
-        if (!composed.empty() &&
-            takeSamples(composed.data(), indices, components(block), 3 * length))
-            continue;
+        const auto hasUnsampled = findSamples(block, indices, length, grids, starts);
+        if (!composed.empty())
+            takeSamples(composed.data(), indices, components(block), 3 * length);
 
-        for (int component = 0; component < 3; ++component)
-            mapUnsampled(component, block, indices, length);
+        for (int component = 0; component < 3; ++component) {
+            if (hasUnsampled[component])
+                mapUnsampled(component, block, indices, length);
+        }
     }
 }
 
@@ -124,9 +130,12 @@ void SampledCurves::mapUnsampled(int component, Color* pixels, const int* indice
     }
 
     float* const values = components(pixels);
-    for (const BezierFunction* curve : {own, master}) {
-        for (int k = 0; curve && k < listedCount; ++k)
-            values[listed[k]] = curve->evaluateSampled(values[listed[k]]);
+    const std::span unsampled(listed, listedCount);
+    for (const int i : unsampled)
+        values[i] = (own ? own : master)->evaluate(values[i]);
+    if (own && master) {
+        for (const int i : unsampled)
+            values[i] = master->evaluateSampled(values[i]);
     }
 }
 
