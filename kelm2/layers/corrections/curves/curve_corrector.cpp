@@ -28,25 +28,23 @@ void mapExactly(const BezierFunction* curve, float* values, int count, int strid
         values[i] = curve->evaluate(values[i]);
 }
 
-/// The index of each component's sample, or -1 when it lies beyond its grid. Answers for red, green
-/// and blue whether any did.
-KELM_WIDE_KERNEL std::array<bool, 3> findSamples(const Color* __restrict pixels,
-                                                 int* __restrict indices, int count,
-                                                 const std::array<SampleGrid, 3>& grids,
-                                                 std::array<int, 3> starts)
+/// The index of each component's sample, or -1 when it lies beyond its grid. Bits 0 to 2 of the
+/// answer tell whether any red, green or blue did.
+KELM_WIDE_KERNEL int findSamples(const Color* __restrict pixels, int* __restrict indices, int count,
+                                 const std::array<SampleGrid, 3>& grids, std::array<int, 3> starts)
 {
     const auto from = [](int start, int index) { return index < 0 ? index : start + index; };
     const auto [red, green, blue] = grids;
-
-    int redSigns = 0;
-    int greenSigns = 0;
-    int blueSigns = 0;
     for (int i = 0; i < count; ++i) {
-        redSigns |= indices[3 * i] = from(starts[0], red.find(pixels[i].r));
-        greenSigns |= indices[3 * i + 1] = from(starts[1], green.find(pixels[i].g));
-        blueSigns |= indices[3 * i + 2] = from(starts[2], blue.find(pixels[i].b));
+        indices[3 * i] = from(starts[0], red.find(pixels[i].r));
+        indices[3 * i + 1] = from(starts[1], green.find(pixels[i].g));
+        indices[3 * i + 2] = from(starts[2], blue.find(pixels[i].b));
     }
-    return {redSigns < 0, greenSigns < 0, blueSigns < 0};
+
+    int unsampled = 0;
+    for (int i = 0; i < count; ++i, indices += 3)
+        unsampled |= (indices[0] >> 31 & 1) | (indices[1] >> 31 & 2) | (indices[2] >> 31 & 4);
+    return unsampled;
 }
 
 /// Leaves the values with a negative index as they are.
@@ -103,12 +101,12 @@ void SampledCurves::applySampled(Color* pixels, int count) const
         const int length = std::min(count - done, kBlockPixels);
 
         int indices[3 * kBlockPixels];
-        const auto hasUnsampled = findSamples(block, indices, length, grids, starts);
+        const int unsampled = findSamples(block, indices, length, grids, starts);
         if (!composed.empty())
             takeSamples(composed.data(), indices, components(block), 3 * length);
 
         for (int component = 0; component < 3; ++component) {
-            if (hasUnsampled[component])
+            if (unsampled & (1 << component))
                 mapUnsampled(component, block, indices, length);
         }
     }
