@@ -134,9 +134,11 @@ void TNRegionData::resetChannels(const ChannelList& list)
 
 bool TNRegionData::setChannels(const ChannelList& list)
 {
-    // The callbacks of the previous render may be gone.
+    // The callbacks of the previous render may be gone. One that is back with another type would
+    // write its default sample beyond the old slot.
     for (Channel& channel : channels) {
-        if (!list.contains(channel.callback))
+        if (channel.callback &&
+            (!list.contains(channel.callback) || channel.callback->dataType() != channel.type))
             channel.callback = nullptr;
     }
 

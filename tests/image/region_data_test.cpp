@@ -265,5 +265,15 @@ TEST(SetChannels, ReportsALayoutThatCannotBeKept)
     }
 }
 
+TEST(SetChannels, ForgetsACallbackThatIsBackWithAWiderType)
+{
+    TestChannels channels({rgbChannel(), alphaChannel(), {"z", DataType::Float, 20}});
+    auto image = makeImage({0, 0, 2, 2}, channels.list);
+    channels[2].type = DataType::Rgba;
+
+    EXPECT_TRUE(image->setChannels(channels.list));
+    EXPECT_EQ(image->getChannel(2)->callback, nullptr);
+}
+
 } // namespace
 } // namespace kelm::test
