@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <vector>
 
 namespace TUtils {
@@ -49,6 +50,7 @@ private:
     bool hasFlag(int flag) const { return (flags & flag) != 0; }
     void* alphaBufferOf(int shareIndex) const;
 
+    int runShares(ThreadManager* threads);
     ErrorChain convertRow(int row, void* pixels, void* alpha) const;
     void handOver(ShareSlot& slot, int row);
 
@@ -106,8 +108,18 @@ ErrorChain MTGetChannelPixels::execute()
 
     const ColCorSeries series(request.query.callbacks, getApplyMode(request.query.mode),
                               shareCount > 1, image.getSetupValue());
-    const int result = delivery == Delivery::ByShares ? run(threads) : runAndDeliver();
+    const int result = delivery == Delivery::ByShares ? runShares(threads) : runAndDeliver();
     return firstError || result == 0 ? firstError : makeStoppedReadError(result);
+}
+
+/// A pool throws when it cannot set a job up, and the request must still be brought to its end.
+int MTGetChannelPixels::runShares(ThreadManager* threads)
+{
+    try {
+        return run(threads);
+    } catch (const std::exception&) {
+        return kFailed;
+    }
 }
 
 int MTGetChannelPixels::run(std::atomic<int>& stop, std::atomic<int>& /*shareProgress*/,
@@ -174,7 +186,7 @@ void MTGetChannelPixels::handOver(ShareSlot& slot, int row)
 
 int MTGetChannelPixels::runForCaller()
 {
-    const int result = run(request.threadManager);
+    const int result = runShares(request.threadManager);
     sharesFinished = true;
     slotChanged.set();
     return result;

@@ -1,5 +1,6 @@
 #include "image/region_data.h"
 
+#include "foundation/exception_msg.h"
 #include "foundation/threads/thread_pool.h"
 #include "image/row_job.h"
 #include "tests/support/error_assertions.h"
@@ -170,6 +171,42 @@ TEST_F(AsyncPixels, ShareThatThePoolGivesUpOnIsAFailure)
         Request request(flags, pool.get());
         request.throwingShare = 1;
         EXPECT_TRUE(image->getChannelPixelsAsync(request)) << flags;
+    }
+}
+
+TEST_F(AsyncPixels, PoolThatCannotSetTheJobUpIsAFailure)
+{
+    if (getNumThreads() == 1)
+        GTEST_SKIP() << "needs more than one share";
+
+    struct ExhaustedPool : ThreadManager {
+        int runMultiThreaded(int, MultiThreaded*, ProgressCallback*, bool) override
+        {
+            throw ExceptionMsg("no memory");
+        }
+
+        int startThreadProcedure(ThreadProcedure* procedure, std::int64_t argument) override
+        {
+            return real->startThreadProcedure(procedure, argument);
+        }
+
+        int startThreadProcedureWithIndex(ThreadProcedure*, std::int64_t, int) override
+        {
+            return 0;
+        }
+        int getCurrentThreadIndex() override { return -1; }
+        void terminateAllThreads(bool) override {}
+        void SetThreadPriority(platform::ThreadPriority) override {}
+        void setStackSize(int) override {}
+
+        const std::unique_ptr<ThreadManager> real = newWinThreadManager();
+    } exhausted;
+
+    for (const int flags : {0x2, 0x4, 0x8}) {
+        SCOPED_TRACE(flags);
+        Request request(flags, &exhausted);
+        EXPECT_TRUE(image->getChannelPixelsAsync(request));
+        EXPECT_EQ(request.doneCalls, 1);
     }
 }
 
