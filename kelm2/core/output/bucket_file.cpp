@@ -25,6 +25,7 @@ ErrorChain BucketFile::create(const CharString& name, const OutputFileHead& head
     const std::scoped_lock guard(lock);
     opened = false;
     onDisk = false;
+    refusesWrites = false;
     if (auto error = openImageFile(*file, name, head))
         return error;
 
@@ -38,6 +39,13 @@ void BucketFile::adoptOpenFile()
     const std::scoped_lock guard(lock);
     opened = true;
     onDisk = true;
+}
+
+void BucketFile::refuseWrites(ErrorChain reason)
+{
+    const std::scoped_lock guard(lock);
+    refusesWrites = true;
+    noteDamage(std::move(reason)).ignore();
 }
 
 ErrorChain BucketFile::writeRegion(const TUtils::TNRegionData& region)
@@ -111,6 +119,7 @@ ErrorChain BucketFile::writeResumingData(PStream& data)
 ErrorChain BucketFile::close()
 {
     const std::scoped_lock guard(lock);
+    refusesWrites = false;
     const bool needsClosing = acceptsWrites();
     opened = false;
     return needsClosing ? noteDamage(file->Close()) : ErrorChain();
@@ -137,7 +146,7 @@ ErrorChain BucketFile::getDamage() const
 /// A raw file closes itself when it cannot append a bucket.
 bool BucketFile::acceptsWrites() const
 {
-    return opened && (!raw || raw->isOpen());
+    return opened && !refusesWrites && (!raw || raw->isOpen());
 }
 
 ErrorChain BucketFile::noteDamage(ErrorChain error)

@@ -27,6 +27,9 @@ public:
     RIFile& getRawFile() { return *raw; }
     void adoptOpenFile();
 
+    /// Keeps the open file as it is until it is closed. `reason` becomes its damage.
+    void refuseWrites(ErrorChain reason);
+
     /// Several threads compress their buckets for a raw file at once, and queue only to append.
     ErrorChain writeRegion(const TUtils::TNRegionData& region);
 
@@ -62,6 +65,7 @@ private:
     mutable std::mutex lock;
     bool opened = false;
     bool onDisk = false;
+    bool refusesWrites = false;
     ErrorChain damage;
     std::vector<std::unique_ptr<RIEncodedRegion>> idleEncoders;
 };

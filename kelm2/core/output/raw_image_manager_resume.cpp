@@ -73,7 +73,8 @@ ErrorChain RawImageManager::resumeFromPartialFile(const kelm::ResumeSettings& re
 
     // A file written whole gets its pixels from the image, where channels are matched by name.
     const bool isOnlyOutput = !finalFile && !wholeImageOutput;
-    if (!error && isOnlyOutput && channels && survey.wouldMisfile(*channels))
+    const bool wouldMisfile = channels && survey.wouldMisfile(*channels);
+    if (!error && isOnlyOutput && wouldMisfile)
         error = makeChannelsError();
     const bool usable = !error && survey.hasHead();
 
@@ -89,6 +90,9 @@ ErrorChain RawImageManager::resumeFromPartialFile(const kelm::ResumeSettings& re
     }
 
     stepFile->adoptOpenFile();
+    if (wouldMisfile)
+        stepFile->refuseWrites(makeChannelsError());
+
     resumed = true;
     if (handler && handler->wantsPixels()) {
         loadResumedPixels(image, channels);

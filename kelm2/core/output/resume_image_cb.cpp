@@ -171,6 +171,11 @@ bool LoadResumedImageCb::setChannel(int index, DataType type, int alias, const c
     const TUtils::Channel* own = image.getChannel(index);
     if (!own || own->type != type || own->alias != alias)
         mismatch = true;
+
+    // Channels of one kind that have changed places differ in nothing but their names.
+    const int place = image.findChannelByName(name);
+    if (own && own->name != name && place >= 0 && place != index)
+        mismatch = true;
     return true;
 }
 

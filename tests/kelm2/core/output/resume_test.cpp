@@ -104,6 +104,35 @@ TEST_F(Resume, GivesTheOpenExrFileOfAnUninterruptedRender)
     EXPECT_TRUE(folder.read("img.exr") == folder.read("straight.exr"));
 }
 
+TEST_F(Resume, KeepsPixelsWithTheirChannelWhenTheOrderChanges)
+{
+    const auto configure = [&](OutputHost& host, const char* first, const char* second) {
+        host.addChannel(first);
+        host.addChannel(second);
+        host.useExr(true);
+        host.resume.outputPattern = folder.path("img.exr").c_str();
+    };
+    interrupt(4, [&](OutputHost& host) { configure(host, "Key", "Fill"); });
+    interrupt(8, [&](OutputHost& host) { configure(host, "Fill", "Key"); });
+
+    ResumableHost host(path);
+    configure(host, "Fill", "Key");
+    ASSERT_OK(host.begin());
+
+    // The file has no right place for the buckets of the second attempt.
+    EXPECT_EQ(host.handler.corners.size(), 4u);
+
+    const auto painted = makeImage(OutputHost::rectOf(0), host.channels);
+    paintPattern(*painted);
+    const auto& image = *host.core.lockImage();
+    EXPECT_EQ(pixelAt(image, image.findChannelByName("Key"), 1, 1), pixelAt(*painted, 3, 1, 1));
+    EXPECT_EQ(pixelAt(image, image.findChannelByName("Fill"), 1, 1), pixelAt(*painted, 4, 1, 1));
+    host.core.unlockImage();
+
+    host.deliverMissing();
+    EXPECT_OK(host.core.saveOutputFile());
+}
+
 TEST_F(Resume, LeavesTheFileOfAnotherImageAsItWas)
 {
     ASSERT_OK(ResumableHost(path).renderAndSave());
