@@ -144,6 +144,36 @@ TEST_F(CurveCanvas, AHandleDragMakesThePointSmoothAndScalesItsOpposite)
     }
 }
 
+TEST_F(CurveCanvas, AnUndoneHandleDragLeavesThePointToMoveWithItsGroup)
+{
+    doubleClick({0.5f, 0.5f});
+    const BezierPoint before = curve().getPoint(1);
+    drag(before.centre + before.right, {0.6f, 0.7f});
+    canvas.undo();
+
+    drag({1, 1}, {1, 0.8f}, Qt::ControlModifier);
+    EXPECT_NEAR(middle().y, 0.3f, 2 * kOnePixel);
+}
+
+TEST_F(CurveCanvas, ADragEndsWhenItsReleaseWentElsewhere)
+{
+    send(QEvent::MouseMove, {1, 1}, {}, {});
+    send(QEvent::MouseButtonPress, {1, 1}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {0.8f, 0.5f}, {}, {});
+    EXPECT_EQ(middle(), (Vector2d{1, 1}));
+}
+
+TEST_F(CurveCanvas, APickAfterAnUndoLandsOnTheRestoredCurve)
+{
+    canvas.movePoint(kMaster, 1, {1, 0.5f});
+    canvas.updateSelectedPixel(TUtils::Color(0.5f));
+    canvas.undo();
+
+    ASSERT_TRUE(canvas.beginMarkerDrag());
+    canvas.endMarkerDrag();
+    EXPECT_NEAR(middle().y, 0.5f, 1e-4f);
+}
+
 TEST_F(CurveCanvas, ARubberBandTakesThePointsOfSeveralCurvesAlong)
 {
     for (const int channel : {kRed, kGreen}) {

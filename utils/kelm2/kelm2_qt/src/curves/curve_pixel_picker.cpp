@@ -3,6 +3,7 @@
 #include "foundation/localization/localization_manager.h"
 #include "utils/kelm2/kelm2_qt/src/common/box_layouts.h"
 #include "utils/kelm2/kelm2_qt/src/common/ui_context.h"
+#include "utils/kelm2/kelm2_qt/src/common/wheel_delta.h"
 #include "utils/kelm2/kelm2_qt/src/curves/canvas/curve_canvas.h"
 #include "utils/kelm2/kelm2_qt/src/curves/compact_list.h"
 #include "utils/kelm2/kelm2_qt/src/curves/rgb_color_swatch.h"
@@ -138,7 +139,7 @@ bool CurvePixelPicker::filterRenderViewEvent(QEvent& event)
 {
     if (const auto* wheel = dynamic_cast<QWheelEvent*>(&event);
         wheel && (wheel->modifiers() & Qt::ControlModifier)) {
-        const int step = wheel->angleDelta().y() > 0 ? 1 : sizeList->count() - 1;
+        const int step = getWheelDelta(*wheel) > 0 ? 1 : sizeList->count() - 1;
         setSizeRow((getSizeRow() + step) % sizeList->count());
         return true;
     }

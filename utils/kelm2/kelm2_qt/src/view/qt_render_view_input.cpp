@@ -5,6 +5,7 @@
 #include "kelm2/core/core_members.h"
 #include "kelm2/core/preferences/user_preferences.h"
 #include "kelm2/core/view/render_view.h"
+#include "utils/kelm2/kelm2_qt/src/common/wheel_delta.h"
 #include "utils/kelm2/kelm2_qt/src/view/qmenu_popup_menu.h"
 
 #include <QGuiApplication>
@@ -121,9 +122,7 @@ void QtRenderView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void QtRenderView::wheelEvent(QWheelEvent* event)
 {
-    // With Alt held, X11 reports the wheel as a horizontal one.
-    const QPoint angle = event->angleDelta();
-    const int delta = angle.y() != 0 ? angle.y() : angle.x();
+    const int delta = getWheelDelta(*event);
     const Point pivot{static_cast<int>(event->position().x()),
                       static_cast<int>(event->position().y())};
 

@@ -1,6 +1,7 @@
 // The curve canvas under the mouse, and under the pixel picker.
 #include "utils/kelm2/kelm2_qt/src/curves/canvas/curve_canvas.h"
 
+#include "utils/kelm2/kelm2_qt/src/common/wheel_delta.h"
 #include "utils/kelm2/kelm2_qt/src/curves/canvas/curve_editing.h"
 
 #include <QMouseEvent>
@@ -116,7 +117,9 @@ void TovanQtCurveWidget::mouseDoubleClickEvent(QMouseEvent* /*event*/)
 
 void TovanQtCurveWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->modifiers() != mode.modifiers)
+    // A menu or a popup that opens during a drag takes the release.
+    const Qt::MouseButtons stillHeld = buttons & event->buttons();
+    if (std::exchange(buttons, stillHeld) != stillHeld || event->modifiers() != mode.modifiers)
         updateInteractionMode(event->modifiers());
 
     const CurveView& view = scene.view;
@@ -145,7 +148,7 @@ void TovanQtCurveWidget::wheelEvent(QWheelEvent* event)
     if (hasBehavior(kFixedUnitView))
         return;
 
-    const float factor = event->angleDelta().y() > 0 ? 0.5f : 1.5f;
+    const float factor = getWheelDelta(*event) > 0 ? 0.5f : 1.5f;
     const Vector2d pivot = scene.view.toValue(event->position());
     const auto [min, max] = scene.view.getRange();
     scene.marker.reset();
@@ -170,8 +173,9 @@ void TovanQtCurveWidget::dragZoom(QPointF position)
 
 void TovanQtCurveWidget::hover(QPoint position)
 {
-    if (scene.pick && scene.pickedPoint().isSelected())
-        scene.curve(scene.pick->channel).setSelection(scene.pick->index, PointSelection::Centre);
+    // Not only the picked point's: an undo brings back the handle that was held at the time.
+    for (const int channel : scene.shownChannels())
+        releaseHandles(scene.curve(channel));
 
     const auto before = std::tuple(scene.pick, scene.marker);
     findHovered(scene, scene.view.toValue(position));
@@ -243,6 +247,8 @@ bool TovanQtCurveWidget::addPointAtMarker(std::optional<int> wanted)
     BezierFunction& curve = scene.curve(channel);
     curve.clearSelection();
 
+    // The curve may have changed since the marker was put on it.
+    scene.marker->y = curve.evaluate(scene.marker->x);
     const Vector2d place = *scene.marker;
     int index = curve.hitTest(place.x, place.y);
     const bool adds = index < 0;

@@ -99,6 +99,11 @@ void selectAllPoints(BezierFunction& curve, bool withEnds)
     }
 }
 
+void releaseHandles(BezierFunction& curve)
+{
+    forEachSelected(curve, [&](int index) { curve.setSelection(index, PointSelection::Centre); });
+}
+
 int addPoint(BezierFunction& curve, Vector2d place)
 {
     const Box2d domain = curve.getRange();

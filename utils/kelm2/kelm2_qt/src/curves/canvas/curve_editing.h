@@ -18,6 +18,9 @@ bool deleteSelectedPoints(BezierFunction& curve);
 
 void selectAllPoints(BezierFunction& curve, bool withEnds);
 
+/// A point that is selected by one of its handles becomes selected as a whole.
+void releaseHandles(BezierFunction& curve);
+
 /// Adds an automatic point and returns its index. Beyond the curve's domain the nearer end point
 /// moves out to `place` instead.
 int addPoint(BezierFunction& curve, Vector2d place);
