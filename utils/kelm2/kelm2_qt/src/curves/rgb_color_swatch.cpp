@@ -12,13 +12,21 @@ namespace {
 
 constexpr const char* kLabelColors[] = {"red", "green", "rgb(50,50,255)"};
 
+void addKeepingItsPlace(QBoxLayout& column, QWidget* part)
+{
+    QSizePolicy policy = part->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    part->setSizePolicy(policy);
+    column.addWidget(part, 0, Qt::AlignHCenter);
+}
+
 } // namespace
 
 QRgbColorSwatch::QRgbColorSwatch(QWidget* parent, int size) : QWidget(parent), square(new QWidget)
 {
     QVBoxLayout* const column = createVBoxLayout(2);
     square->setFixedSize(size, size);
-    column->addWidget(square, 0, Qt::AlignHCenter);
+    addKeepingItsPlace(*column, square);
 
     for (std::size_t c = 0; c < labels.size(); ++c) {
         labels[c] = new QLabel;
@@ -26,12 +34,11 @@ QRgbColorSwatch::QRgbColorSwatch(QWidget* parent, int size) : QWidget(parent), s
             QStringLiteral("QLabel:enabled { color : %1 }").arg(kLabelColors[c]));
         labels[c]->setFixedWidth(labels[c]->fontMetrics().horizontalAdvance("-00.000"));
         labels[c]->setAlignment(Qt::AlignHCenter);
-        column->addWidget(labels[c], 0, Qt::AlignHCenter);
+        addKeepingItsPlace(*column, labels[c]);
     }
     column->addStretch();
 
     setLayout(column);
-    setFixedSize(sizeHint());
     setActive(false);
 }
 
