@@ -65,6 +65,16 @@ private:
     std::string type;
 };
 
+/// Tries on a copy what creating a file does to its header.
+ErrorChain checkWritable(const char* where, Imf::Header header)
+{
+    return catchExceptions(where, "", [&] {
+        header.sanityCheck();
+        header.setTileDescription(Imf::TileDescription());
+        header.setChunkCount(0);
+    });
+}
+
 } // namespace
 
 ErrorChain ExrFileDataBase::open()
@@ -123,10 +133,17 @@ ErrorChain ExrFileDataBase::editHeader(const char* where,
         return makeError(where, -3, "Header not created yet");
 
     Imf::Header& header = headers.front();
+    const Imf::Header before = header;
     const HeaderLayout layout(header);
     auto error = catchExceptions(where, "", [&] { return edit(header); });
     if (layout.restore(header))
         pushError(error, where, -1, R"(The attributes "dataWindow" and "type" are reserved)");
+
+    // An attribute that OpenEXR refuses only when it creates the file would cost the image.
+    if (auto refusal = checkWritable(where, header); refusal && !checkWritable(where, before)) {
+        header = before;
+        return refusal;
+    }
     return error;
 }
 

@@ -105,7 +105,9 @@ TEST_F(ExrMetadata, NoAttributeCostsTheImage)
 
     for (const Kind kind : kExrKinds) {
         const bool tiled = kind == Kind::Tiled;
-        for (const std::string text : {"compression=1", "dataWindow=(0,0,999,999)", "type=sky"}) {
+        for (const std::string text :
+             {"compression=1", "dataWindow=(0,0,999,999)", "type=sky", "tiles=4", "chunkCount=many",
+              "pixelAspectRatio=0.0", "displayWindow=(5,5,1,1)"}) {
             ExrFile file(kind);
             begin(file, *image);
             EXPECT_EQ(file.WTExtraAttributes(text).code(), tiled && text != "type=sky" ? -1 : 0);
