@@ -21,23 +21,11 @@ constexpr std::chrono::milliseconds kNamingPause{5};
 constexpr int kBitDepth = 32;
 constexpr int kAllChannels = -1;
 
-/// A stream of the record that goes into the file as it is.
+/// Bytes that go into the file as they are.
 struct StreamTag {
-    PBufStream ImageFileData::*stream;
+    std::span<const std::uint8_t> bytes;
     ErrorChain (RIFile::*write)(const void* bytes, int count);
     const char* failure;
-};
-
-constexpr StreamTag kStreamTags[] = {
-    {&ImageFileData::stamp, &RIFile::WTStamp, "Failed to write stamp"},
-    {&ImageFileData::overlayTexts, &RIFile::WTOverlayTexts, "Failed to write overlay texts"},
-    {&ImageFileData::rendererSettings, &RIFile::WTTovanSettings, "Failed to write Tovan Settings"},
-    {&ImageFileData::gpuRendererSettings, &RIFile::WTTovanRTSettings,
-     "Failed to write Tovan GPU Settings"},
-    {&ImageFileData::colorCorrections, &RIFile::WTColorCorrections,
-     "Failed to write Color Corrections"},
-    {&ImageFileData::layerTree, &RIFile::WTColorCorrectionsKELM2,
-     "Failed to write KELM2 Color Corrections"},
 };
 
 /// Every field has a fixed width, so that the names sort by time.
@@ -97,10 +85,22 @@ ErrorChain writePixels(RIFileMT& file, const TUtils::TNRegionData& image, const 
     return {};
 }
 
-ErrorChain writeStreams(RIFile& file, const ImageFileData& record)
+ErrorChain writeStreams(RIFile& file, const ImageFileData& record,
+                        std::span<const std::uint8_t> layerTree)
 {
-    for (const auto& [stream, write, failure] : kStreamTags) {
-        const auto bytes = (record.*stream).bytes();
+    const StreamTag tags[] = {
+        {record.stamp.bytes(), &RIFile::WTStamp, "Failed to write stamp"},
+        {record.overlayTexts.bytes(), &RIFile::WTOverlayTexts, "Failed to write overlay texts"},
+        {record.rendererSettings.bytes(), &RIFile::WTTovanSettings,
+         "Failed to write Tovan Settings"},
+        {record.gpuRendererSettings.bytes(), &RIFile::WTTovanRTSettings,
+         "Failed to write Tovan GPU Settings"},
+        {record.colorCorrections.bytes(), &RIFile::WTColorCorrections,
+         "Failed to write Color Corrections"},
+        {layerTree, &RIFile::WTColorCorrectionsKELM2, "Failed to write KELM2 Color Corrections"},
+    };
+
+    for (const auto& [bytes, write, failure] : tags) {
         if (bytes.empty())
             continue;
         if (auto error = (file.*write)(bytes.data(), static_cast<int>(bytes.size())))
@@ -126,7 +126,7 @@ ErrorChain generateHistoryImageName(const CharString& folder, CharString& fileNa
 
 ErrorChain writeHistoryFile(const CharString& fileName, const ImageFileData& record,
                             const TUtils::TNRegionData& image, const RGB24Image& preview,
-                            TUtils::ThreadManager& threads)
+                            std::span<const std::uint8_t> layerTree, TUtils::ThreadManager& threads)
 {
     RIFileMT file(&threads);
     if (auto error = file.Create(fileName))
@@ -136,7 +136,7 @@ ErrorChain writeHistoryFile(const CharString& fileName, const ImageFileData& rec
         return error;
     if (auto error = writePixels(file, image, preview))
         return error;
-    if (auto error = writeStreams(file, record))
+    if (auto error = writeStreams(file, record, layerTree))
         return error;
 
     if (auto error = file.Close())

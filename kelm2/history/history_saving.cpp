@@ -19,13 +19,29 @@ namespace kelm {
 
 namespace {
 
-/// A tree that cannot be written leaves the record's earlier one.
-void storeLayerTree(const LayerManager& layers, ImageFileData& record)
+/// Answers a copy of what the record then holds: other threads share a cached record, and may touch
+/// its tree only under the layer lock. A tree that cannot be written leaves the earlier one.
+std::vector<std::uint8_t> storeLayerTree(const LayerManager& layers, ImageFileData& record)
 {
+    const auto guard = layers.lockTree();
     PMemStream stream;
     PBufStream tree;
     if (!stream.Open() && !layers.saveToStream(stream) && !TUtils::copyStreamToBuffer(stream, tree))
         record.layerTree = std::move(tree);
+
+    const auto bytes = record.layerTree.bytes();
+    return {bytes.begin(), bytes.end()};
+}
+
+ErrorChain writeWithPreview(CoreMembers& members, const CharString& fileName,
+                            const ImageFileData& record, const TUtils::TNRegionData& image,
+                            std::span<const std::uint8_t> layerTree)
+{
+    const auto corrector =
+        members.layerManager.createTreeCorrector(image, CorrectorScope::WholeTree);
+    const RGB24Image preview = makeThumbnail(
+        &members.threadManager, image, {kMaxThumbnailSize, kMaxThumbnailSize}, corrector.get());
+    return writeHistoryFile(fileName, record, image, preview, layerTree, members.threadManager);
 }
 
 } // namespace
@@ -83,8 +99,8 @@ try {
     }
 
     ImageFileData& record = shown.isRenderImage() ? liveRecord : *shown.getCacheEntry()->getImage();
-    storeLayerTree(members.layerManager, record);
-    return saveHistoryImage(fileName, record, shown.get());
+    const auto layerTree = storeLayerTree(members.layerManager, record);
+    return writeWithPreview(members, fileName, record, *shown, layerTree);
 } catch (const std::exception& exception) {
     return makeError("kelm::History::saveCurrentToHistory", -1, "%s", exception.what());
 }
@@ -110,11 +126,7 @@ ErrorChain History::saveHistoryImage(const CharString& fileName, const ImageFile
         return makeError("kelm::History::saveHistoryImage", -1, "Missing file name");
 
     const TUtils::TNRegionData& pixels = image ? *image : record;
-    const auto corrector =
-        members.layerManager.createTreeCorrector(pixels, CorrectorScope::WholeTree);
-    const RGB24Image preview = makeThumbnail(
-        &members.threadManager, pixels, {kMaxThumbnailSize, kMaxThumbnailSize}, corrector.get());
-    return writeHistoryFile(fileName, record, pixels, preview, members.threadManager);
+    return writeWithPreview(members, fileName, record, pixels, record.layerTree.bytes());
 }
 
 void History::resaveHistory()

@@ -160,6 +160,22 @@ TEST_F(Saving, ShownHistoryImageIsSavedWithThePresentTree)
                 testing::AllOf(HasSubstr("(0, (0.25, 0.25, 0.25))"), HasSubstr("exposure layer")));
 }
 
+TEST_F(Saving, ShownHistoryImageIsSavedByTwoThreadsAtOnce)
+{
+    addExposureLayer();
+    history.loadIntoFrameBuffer(saveRender(Color(0.25f))->id);
+    finishLoading();
+    {
+        std::vector<std::jthread> savers;
+        for (int i = 0; i < 2; ++i)
+            savers.emplace_back([this] { EXPECT_OK(history.saveCurrentToHistory()); });
+    }
+    finishLoading();
+
+    EXPECT_EQ(history.getItems().count(), 3);
+    EXPECT_THAT(judge(getNewest()->fileName), HasSubstr("exposure layer"));
+}
+
 TEST_F(Saving, ResaveKeepsEverythingButThePreview)
 {
     ImageFileData record;

@@ -20,6 +20,8 @@ namespace {
 /// Best effort: a tree that cannot be read leaves the present one.
 void loadStoredLayers(LayerManager& layers, PStream& stream)
 {
+    // A save into the history replaces the stream under this lock.
+    const auto guard = layers.lockTree();
     if (stream.GetSize() <= 0 || stream.Open())
         return;
 
