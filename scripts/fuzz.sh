@@ -32,9 +32,9 @@ fuzz() {
     mkdir -p "$work/inputs"
 
     if "$fuzzer" --reader="$1" --seed="$work/inputs" 2>"$work/log" &&
-        "$fuzzer" --reader="$1" -max_total_time="$seconds" -max_len=32768 -timeout=10 \
-            -malloc_limit_mb=512 -rss_limit_mb=2048 -artifact_prefix="$work/" "$work/inputs" \
-            &>"$work/log"; then
+        "$fuzzer" --reader="$1" -max_total_time="$seconds" -max_len=32768 -len_control=100 \
+            -timeout=10 -malloc_limit_mb=512 -rss_limit_mb=2048 -artifact_prefix="$work/" \
+            "$work/inputs" &>"$work/log"; then
         echo "$1: $(tail -n 1 "$work/log")"
     else
         echo "$1: FAILED, see $work/log"

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <random>
 
@@ -40,6 +41,12 @@ constexpr std::string_view kHostileValues[] = {
     "0",     "-1",   "1",          "2",           "7",          "255",   "65536",
     "1e-30", "1e30", "-1e30",      "3.4e38",      "1e300",      "0.5",   "null",
     "true",  "[]",   "2147483647", "-2147483648", "4294967296", "false", "\"\""};
+
+/// As integers, and as floats: the largest, infinity, NaN, the smallest, 1e30 and -1e30.
+constexpr std::uint32_t kHostileWords[] = {
+    0,          1,          2,          0x8000,     0xFFFF,     46340,
+    0x1000000,  0x7FFFFFFF, 0x7FFFFFF0, 0x80000000, 0xFFFFFFFF, 0x7F7FFFFF,
+    0x7F800000, 0x7FC00000, 0x00800000, 0x7149F2CA, 0xF149F2CA};
 
 const Reader* chosenReader = nullptr;
 
@@ -122,17 +129,29 @@ bool replaceNumber(std::string& text, std::minstd_rand& random)
     return true;
 }
 
+bool replaceWord(std::string& bytes, std::minstd_rand& random)
+{
+    std::uint32_t word = kHostileWords[random() % std::size(kHostileWords)];
+    if (bytes.size() < sizeof word)
+        return false;
+
+    if (random() % 4 == 0)
+        word = __builtin_bswap32(word);
+    std::memcpy(&bytes[random() % (bytes.size() - sizeof word + 1)], &word, sizeof word);
+    return true;
+}
+
 std::size_t mutate(std::uint8_t* data, std::size_t size, std::size_t maxSize, unsigned seed)
 {
     std::minstd_rand random(seed);
-    if (chosenReader->form == Reader::Form::Text && random() % 4 != 0) {
-        std::string text(data, data + size);
-        if (replaceNumber(text, random) && text.size() <= maxSize) {
-            std::ranges::copy(text, data);
-            return text.size();
-        }
-    }
-    return LLVMFuzzerMutate(data, size, maxSize);
+    const auto replace = chosenReader->form == Reader::Form::Text ? replaceNumber : replaceWord;
+
+    std::string bytes(data, data + size);
+    if (random() % 2 == 0 || !replace(bytes, random) || bytes.size() > maxSize)
+        return LLVMFuzzerMutate(data, size, maxSize);
+
+    std::ranges::copy(bytes, data);
+    return bytes.size();
 }
 
 void read(const std::uint8_t* data, std::size_t size)
