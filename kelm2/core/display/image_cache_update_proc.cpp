@@ -117,7 +117,7 @@ void ImageCacheUpdateProc::setBackgroundColor(TUtils::RGB24 color)
 }
 
 bool ImageCacheUpdateProc::runPass()
-{
+try {
     UpdateRequest request = takeRequests();
     selectWork(request);
     if (!handOverOwed)
@@ -137,6 +137,15 @@ bool ImageCacheUpdateProc::runPass()
     else
         handOver(comparing ? composite : slotImages[0], request);
     return true;
+} catch (...) {
+    // The pass's requests are lost and an image may be half built, so the next one starts afresh.
+    // It waits for a wake: the cause may last.
+    for (DisplayImage& image : slotImages)
+        image.clear();
+
+    const std::scoped_lock guard(requestLock);
+    pending.dirtySlots.set();
+    return false;
 }
 
 ImageCacheUpdateProc::UpdateRequest ImageCacheUpdateProc::takeRequests()

@@ -65,6 +65,42 @@ TEST_F(DisplayThread, ShowsWhatChangedWhileItWasStopped)
     EXPECT_EQ(shownAt(3, 3), (Bytes{128, 128, 128}));
 }
 
+TEST_F(DisplayThread, TheNextPassMakesUpForOneThatFailed)
+{
+    class FailsOnce : public FakeLayer {
+    public:
+        using FakeLayer::FakeLayer;
+
+        std::unique_ptr<LayerColorCorrector> makeCorrector(const TUtils::TNRegionData&) override
+        {
+            if (armed.exchange(false))
+                throw std::bad_alloc();
+            return nullptr;
+        }
+
+        std::atomic<bool> armed = false;
+    };
+
+    LayerManager& layers = members.layerManager;
+    auto layer =
+        std::make_unique<FailsOnce>(layers, "failing", LayerKind::ColorCorrection, nullptr);
+    std::atomic<bool>& armed = layer->armed;
+    {
+        const auto guard = layers.lockTree();
+        layers.findLayer<LayerDC_Builtin>()->appendChild(std::move(layer));
+    }
+    resetCounts();
+
+    gain = 2.0f;
+    armed = true;
+    display.requestFullUpdate();
+    settle();
+    ASSERT_EQ(handOvers, 0);
+
+    display.addDirtyRect({0, 0, 1, 1});
+    EXPECT_EQ(shownAt(10, 5), (Bytes{20, 20, 20}));
+}
+
 TEST_F(DisplayThread, RoundingNoiseCostsNoColumn)
 {
     view.setViewSize(1940, 10);
