@@ -47,15 +47,26 @@ public:
         if (!corrector)
             return;
 
-        corrector->begin(ColCor::kApplyForDisplay, true, kAnalysisColorSpace);
-        manager.announceBegin(x1, y1);
-        const int failure =
-            pixels ? MultiThreaded::run(&manager.members.threadManager, manager.workerCount) : 0;
-        corrector->end(ColCor::kApplyForDisplay);
-        manager.announceEnd(!failure && !manager.isAborted());
+        const bool succeeded = correctAllRows();
+        manager.announceEnd(succeeded && !manager.isAborted());
     }
 
 private:
+    /// Never throws, for a listener that has heard of the begin must hear of the end.
+    bool correctAllRows()
+    {
+        try {
+            ColCor* const correctors[] = {corrector.get()};
+            const TUtils::ColCorSeries series(correctors, ColCor::kApplyForDisplay, true,
+                                              kAnalysisColorSpace);
+            manager.announceBegin(x1, y1);
+            return !pixels ||
+                   MultiThreaded::run(&manager.members.threadManager, manager.workerCount) == 0;
+        } catch (...) {
+            return false;
+        }
+    }
+
     int run(std::atomic<int>& stop, std::atomic<int>&, int shareIndex, int shareCount) override
     {
         std::vector<Color> row(x1);

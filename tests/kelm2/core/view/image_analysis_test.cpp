@@ -15,6 +15,7 @@ public:
 
     std::string text;
     std::atomic<int> sum = 0;
+    std::atomic<bool> failsToBegin = false;
     Gate gate;
 
 private:
@@ -22,6 +23,8 @@ private:
     {
         text += "[" + std::to_string(width) + "x" + std::to_string(height) + "]";
         sum = 0;
+        if (failsToBegin)
+            throw std::bad_alloc();
     }
 
     void onAnalysisLayer(const Layer* entered, const Color* pixels, const Color*, int count, int,
@@ -59,6 +62,15 @@ TEST_F(ImageAnalysis, ShowsEachLayerItsInputOnceAndCanBeRestarted)
         EXPECT_EQ(log.sum, 1900);
         analysis.stop();
     }
+}
+
+TEST_F(ImageAnalysis, OneThatFailsStillEnds)
+{
+    log.failsToBegin = true;
+    log.attach(analysis);
+    analysis.start();
+    analysis.waitUntilIdle();
+    EXPECT_EQ(log.text, "[10x20]0");
 }
 
 TEST_F(ImageAnalysis, ALateListenerGetsOnlyTheNextAnalysis)
