@@ -24,8 +24,8 @@ using TUtils::TNRegionData;
 
 namespace {
 
-/// What a strip of one colour channel should come to.
-constexpr std::int64_t kStripBytes = 2 << 20;
+/// What a strip of one colour channel should come to: enough blocks to keep every thread busy.
+constexpr std::int64_t kStripBytes = 16 << 20;
 
 int getLinesPerBlock(Imf::Compression compression)
 {

@@ -149,9 +149,9 @@ TEST(ExrHalf, KeepsSignsInfinitiesAndNaNs)
 
 TEST_F(ExrWriting, WritesWideImagesInStripsOfWholeBlocks)
 {
-    const auto image = makeImage({0, 0, 1930, 210}, {rgbChannel()});
+    const auto image = makeImage({0, 0, 1930, 760}, {rgbChannel()});
     paintPattern(*image);
-    region = {RIRenderRegion::kRegion, 3, 9, 1920, 200};
+    region = {RIRenderRegion::kRegion, 3, 9, 1920, 750};
 
     ExrFile file;
     RecordingProgress progress;
@@ -161,9 +161,9 @@ TEST_F(ExrWriting, WritesWideImagesInStripsOfWholeBlocks)
     ASSERT_OK(file.WTRegion(image.get(), -1, 0, 0, &progress));
     ASSERT_OK(file.Close());
 
-    EXPECT_THAT(progress.steps, ElementsAre(96, 192, 200));
-    EXPECT_THAT(header(), HasSubstr("dataWindow (type box2i): (-97 -41) - (1822 158)"));
-    EXPECT_TRUE(holds(judgePixels("R,G,B"), *image, 0, {3, 9, 1923, 209}));
+    EXPECT_THAT(progress.steps, ElementsAre(736, 750));
+    EXPECT_THAT(header(), HasSubstr("dataWindow (type box2i): (-97 -41) - (1822 708)"));
+    EXPECT_TRUE(holds(judgePixels("R,G,B"), *image, 0, {3, 9, 1923, 759}));
 }
 
 TEST_F(ExrWriting, WritesTheMainPartFirstAndCountsTheRowsOfAll)
