@@ -12,6 +12,13 @@ namespace {
 
 constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
 
+// AddressSanitizer watches only the heap. Its large blocks are aligned and untouched like ours.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kMapsLargeBlocks = false;
+#else
+constexpr bool kMapsLargeBlocks = true;
+#endif
+
 std::size_t pageSize()
 {
     return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -54,7 +61,7 @@ std::byte* mapHugePages(std::size_t bytes)
 
 void LargeBlockDeleter::operator()(std::byte* block) const noexcept
 {
-    if (bytes < kHugePageSize)
+    if (bytes < kHugePageSize || !kMapsLargeBlocks)
         std::free(block);
     else
         ::munmap(block, bytes);
@@ -64,7 +71,11 @@ LargeBlock allocateLargeBlock(std::size_t bytes)
 {
     if (bytes == 0 || bytes > std::numeric_limits<std::size_t>::max() / 2)
         return nullptr;
-    return {bytes < kHugePageSize ? allocateFromHeap(bytes) : mapHugePages(bytes), {bytes}};
+    if (bytes < kHugePageSize)
+        return {allocateFromHeap(bytes), {bytes}};
+    if (!kMapsLargeBlocks)
+        return {static_cast<std::byte*>(std::calloc(bytes, 1)), {bytes}};
+    return {mapHugePages(bytes), {bytes}};
 }
 
 std::uint64_t physicalMemorySize()
