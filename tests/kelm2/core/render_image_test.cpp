@@ -3,6 +3,7 @@
 #include "image/region_data.h"
 #include "kelm2/core/view/render_view.h"
 #include "kelm2/history/history.h"
+#include "platform/memory.h"
 #include "tests/support/core/test_core.h"
 #include "tests/support/error_assertions.h"
 #include "tests/support/test_image.h"
@@ -151,6 +152,29 @@ TEST_F(RenderImage, SurvivesASetupThatCannotBeMet)
     EXPECT_EQ(image(), nullptr);
 
     channels.resize(2);
+    render(8, 4, kOrange);
+    EXPECT_EQ(readPixel(kRgbChannel, 0, 0), kOrange);
+}
+
+TEST_F(RenderImage, RefusesChannelsThatOnlyTogetherExceedMemory)
+{
+    // Leaves its pages untouched, so that a failure of this test does not exhaust the machine.
+    struct IdleChannel : TestChannel {
+        using TestChannel::TestChannel;
+        void clearRun(void*, int) override {}
+    } idle(ChannelSpec{"Light"});
+
+    constexpr int kSide = 8192;
+    TUtils::ChannelList many;
+    while (sizeof(TUtils::Color) * kSide * kSide * many.size() <= platform::physicalMemorySize())
+        many.append(&idle);
+
+    ImageSetup setup = makeSetup(kSide, kSide);
+    setup.channelList = &many;
+    core.setupImage(setup);
+    EXPECT_EQ(image(), nullptr);
+    core.renderFinished();
+
     render(8, 4, kOrange);
     EXPECT_EQ(readPixel(kRgbChannel, 0, 0), kOrange);
 }
