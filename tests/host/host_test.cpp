@@ -72,6 +72,13 @@ TEST_F(Host, EveryOutputRouteHoldsTheSamePixels)
     }
 }
 
+TEST_F(Host, AKilledRenderResumesToTheSamePixels)
+{
+    const ProgramResult result = runProgram(
+        {"python3", KELM_KILL_AND_RESUME, KELM_HOST, KELM_CONVERT, folder.path(), "4", "240x192"});
+    EXPECT_TRUE(result.succeeded()) << result;
+}
+
 TEST_F(Host, ANewcomersTourWorksWithRealPointerAndKeyEvents)
 {
 #ifdef KELM_SANITIZED
