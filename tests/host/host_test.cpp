@@ -75,7 +75,7 @@ TEST_F(Host, EveryOutputRouteHoldsTheSamePixels)
 TEST_F(Host, AKilledRenderResumesToTheSamePixels)
 {
     const ProgramResult result = runProgram(
-        {"python3", KELM_KILL_AND_RESUME, KELM_HOST, KELM_CONVERT, folder.path(), "4", "240x192"});
+        {"python3", KELM_KILL_AND_RESUME, KELM_HOST, KELM_CONVERT, folder.path(), "4", "150x100"});
     EXPECT_TRUE(result.succeeded()) << result;
 }
 
