@@ -3,6 +3,7 @@
 #include "tests/support/qt/test_window.h"
 
 #include <QCoreApplication>
+#include <QPixmapCache>
 #include <QTreeView>
 
 namespace kelm::test {
@@ -49,7 +50,10 @@ TEST(WindowSoak, EndsWithoutGrowth)
             selectRow(host.getWindow(), soak.pick(10));
         handleEvents();
     };
-    soak.run(useWindow, closeWindow);
+    soak.run(useWindow, [&] {
+        closeWindow();
+        QPixmapCache::clear();
+    });
 }
 
 } // namespace
