@@ -145,8 +145,12 @@ void ImageAnalysisManager::requestAnalysis()
 
 void ImageAnalysisManager::start()
 {
-    if (startThread(members.threadManager))
-        wake();
+    if (isRunning())
+        return;
+
+    // In this order a request that is already waiting does not bring a second analysis.
+    wake();
+    startThread(members.threadManager);
 }
 
 void ImageAnalysisManager::stop()
