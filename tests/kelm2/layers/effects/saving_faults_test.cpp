@@ -32,6 +32,7 @@ public:
                       nullptr);
         }
         set(*layers.findLayerByClass(layer_class::kExposure), "exposure", -1.75f);
+        settle();
     }
 
     void TestBody() override {}
@@ -83,6 +84,7 @@ TEST(Saving, ADecimalCommaChangesNothingThatIsWrittenOrReadBack)
             EXPECT_OK(save(folder.path(name)));
             texts.push_back(folder.read(name));
             EXPECT_OK(load(folder.path(name)));
+            workspace.settle(); // The denoiser is off until the run that a load asks for has ended.
             EXPECT_OK(save(folder.path(name)));
             texts.push_back(folder.read(name));
         }
