@@ -148,6 +148,42 @@ TEST_F(RenderViewTest, AHandleDragTellsTheHostAtTheRelease)
     }
 }
 
+// A frame of 100 by 60 view pixels with the default thickness 4, distance 4, tolerance 12 and
+// ratios 0.1, 0.2 and 0.2.
+TEST_F(RenderViewTest, LaysTheHandlesAroundTheFrame)
+{
+    using Editor = RenderRegionEditor;
+    RenderRegionProperties& preferences = members.userPreferences.renderRegion;
+    const Rect frame{100, 100, 200, 160};
+
+    preferences.regionCenterMove->setValue(true);
+    Editor::Handles handles = Editor::layoutHandles(preferences, frame);
+    EXPECT_EQ(handles[Editor::kLeft].draw[0], (Rect{92, 124, 96, 136}));
+    EXPECT_EQ(handles[Editor::kLeft].hit[0], (Rect{80, 124, 100, 136}));
+    EXPECT_EQ(handles[Editor::kRight].hit[0], (Rect{200, 124, 220, 136}));
+    EXPECT_EQ(handles[Editor::kTopLeft].draw[0], (Rect{92, 92, 110, 96}));
+    EXPECT_EQ(handles[Editor::kTopLeft].hit[1], (Rect{80, 84, 100, 106}));
+    EXPECT_EQ(handles[Editor::kBottomRight].draw[0], (Rect{190, 164, 208, 168}));
+    EXPECT_EQ(handles[Editor::kMoveCentre].hit[0], (Rect{116, 96, 184, 164}));
+    EXPECT_EQ(handles[Editor::kMoveBars].hit[0], Rect{});
+    EXPECT_EQ(Editor::hitTest(handles, {95, 95}), Editor::kTopLeft);
+    EXPECT_EQ(Editor::hitTest(handles, {90, 130}), Editor::kLeft);
+    EXPECT_EQ(Editor::hitTest(handles, {150, 130}), Editor::kMoveCentre);
+    EXPECT_EQ(Editor::getHandleBounds(handles, Editor::kTopLeft), (Rect{92, 92, 110, 106}));
+
+    // A small frame keeps the centre area near its middle.
+    EXPECT_EQ(Editor::layoutHandles(preferences, {0, 0, 30, 40})[Editor::kMoveCentre].hit[0],
+              (Rect{-16, -11, 46, 51}));
+
+    preferences.regionCenterMove->setValue(false);
+    handles = Editor::layoutHandles(preferences, frame);
+    EXPECT_EQ(handles[Editor::kMoveBars].draw[0], (Rect{115, 92, 135, 96}));
+    EXPECT_EQ(handles[Editor::kMoveBars].hit[1], (Rect{165, 80, 185, 100}));
+    EXPECT_EQ(handles[Editor::kMoveCentre].hit[0], Rect{});
+    EXPECT_EQ(Editor::hitTest(handles, {150, 130}), Editor::kNoHandle);
+    EXPECT_EQ(Editor::hitTest(handles, {170, 90}), Editor::kMoveBars);
+}
+
 TEST_F(RenderViewTest, MarksEachBucketOnce)
 {
     RegionsGenManager& regions = members.regionsGen;
