@@ -108,8 +108,6 @@ public:
 
     PropertyString* getNameProperty() const { return nameProperty; }
     PropertyBool* getEnableProperty() const { return enableProperty; }
-    PropertyBool* getExpandProperty() const { return expandProperty; }
-    PropertyBool* getExpandableProperty() const { return expandableProperty; }
 
     /// Hides or shows every property, and has their editors refreshed.
     void setPropertiesHidden(bool hidden);

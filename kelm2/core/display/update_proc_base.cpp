@@ -71,12 +71,6 @@ bool KELMCImageUpdateProcBase::isRunning() const
     return running;
 }
 
-bool KELMCImageUpdateProcBase::isPaused() const
-{
-    const std::scoped_lock guard(stateLock);
-    return paused;
-}
-
 bool KELMCImageUpdateProcBase::isBusy() const
 {
     const std::scoped_lock guard(stateLock);

@@ -41,7 +41,6 @@ public:
     bool resume();
 
     bool isRunning() const;
-    bool isPaused() const;
 
     /// Whether a pass is being worked.
     bool isBusy() const;

@@ -29,7 +29,6 @@ public:
     void build(const TUtils::Bezier::BezierFunction& curve);
 
     std::span<const Vector2d> getPoints() const { return points; }
-    std::span<const Segment> getCoefficients() const { return coefficients; }
 
     /// The outer segments go on beyond the knots. With fewer than two knots both give 0.
     float valueAt(float x) const;
