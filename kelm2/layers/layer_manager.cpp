@@ -152,4 +152,10 @@ void LayerManager::notifyLayerNeedsUIUpdate(Layer* layer) const
     notify(&LayerObserver::layerNeedsUIUpdate, layer);
 }
 
+void LayerManager::notifyLayerCommandFailed(Layer* layer, const char* caption,
+                                            const ErrorChain& error) const
+{
+    notify(&LayerObserver::layerCommandFailed, layer, caption, error);
+}
+
 } // namespace kelm

@@ -155,6 +155,7 @@ public:
     void notifyPropChanged(PropertyOwner* owner, Property* property) override;
     void notifyLayerDestroyed(Layer* layer) const;
     void notifyLayerNeedsUIUpdate(Layer* layer) const;
+    void notifyLayerCommandFailed(Layer* layer, const char* caption, const ErrorChain& error) const;
 
 private:
     const LayerClassEntry* findClass(std::string_view classId) const;

@@ -34,6 +34,10 @@ public:
     virtual void reloadRequested() {}
 
     virtual void displayProfileChanged(DisplayProfile) {}
+
+    /// A command that the user gave a layer, such as saving a preset, failed. `caption` is
+    /// translated. Sent on the thread that gave the command, with the tree locked.
+    virtual void layerCommandFailed(Layer*, const char* /*caption*/, const ErrorChain&) {}
 };
 
 } // namespace kelm

@@ -71,8 +71,10 @@ void LayerRef_Sorvel::onPropertyChanged(Property* property)
     if (property == allLights.on) {
         switchAllLights();
     } else if (property == saveProperty) {
-        if (const CharString path = saveProperty.load()->getValue(); !path.empty())
-            savePreset(path).ignore();
+        const CharString path = saveProperty.load()->getValue();
+        if (const ErrorChain error = path.empty() ? ErrorChain() : savePreset(path))
+            getLayerManager().notifyLayerCommandFailed(
+                this, translate("Sorvel preset export failed"), error);
     } else if (property == loadProperty) {
         loadPreset(loadProperty.load()->getValue()).ignore();
     } else if (property == resetProperty) {

@@ -1,5 +1,6 @@
 // The rows of real layers and preferences.
 #include "kelm2/core/preferences/user_preferences.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/qt/layers_tab_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "utils/kelm2/kelm2_qt/src/properties/rows/path_choices.h"
@@ -11,6 +12,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -188,6 +190,24 @@ TEST_F(LayerRows, SavingTwiceToOnePathWritesTwice)
         EXPECT_TRUE(QFile::remove(path.c_str())) << time;
     }
     EXPECT_FALSE(panel->findRow(sorvel.findProperty("save_path"))->findChild<QMenu*>());
+}
+
+TEST_F(LayerRows, AFailedPresetSaveIsShownAndKeepsTheEarlierFile)
+{
+    const Layer& sorvel = showSorvel(1);
+    folder.write("mix.sorvel", "earlier");
+
+    QString caption;
+    {
+        const DialogAnswer<QMessageBox> warning([&](QMessageBox& box) {
+            caption = box.windowTitle();
+            box.accept();
+        });
+        const FileSizeLimit fullDisk(0);
+        browse(sorvel, "save_path", folder.path("mix.sorvel"));
+    }
+    EXPECT_EQ(caption, "Sorvel preset export failed");
+    EXPECT_EQ(folder.read("mix.sorvel"), "earlier");
 }
 
 TEST_F(LayerRows, TheColourDialogIsLiveAndCancelRestoresTheFloats)

@@ -2,6 +2,8 @@
 
 #include "kelm2/layers/layer_manager.h"
 #include "utils/kelm2/kelm2_qt/src/common/box_layouts.h"
+#include "utils/kelm2/kelm2_qt/src/common/file_dialogs.h"
+#include "utils/kelm2/kelm2_qt/src/common/qt_text.h"
 #include "utils/kelm2/kelm2_qt/src/properties/qt_property_handler.h"
 #include "utils/kelm2/kelm2_qt/src/properties/row_builder.h"
 
@@ -143,6 +145,14 @@ void QtProperties::onAllPropertiesDeleted(PropertyOwner* owner)
 void QtProperties::layerDestroyed(Layer* layer)
 {
     retireRows(layer, nullptr);
+}
+
+/// Shown from the event loop, once the command's property write and the tree's lock are over.
+void QtProperties::layerCommandFailed(Layer*, const char* caption, const ErrorChain& error)
+{
+    dispatcher.post([this, caption = toQString(caption), text = toQString(error.message())] {
+        showWarning(window(), caption, text);
+    });
 }
 
 void QtProperties::retireRows(const PropertyOwner* owner, const Property* property)

@@ -55,6 +55,7 @@ private:
     void onPropertyChanged(PropertyOwner* owner, Property* property) override;
     void onUpdateUI(Property* property) override;
     void layerDestroyed(Layer* layer) override;
+    void layerCommandFailed(Layer* layer, const char* caption, const ErrorChain& error) override;
 
     Rows findRows(const PropertyOwner* owner, const Property* property) const;
     void refreshRows(const PropertyOwner* owner, const Property* property,
