@@ -1,9 +1,11 @@
 #include "tests/utils/kelm2_qt/history/pane_fixture.h"
 
 #include "kelm2/core/view/shown_image.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/qt/test_window.h"
 
 #include <QMenu>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTextEdit>
 
@@ -74,6 +76,28 @@ TEST_F(Pane, NoteIsTypedInPlaceAndOutlastsASave)
     EXPECT_FALSE(editor);
     EXPECT_STREQ(history.findItemData(id)->note.ptr(), "one\ntwo");
     EXPECT_EQ(list.model()->index(1, 0).data(Qt::ToolTipRole), "one\ntwo");
+}
+
+TEST_F(Pane, ANoteThatCannotBeStoredIsReported)
+{
+    const int id = addItems(1)[0];
+    click(getCell(0).center(), {}, Qt::MiddleButton);
+    QTextEdit* const editor = pane.findChild<QTextEdit*>();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, "lost");
+
+    QString caption;
+    {
+        const DialogAnswer<QMessageBox> warning([&](QMessageBox& box) {
+            caption = box.windowTitle();
+            box.accept();
+        });
+        const FileSizeLimit fullDisk(0);
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        settle();
+    }
+    EXPECT_EQ(caption, "History note not saved");
+    EXPECT_TRUE(history.findItemData(id)->note.empty());
 }
 
 TEST_F(Pane, LoadsAndRemovesWhatTheUserPicks)

@@ -5,6 +5,7 @@
 #include "kelm2/core/preferences/user_preferences.h"
 #include "kelm2/history/history.h"
 #include "utils/kelm2/kelm2_qt/src/common/box_layouts.h"
+#include "utils/kelm2/kelm2_qt/src/common/file_dialogs.h"
 #include "utils/kelm2/kelm2_qt/src/common/qt_text.h"
 #include "utils/kelm2/kelm2_qt/src/common/ui_context.h"
 #include "utils/kelm2/kelm2_qt/src/history/qt_history_item_delegate.h"
@@ -63,6 +64,9 @@ QtHistory::QtHistory(CoreMembers& members, const UIContext& ui, QWidget* parent)
     connect(list, &QWidget::customContextMenuRequested, this, &QtHistory::showContextMenu);
     connect(list, &QListView::doubleClicked, this,
             [this](const QModelIndex& index) { history.loadIntoFrameBuffer(getItemId(index)); });
+    // Queued, so that the editor has closed before the warning asks for the user's attention.
+    connect(list, &QtHistoryList::noteNotStored, this, &QtHistory::showNoteFailure,
+            Qt::QueuedConnection);
 
     PropertyObserver::attach(members.userPreferences);
     HistoryObserver::attach(history);
@@ -100,6 +104,12 @@ void QtHistory::createMenu(const UIContext& ui)
 
     menu->addSeparator();
     addEntry("重载历史", [this] { history.scanHistoryFolder(); });
+}
+
+void QtHistory::showNoteFailure(const QString& reason)
+{
+    showWarning(window(), toQString(members.localization.translate("History note not saved")),
+                reason);
 }
 
 void QtHistory::showContextMenu(const QPoint& pos)

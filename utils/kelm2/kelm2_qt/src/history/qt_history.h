@@ -57,6 +57,7 @@ private:
 
     void createMenu(const UIContext& ui);
     void showContextMenu(const QPoint& pos);
+    void showNoteFailure(const QString& reason);
     int getCurrentId() const;
 
     void applyPreference(const Property* property);

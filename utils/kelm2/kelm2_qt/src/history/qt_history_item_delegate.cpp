@@ -93,7 +93,8 @@ void QtHistoryItemDelegate::setModelData(QWidget* editor, QAbstractItemModel*,
                                          const QModelIndex& index) const
 {
     const QString note = static_cast<NoteTextEdit*>(editor)->toPlainText();
-    history.setImageNote(getItemId(index), toCharString(note)).ignore();
+    if (const ErrorChain error = history.setImageNote(getItemId(index), toCharString(note)))
+        Q_EMIT noteNotStored(toQString(error.message()));
 }
 
 void QtHistoryItemDelegate::updateEditorGeometry(QWidget* editor,

@@ -39,6 +39,10 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+Q_SIGNALS:
+    /// Sent while the editor is still open, with the newest record's message.
+    void noteNotStored(const QString& reason) const;
+
 private:
     void paintCell(QPainter& painter, const QStyleOptionViewItem& option,
                    const QModelIndex& index) const;

@@ -28,6 +28,7 @@ QtHistoryList::QtHistoryList(History& history, const HistoryProperties& props, c
     setHorizontalScrollMode(ScrollPerPixel);
     setVerticalScrollMode(ScrollPerPixel);
     setItemDelegate(delegate);
+    connect(delegate, &QtHistoryItemDelegate::noteNotStored, this, &QtHistoryList::noteNotStored);
 
     setDragDropMode(NoDragDrop);
     setEditTriggers(NoEditTriggers);

@@ -34,6 +34,10 @@ public:
     /// Opens the note editor over the cell; nothing for an invalid index.
     void editNote(const QModelIndex& index);
 
+Q_SIGNALS:
+    /// The note that was typed could not be written to the item's file.
+    void noteNotStored(const QString& reason);
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
