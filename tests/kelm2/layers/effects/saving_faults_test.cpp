@@ -1,12 +1,16 @@
 // What the user saves, on a disk that fills up and in a host with a decimal comma.
 #include "kelm2/core/preferences/user_preferences.h"
+#include "kelm2/core/view/render_view.h"
 #include "kelm2/layers/display/display_correction_layer.h"
 #include "kelm2/properties/curves/multi_curve_bezier.h"
 #include "tests/kelm2/layers/effects/effects_fixture.h"
 #include "tests/support/error_assertions.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/german_locale.h"
+#include "tests/support/memory_streams.h"
 #include "tests/support/temp_folder.h"
+
+#include <clocale>
 
 namespace kelm::test {
 namespace {
@@ -92,12 +96,27 @@ TEST(Saving, ADecimalCommaChangesNothingThatIsWrittenOrReadBack)
         workspace.members.userPreferences.renderView.zoomMultiplier->setValue(1.75f);
         EXPECT_OK(workspace.core.loadUserPreferences(workspace.core.saveUserPreferences()));
         texts.push_back(workspace.core.saveUserPreferences().toStdString());
+
+        // The host stores these with its scene: the layers, a render region and the actions.
+        workspace.members.renderView.setRenderRegion({0.125, 0.25, 0.875, 1.0}, true);
+        const auto saveScene = [&workspace] {
+            PMemStream stream;
+            EXPECT_OK(stream.Open());
+            EXPECT_OK(workspace.core.saveSceneSettings(stream));
+            return contentsOf(stream);
+        };
+        texts.push_back(saveScene());
+        PBufStream scene = streamOf(texts.back());
+        EXPECT_OK(workspace.core.loadSceneSettings(scene));
+        workspace.settle();
+        texts.push_back(saveScene());
         return texts;
     };
 
     const std::vector<std::string> plain = saveAndReload();
     const GermanLocale german;
     EXPECT_EQ(saveAndReload(), plain);
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "de_DE.UTF-8");
 }
 
 } // namespace
