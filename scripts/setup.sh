@@ -16,7 +16,7 @@ for group in "$@"; do
     case $group in
         run) ;;
         test) packages+=(libgtest-dev libgmock-dev python3 locales openexr openimageio-tools
-                         icc-profiles-free xvfb xauth xdotool x11-apps) ;;
+                         imagemagick icc-profiles-free xvfb xauth xdotool x11-apps) ;;
         lint) packages+=(clang-format clang-tidy) ;;
         bench) packages+=(libbenchmark-dev libopenimageio-dev) ;;
         fuzz) packages+=(clang-16 libclang-rt-16-dev llvm-16) ;;

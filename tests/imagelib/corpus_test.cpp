@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kelm::test {
 namespace {
 
 constexpr float kExact = 2e-7f;
 constexpr float kByteStep = 1.001f / 255;
+constexpr float kTwoByteSteps = 2 * kByteStep;
 
 struct CorpusFolder {
     std::string name;
@@ -22,6 +24,11 @@ struct CorpusFolder {
     std::vector<std::string> refused = {};
     std::vector<std::string> unlike = {};  ///< Rightly differ from what the judge reads.
     std::vector<std::string> rounded = {}; ///< Rescaled by the judge or cut to 8 bits by us.
+    std::vector<std::string> steps = {};   ///< Interpolated by the judge in whole 8-bit steps.
+
+    // Where oiiotool hangs on files or misreads them, ImageMagick or a decoder by hand judges.
+    std::vector<std::string> byMagick = {};
+    std::vector<std::string> byHand = {};
 };
 
 void PrintTo(const CorpusFolder& folder, std::ostream* out)
@@ -58,6 +65,15 @@ std::vector<Rgba> readReference(const std::string& path)
     return pixels;
 }
 
+/// Floats in RGBA order, row by row from the top; empty when the file does not hold `count` pixels.
+std::vector<Rgba> readRawReference(const std::string& path, std::size_t count)
+{
+    const std::string bytes = readFile(path);
+    std::vector<Rgba> pixels(bytes.size() / sizeof(Rgba) == count ? count : 0);
+    std::memcpy(pixels.data(), bytes.data(), pixels.size() * sizeof(Rgba));
+    return pixels;
+}
+
 /// Relative for values above 1.
 float largestDifference(const std::vector<Rgba>& a, const std::vector<Rgba>& b)
 {
@@ -86,21 +102,50 @@ protected:
                             folder.path(std::to_string(index++) + ".exr")});
         return runProgram(command);
     }
+
+    /// Without a choice of layer or alpha channel, the merged image of a PSD file is read opaque.
+    static std::string alphaOption(const std::string& path)
+    {
+        return isListed(path, {".psd"}) ? "off" : "on";
+    }
+
+    /// The first image of the file, or its composite, as the other judge reads it. Where a PSD
+    /// document is transparent, its merged colours are stored blended with white, and stay so.
+    std::vector<Rgba> readWithOtherJudge(const std::string& path, bool byHand)
+    {
+        const std::string out = folder.path("judged.rgba");
+        const ProgramResult judge =
+            byHand ? runProgram({"python3", KELM_DECODE_BY_HAND, path, out})
+                   : runProgram({"convert", "-define", "psd:alpha-unblend=off", path + "[0]",
+                                 "-alpha", alphaOption(path), "-depth", "32", "-define",
+                                 "quantum:format=floating-point", "-endian", "LSB", "RGBA:" + out});
+        EXPECT_TRUE(judge.succeeded()) << judge;
+        return readRawReference(out, sink.pixels.size());
+    }
 };
 
-TEST_P(Corpus, ValidFilesAgreeWithOiiotool)
+TEST_P(Corpus, ValidFilesAgreeWithAnotherReader)
 {
     SKIP_WITHOUT_CORPUS();
-    const auto& [name, refused, unlike, rounded] = GetParam();
+    const auto& [name, refused, unlike, rounded, steps, byMagick, byHand] = GetParam();
+
+    const auto tolerance = [&](const std::string& path) {
+        return isListed(path, steps) ? kTwoByteSteps : isListed(path, rounded) ? kByteStep : kExact;
+    };
 
     std::vector<std::string> compared;
     for (const std::string& path : corpusFiles(name)) {
-        if (isListed(path, refused))
+        if (isListed(path, refused)) {
             EXPECT_TRUE(LoadImageFileBasic(path.c_str(), sink)) << path;
-        else if (isListed(path, unlike))
+        } else if (isListed(path, unlike)) {
             EXPECT_OK(LoadImageFileBasic(path.c_str(), sink)) << path;
-        else
+        } else if (isListed(path, byHand) || isListed(path, byMagick)) {
+            EXPECT_OK(LoadImageFileBasic(path.c_str(), sink)) << path;
+            const auto reference = readWithOtherJudge(path, isListed(path, byHand));
+            EXPECT_LE(largestDifference(sink.pixels, reference), tolerance(path)) << path;
+        } else {
             compared.push_back(path);
+        }
     }
 
     if (compared.empty())
@@ -111,9 +156,7 @@ TEST_P(Corpus, ValidFilesAgreeWithOiiotool)
     for (int index = 0; const std::string& path : compared) {
         const auto reference = readReference(folder.path(std::to_string(index++) + ".exr"));
         EXPECT_OK(LoadImageFileBasic(path.c_str(), sink)) << path;
-        EXPECT_LE(largestDifference(sink.pixels, reference),
-                  isListed(path, rounded) ? kByteStep : kExact)
-            << path;
+        EXPECT_LE(largestDifference(sink.pixels, reference), tolerance(path)) << path;
     }
 }
 
@@ -161,16 +204,25 @@ const CorpusFolder kFolders[] = {
      .rounded = {"-06", "-10", "-12", "-14", "palette", "jello", "separated"}},
     {.name = "jpeg", .unlike = {"YCbCrK", "cmyk"}},
     {.name = "sgi", .rounded = {"16"}},
-    // "long-runs" calls its plain pixels run-length data, and the judge reads plain ones as black.
-    {.name = "pic", .refused = {"long-runs"}, .unlike = {"uncompressed"}},
+    // "long-runs" calls its plain pixels run-length data, and oiiotool reads plain ones as black.
+    {.name = "pic", .refused = {"long-runs"}, .byHand = {"uncompressed"}},
     {.name = "hdr"},
-    // The judge hangs at random on these files.
-    {.name = "psd", .refused = {"multichannel"}, .unlike = {".psd"}},
-    // The judge overflows when it divides by alpha, shows lone alpha as grey and joins cube faces.
+    // oiiotool hangs at random on these files, and ImageMagick reads no indexed ones.
+    {.name = "psd",
+     .refused = {"multichannel"},
+     .rounded = {"16", "32"},
+     .byMagick = {".psd"},
+     .byHand = {"indexed", "index_color"}},
+    // The usual writers of 10-10-10-2 files exchange red and blue, which we undo. oiiotool
+    // overflows when it divides by alpha, shows lone alpha as grey and joins cube faces, and
+    // ImageMagick reads neither of the first two.
     {.name = "dds",
      .refused = {"bc4", "bc5", "bc7"},
-     .unlike = {"DXT2", "DXT4", "rgba102", "rgb10a2", "dds_a8.", "cubemap"},
-     .rounded = {"DXT", "_bc", "5551", "r5g6b5", "rgb332"}},
+     .unlike = {"rgba102", "rgb10a2"},
+     .rounded = {"DXT", "_bc", "5551", "r5g6b5", "rgb332"},
+     .steps = {"cubemap"},
+     .byMagick = {"cubemap"},
+     .byHand = {"DXT2", "DXT4", "dds_a8."}},
     {.name = "exr"},
 };
 

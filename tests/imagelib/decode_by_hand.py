@@ -1,0 +1,152 @@
+"""Decodes the few image files that no program here reads right, straight from their bytes.
+
+Usage: decode_by_hand.py IN OUT
+
+OUT receives float32 RGBA, little-endian, row by row from the top: Softimage PIC files of
+uncompressed packets, DDS files of premultiplied DXT2 or DXT4 blocks or of alpha alone, each by its
+first surface, and the merged image of indexed PSD files, opaque. Anything else is refused, so that
+a file is never judged by a guess.
+"""
+
+import struct
+import sys
+
+
+def decode_pic(data):
+    width, height = struct.unpack_from(">HH", data, 92)
+    packets, offset, chained = [], 104, True
+    while chained:
+        chained, size, kind, mask = data[offset : offset + 4]
+        offset += 4
+        if size != 8 or kind != 0:
+            raise ValueError("only uncompressed packets of 8-bit channels are decoded")
+        packets.append([i for i, bit in enumerate((0x80, 0x40, 0x20, 0x10)) if mask & bit])
+
+    pixels = []
+    for _ in range(height):
+        row = [[0.0, 0.0, 0.0, 1.0] for _ in range(width)]
+        for channels in packets:
+            for pixel in row:
+                for channel in channels:
+                    pixel[channel] = data[offset] / 255
+                    offset += 1
+        pixels += row
+    return width, height, pixels
+
+
+def expand565(word):
+    return [(word >> 11) / 31, (word >> 5 & 63) / 63, (word & 31) / 31]
+
+
+def colour_block(block):
+    first, second, indices = struct.unpack_from("<HHI", block)
+    ends = [expand565(first), expand565(second)]
+    thirds = [[(2 * a + b) / 3 for a, b in zip(*ends)], [(a + 2 * b) / 3 for a, b in zip(*ends)]]
+    palette = ends + thirds
+    return [palette[indices >> 2 * i & 3] for i in range(16)]
+
+
+def explicit_alpha(block):
+    values = int.from_bytes(block[:8], "little")
+    return [(values >> 4 * i & 15) / 15 for i in range(16)]
+
+
+def interpolated_alpha(block):
+    first, second = block[0] / 255, block[1] / 255
+    if block[0] > block[1]:
+        palette = [first, second] + [((7 - i) * first + i * second) / 7 for i in range(1, 7)]
+    else:
+        fifths = [((5 - i) * first + i * second) / 5 for i in range(1, 5)]
+        palette = [first, second] + fifths + [0.0, 1.0]
+    indices = int.from_bytes(block[2:8], "little")
+    return [palette[indices >> 3 * i & 7] for i in range(16)]
+
+
+def decode_dds(data):
+    height, width = struct.unpack_from("<II", data, 12)
+    flags, four_cc, bits = struct.unpack_from("<I4sI", data, 80)
+    alpha_mask = struct.unpack_from("<I", data, 104)[0]
+    offset = 128
+
+    if flags == 0x2 and bits == 8 and alpha_mask == 0xFF:
+        pixels = [[0.0, 0.0, 0.0, value / 255] for value in data[offset : offset + width * height]]
+        return width, height, pixels
+
+    alphas = {b"DXT2": explicit_alpha, b"DXT4": interpolated_alpha}
+    if not flags & 0x4 or four_cc not in alphas:
+        raise ValueError("only DXT2, DXT4 and alpha alone are decoded")
+
+    pixels = [None] * (width * height)
+    for top in range(0, height, 4):
+        for left in range(0, width, 4):
+            block = data[offset : offset + 16]
+            offset += 16
+            colours, alpha = colour_block(block[8:]), alphas[four_cc](block)
+            for i in range(16):
+                x, y = left + i % 4, top + i // 4
+                if x < width and y < height:
+                    # Premultiplied: the colour is divided back out where there is coverage.
+                    a = alpha[i]
+                    rgb = [c / a for c in colours[i]] if a > 0.000001 else colours[i]
+                    pixels[y * width + x] = rgb + [a]
+    return width, height, pixels
+
+
+def unpack_bits(data, offset, length):
+    """One row of PackBits data: a count byte n, then n + 1 bytes, or one byte 1 - n times."""
+    row, end = bytearray(), offset + length
+    while offset < end:
+        count = data[offset]
+        offset += 1
+        if count < 128:
+            row += data[offset : offset + count + 1]
+            offset += count + 1
+        elif count > 128:
+            row += data[offset : offset + 1] * (257 - count)
+            offset += 1
+    return row
+
+
+def decode_psd(data):
+    channels, height, width, depth, mode = struct.unpack_from(">12xHIIHH", data)
+    if mode != 2 or depth != 8:
+        raise ValueError("only indexed PSD files are decoded")
+    palette_length = struct.unpack_from(">I", data, 26)[0]
+    palette = data[30 : 30 + palette_length]
+    offset = 30 + palette_length
+    for _ in ("image resources", "layers and masks"):
+        offset += 4 + struct.unpack_from(">I", data, offset)[0]
+
+    compression = struct.unpack_from(">H", data, offset)[0]
+    offset += 2
+    if compression == 0:
+        indices = data[offset : offset + width * height]
+    elif compression == 1:
+        lengths = struct.unpack_from(f">{channels * height}H", data, offset)
+        offset += 2 * channels * height
+        indices = bytearray()
+        for length in lengths[:height]:
+            indices += unpack_bits(data, offset, length)
+            offset += length
+    else:
+        raise ValueError("only raw and PackBits data are decoded")
+
+    # The palette holds all the reds, then all the greens, then all the blues.
+    pixels = [[palette[i] / 255, palette[256 + i] / 255, palette[512 + i] / 255, 1.0]
+              for i in indices]
+    return width, height, pixels
+
+
+def main():
+    data = open(sys.argv[1], "rb").read()
+    decoders = {b"\x53\x80\xf6\x34": decode_pic, b"DDS ": decode_dds, b"8BPS": decode_psd}
+    decode = decoders.get(data[:4])
+    if not decode:
+        sys.exit("not a file that is decoded by hand")
+    width, height, pixels = decode(data)
+    with open(sys.argv[2], "wb") as out:
+        out.write(b"".join(struct.pack("<4f", *pixel) for pixel in pixels))
+    print(width, height)
+
+
+main()
