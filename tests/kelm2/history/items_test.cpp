@@ -5,6 +5,7 @@
 #include "kelm2/core/view/shown_image.h"
 #include "kelm2/history/history_load_proc.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/german_locale.h"
 
 #include <filesystem>
 #include <thread>
@@ -159,6 +160,34 @@ TEST_F(Items, NoteIsShownOnlyOnceItIsStored)
     ASSERT_OK(history.setImageNote(item->id, std::string(2000, 'x').c_str()));
     EXPECT_EQ(readInNewCore(), std::string(1023, 'x'));
     EXPECT_EQ(getSize(), size);
+}
+
+TEST(HistoryFile, NoteAndLayersComeBackUnderADecimalComma)
+{
+    const GermanLocale german;
+    const HistoryFolders folders;
+    constexpr const char* kNote = "0.5 EV, 0,5 EV";
+    {
+        TestCore host;
+        HistoryDriver driver(host, folders.folder.path());
+        ErrorChain error;
+        Layer* const layer =
+            host.members.layerManager.createLayer(layer_class::kExposure, {}, error);
+        ASSERT_TRUE(layer) << error;
+        layer->findProperty<PropertyFloat>("exposure")->setValue(-1.75f);
+        ASSERT_OK(driver.history.setImageNote(driver.saveRender(Color(0.25f))->id, kNote));
+    }
+
+    TestCore host;
+    HistoryDriver driver(host, folders.folder.path());
+    const HistoryItemRef item = driver.getNewest();
+    ASSERT_TRUE(item && item->data);
+    EXPECT_STREQ(item->data->note.ptr(), kNote);
+
+    ASSERT_OK(driver.history.loadLayers(item->id));
+    const Layer* const layer = host.members.layerManager.findLayerByClass(layer_class::kExposure);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->findProperty<PropertyFloat>("exposure")->getValue(), -1.75f);
 }
 
 TEST_F(Items, LoadBringsBackTheImageOrOnlyItsLayers)
