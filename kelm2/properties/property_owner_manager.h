@@ -12,7 +12,7 @@ class PropertyOwnerManager : public Observed<PropertyObserver> {
 public:
     /// Borrows `localization`, which outlives the manager.
     explicit PropertyOwnerManager(LocalizationManager& localization);
-    virtual ~PropertyOwnerManager();
+    ~PropertyOwnerManager() override;
 
     virtual void notifyPropAdded(Property* property);
     virtual void notifyPropRemoved(Property* property);
