@@ -67,8 +67,8 @@ PictureChannels chooseChannels(const Imf::ChannelList& channels)
 ImgInfo exrReadInfo(const Imf::Header& header, const PictureChannels& picture)
 {
     // OpenEXR has checked that the sides of both windows fit an int.
-    const Imath::Box2i data = header.dataWindow();
-    const Imath::Box2i display = header.displayWindow();
+    const Imath::Box2i& data = header.dataWindow();
+    const Imath::Box2i& display = header.displayWindow();
     const int channels = (picture.isGrey() ? 1 : 3) + picture.hasAlpha;
     return {.width = data.size().x + 1,
             .height = data.size().y + 1,
