@@ -11,7 +11,6 @@ namespace {
 using TUtils::Color;
 using TUtils::MappingMode;
 using TUtils::PixelBufferInterface;
-using TUtils::PixelQuery;
 using Lines = std::vector<std::string>;
 
 /// Reads the first pixel.
