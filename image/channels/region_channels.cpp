@@ -22,6 +22,7 @@ CharString nameOf(const RegionChannelCallback* callback)
 void bind(Channel& channel, RegionChannelCallback& callback)
 {
     channel.callback = &callback;
+    channel.alias = callback.alias();
     channel.flags = callback.flags();
     channel.sampleSize = channel.hasFlag(kChannelNoSampleSlot) ? 0 : getDataTypeSize(channel.type);
 }
@@ -116,7 +117,6 @@ int TNRegionData::addChannel(RegionChannelCallback* callback)
     Channel channel;
     channel.type = callback->dataType();
     channel.name = callback->name();
-    channel.alias = callback->alias();
     bind(channel, *callback);
     for (const Channel& earlier : channels)
         channel.sampleOffset += earlier.sampleSize;

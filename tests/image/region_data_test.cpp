@@ -228,8 +228,11 @@ TEST(SetChannels, FollowsTheListAndKeepsSurvivingPixels)
     EXPECT_EQ(pixelAt<ColorRgba>(*image, 3, 1, 1), ColorRgba{});
     EXPECT_EQ(pixelAt(*image, 4, 1, 1) + pixelAt(*image, 5, 1, 1), Color(5.0f));
     EXPECT_EQ(pixelAt<float>(*image, 6, 1, 1), 2.0f);
-    for (int index = 0; index < image->getChannelCount(); ++index)
+    for (int index = 0; index < image->getChannelCount(); ++index) {
         EXPECT_EQ(image->getChannel(index)->callback, after.list[index]);
+        EXPECT_EQ(image->getChannel(index)->alias, after.list[index]->alias()) << index;
+    }
+    EXPECT_EQ(image->findChannelByAlias(23), 5);
     expectSeparateSlots(*image);
 
     image->swapChannels(2, 6);
@@ -263,6 +266,17 @@ TEST(SetChannels, ReportsALayoutThatCannotBeKept)
         EXPECT_EQ(image->findChannelByAlias(kAliasAlpha), 1);
         expectSeparateSlots(*image);
     }
+}
+
+TEST(SetChannels, AKeptChannelTakesItsNewAlias)
+{
+    TestChannels channels({rgbChannel(), alphaChannel(), {"z", DataType::Float, 20}});
+    auto image = makeImage({0, 0, 2, 2}, channels.list);
+    channels[2].channelAlias = 21;
+
+    EXPECT_FALSE(image->setChannels(channels.list));
+    EXPECT_EQ(image->findChannelByAlias(21), 2);
+    EXPECT_EQ(image->findChannelByAlias(20), -1);
 }
 
 TEST(SetChannels, ForgetsACallbackThatIsBackWithAWiderType)
