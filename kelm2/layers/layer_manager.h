@@ -131,6 +131,8 @@ public:
     void treeToJson(JsonValue& out, JsonAllocator& allocator) const;
 
     void writeSceneSettings(JsonValue& out, JsonAllocator& allocator) const;
+
+    /// This and every load without `preview` end a preview, keeping the tree that they load.
     void loadFromSceneSettings(const JsonValue& tree);
 
     ErrorChain saveToStream(PStream& stream) const;
@@ -166,6 +168,9 @@ private:
     void layerToJson(const Layer& layer, JsonValue& out, JsonAllocator& allocator) const;
     std::unique_ptr<Layer> instantiateFromJson(const JsonValue& value);
     void layerFromJson(Layer& layer, const JsonValue& value);
+
+    /// Under the lock. A preview stays as it is.
+    void replaceTree(const JsonValue& tree);
     void finishReload();
 
     CoreMembers& members;

@@ -89,6 +89,14 @@ void LayerManager::layerFromJson(Layer& layer, const JsonValue& value)
 void LayerManager::loadFromSceneSettings(const JsonValue& tree)
 {
     const auto guard = lockTree();
+
+    // Ending the preview must not bring back the tree from before it in place of this one.
+    discardPendingTree();
+    replaceTree(tree);
+}
+
+void LayerManager::replaceTree(const JsonValue& tree)
+{
     deleteLayer(root.get(), true);
 
     // The new tree stays out of reach of the observers until it is whole.
@@ -130,11 +138,16 @@ ErrorChain LayerManager::loadLayersFile(TextRef path, bool preview)
     }
 
     const auto guard = lockTree();
-    if (preview && !previewActive) {
+    if (!preview) {
+        loadFromSceneSettings(document);
+        return {};
+    }
+
+    if (!previewActive) {
         setAsideRoot = std::move(root);
         previewActive = true;
     }
-    loadFromSceneSettings(document);
+    replaceTree(document);
     return {};
 }
 

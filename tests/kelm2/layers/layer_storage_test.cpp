@@ -46,7 +46,25 @@ public:
         return manager.loadFromStream(stream);
     }
 
+    /// Saves the tree as a file, as scene settings and as a stream, and loads each of them back.
+    std::vector<std::function<void()>> saveForEveryLoad()
+    {
+        const std::string path = folder.path("saved.kelml");
+        EXPECT_OK(manager.saveLayersFile(path));
+        manager.writeSceneSettings(scene, scene.GetAllocator());
+        EXPECT_OK(stream.Open());
+        EXPECT_OK(manager.saveToStream(stream));
+
+        return {
+            [this, path] { EXPECT_OK(manager.loadLayersFile(path, false)); },
+            [this] { manager.loadFromSceneSettings(scene); },
+            [this] { EXPECT_OK(loadStream(contentsOf(stream))); },
+        };
+    }
+
     TempFolder folder;
+    JsonDocument scene;
+    FakeStream stream;
 };
 
 TEST_F(LayerStorageTest, ATreeSurvivesFileSceneSettingsAndStream)
@@ -54,20 +72,7 @@ TEST_F(LayerStorageTest, ATreeSurvivesFileSceneSettingsAndStream)
     addNestedLayers();
     const std::string expected = treeText();
 
-    const std::string path = folder.path("saved.kelml");
-    ASSERT_OK(manager.saveLayersFile(path));
-    JsonDocument scene;
-    manager.writeSceneSettings(scene, scene.GetAllocator());
-    FakeStream stream;
-    ASSERT_OK(stream.Open());
-    ASSERT_OK(manager.saveToStream(stream));
-
-    const std::function<void()> loads[] = {
-        [&] { EXPECT_OK(manager.loadLayersFile(path, false)); },
-        [&] { manager.loadFromSceneSettings(scene); },
-        [&] { EXPECT_OK(loadStream(contentsOf(stream))); },
-    };
-    for (const auto& loadSaved : loads) {
+    for (const auto& loadSaved : saveForEveryLoad()) {
         ASSERT_EQ(load("{}"), kDefaultOutline);
         LayerLog log(manager);
         loadSaved();
@@ -82,7 +87,7 @@ import json, sys
 tree = json.load(open(sys.argv[1], encoding="utf-8"))
 outer = tree["sub-layers"][0]["sub-layers"][-1]
 print(*tree, tree["Version"], tree["class"], *outer, outer["properties"]["opacity"]))",
-                        {path}),
+                        {folder.path("saved.kelml")}),
               "Version class properties sub-layers 1 root class properties sub-layers 0.25\n");
 }
 
@@ -154,6 +159,22 @@ TEST_F(LayerStorageTest, PreviewsEndWithTheFirstTreeOrThePreviewedOne)
     manager.applyPendingTree(true);
     EXPECT_EQ(outline(*manager.getRoot()), kDefaultOutline);
     EXPECT_EQ(manager.getSourceEffectLink().getFolder(), &sourceFolder());
+}
+
+TEST_F(LayerStorageTest, ATreeLoadedDuringAPreviewOutlastsIt)
+{
+    const std::string preset = folder.write("preset.kelml", "{}");
+    addNestedLayers();
+    const std::string loaded = outline(*manager.getRoot());
+
+    for (const auto& loadDuringPreview : saveForEveryLoad()) {
+        ASSERT_EQ(load("{}"), kDefaultOutline);
+        ASSERT_OK(manager.loadLayersFile(preset, true));
+        loadDuringPreview();
+
+        manager.applyPendingTree(true);
+        EXPECT_EQ(outline(*manager.getRoot()), loaded);
+    }
 }
 
 TEST_F(LayerStorageTest, SavesAndCompilesWhileAnotherThreadEdits)
