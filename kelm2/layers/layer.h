@@ -82,6 +82,10 @@ public:
     /// The layer's tree, which a preview had set aside, is the current one again.
     virtual void onTreeRestored() {}
 
+    /// The "enable" that a saved tree holds: what the user set, also while the layer has switched
+    /// itself off for a time.
+    virtual bool isEnabledAsSaved() const { return isEnabled(); }
+
     /// Deletes every property. Call it under the manager's lock.
     virtual void removeAllProperties();
 

@@ -3,6 +3,7 @@
 
 #include "foundation/json/json.h"
 #include "kelm2/layers/display/display_correction_layer.h"
+#include "kelm2/properties/property.h"
 
 namespace kelm {
 namespace {
@@ -20,6 +21,11 @@ void LayerManager::layerToJson(const Layer& layer, JsonValue& out, JsonAllocator
 {
     JsonValue properties;
     layer.toJSON(properties, allocator);
+    if (const PropertyBool* enable = layer.getEnableProperty()) {
+        const auto saved = properties.FindMember(enable->getName().ptr());
+        if (saved != properties.MemberEnd())
+            saved->value.SetBool(layer.isEnabledAsSaved());
+    }
 
     JsonValue children(rapidjson::kArrayType);
     for (int i = 0; i < layer.getChildCount(); ++i) {

@@ -89,10 +89,11 @@ bool LayerPostEffectCommon::isLayerProperty(const Property* property) const
 
 void LayerPostEffectCommon::followEffectSwitch(bool on)
 {
-    if (on)
-        switchedOn = true;
-    else
+    switchedOn = on;
+    if (!on) {
+        wasOn = false;
         setEnabledQuietly(false);
+    }
 }
 
 void LayerPostEffectCommon::requestUpdate()

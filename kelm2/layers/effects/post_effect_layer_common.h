@@ -44,6 +44,9 @@ public:
     /// Sets "enable" as the layer's own doing, which asks for no run.
     void setEnabledQuietly(bool on);
 
+    /// On also while the layer waits for a result that will switch it on again.
+    bool isEnabledAsSaved() const final { return isEnabled() || wasOn || switchedOn; }
+
 protected:
     LayerPostEffectCommon(LayerManager& manager, const CharString& name);
 
@@ -70,7 +73,7 @@ protected:
     /// Whether `property` is one of those that every blending layer has.
     bool isLayerProperty(const Property* property) const;
 
-    /// The user has switched the effect itself on or off.
+    /// The user has switched the effect itself on or off. Off, the layer waits for no result.
     void followEffectSwitch(bool on);
 
     /// Marks the settings as changed, and asks for a run if the host has the effect.

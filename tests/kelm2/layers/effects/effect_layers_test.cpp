@@ -244,6 +244,63 @@ TEST_F(LensEffects, AStaleResultKeepsBothLayersOff)
     }
 }
 
+TEST_F(LensEffects, ATreeSavedWhileTheLayersWaitForAResultKeepsThemOn)
+{
+    const auto markStale = [this](bool stale) {
+        duringRun = [this, stale](TUtils::PostEffectsRun& run) {
+            run.image->getChannel(markerChannel)->flags = stale ? 0x100 : 0;
+        };
+    };
+    const struct {
+        const char* wait;
+        std::function<void()> leaveOff;
+        bool rendering;
+    } cases[] = {
+        {"for a valid result",
+         [&] {
+             set(lens(), "glare_on", true);
+             settle();
+             markStale(true);
+             set(lens(), "glare_size", 10.0f);
+             settle();
+             ASSERT_FALSE(denoiser().isEnabled());
+         },
+         false},
+        {"for the first result",
+         [&] {
+             set(lens(), "glare_on", true);
+             settle();
+             set(lens(), "glare_on", false);
+             beginRender(kWidth, kHeight); // No run is made during a render.
+             set(lens(), "glare_on", true);
+         },
+         true},
+    };
+    const TempFolder folder;
+    for (const auto& [wait, leaveOff, rendering] : cases) {
+        SCOPED_TRACE(wait);
+        hostLens.set({});
+        ASSERT_OK(layers.loadLayersFile(folder.write("empty.kelml", "{}"), false));
+        settle();
+        markStale(false);
+        renderWithEffects();
+
+        leaveOff();
+        ASSERT_FALSE(lens().isEnabled());
+        ASSERT_OK(layers.saveLayersFile(folder.path("waiting.kelml")));
+        if (rendering)
+            core.renderFinished();
+        settle();
+
+        markStale(false);
+        ASSERT_OK(layers.loadLayersFile(folder.path("waiting.kelml"), false));
+        set(lens(), "glare_size", 20.0f);
+        settle();
+        EXPECT_TRUE(lens().isEnabled());
+        EXPECT_TRUE(denoiser().isEnabled());
+    }
+}
+
 TEST_F(LensEffects, ChannelsOfAnotherTypeCountAsMissing)
 {
     const auto image = makeImage({0, 0, 2, 2}, {{"Glare", TUtils::DataType::Float},
