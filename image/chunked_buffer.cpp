@@ -32,11 +32,9 @@ std::int64_t chooseChunkBytes(std::int64_t totalBytes, std::int64_t wishBytes,
     return rowBytes * std::max(wishBytes / rowBytes, divideRoundingUp(kMinChunkBytes, rowBytes));
 }
 
-/// Pages are only promised until they are touched, and a broken promise kills the host.
 bool exceedsMemory(std::int64_t bytes)
 {
-    return bytes > ChunkedBuffer::kChunkLimit &&
-           static_cast<std::uint64_t>(bytes) > platform::physicalMemorySize();
+    return bytes > ChunkedBuffer::kChunkLimit && !fitsInMemory(static_cast<double>(bytes));
 }
 
 /// Moves a run through `transfer(address, bytes, bytesMoved)` until that fails.
@@ -68,6 +66,11 @@ ErrorChain transferRun(Buffer& buffer, std::int64_t first, std::int64_t count,
 }
 
 } // namespace
+
+bool fitsInMemory(double bytes)
+{
+    return bytes <= static_cast<double>(platform::physicalMemorySize());
+}
 
 void ChunkedBuffer::setLayout(int bytesPerElement, std::int64_t bytesPerChunk)
 {

@@ -14,6 +14,10 @@ class PStream;
 
 namespace TUtils {
 
+/// Whether buffers of `bytes` in all can be filled at once. Each alone may be granted its pages,
+/// which exist only once they are touched, and filling them all would then kill the host.
+bool fitsInMemory(double bytes);
+
 /// Holds at most 2^31 - 1 elements. It has no lock: threads may read and write different elements
 /// side by side, but not while the layout changes.
 ///

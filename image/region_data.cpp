@@ -113,6 +113,16 @@ void TNRegionData::allocateBuffers()
     resetFragments();
 }
 
+bool TNRegionData::buffersFitInMemory() const
+{
+    double pixelBytes = 0;
+    for (const Channel& channel : channels) {
+        if (allocatesBufferFor(channel))
+            pixelBytes += getDataTypeSize(channel.type);
+    }
+    return fitsInMemory(pixelBytes * static_cast<double>(region.pixelCount()));
+}
+
 void TNRegionData::clearBuffers()
 {
     for (int index = getChannelCount() - 1; index >= 0; --index)

@@ -116,6 +116,9 @@ public:
     /// Allocates every channel and prepares for fragments, taking back any that are in use.
     void allocateBuffers();
 
+    /// Whether the buffers that `allocateChannel` would give all channels fit in memory together.
+    bool buffersFitInMemory() const;
+
     void clearBuffers() final;
     void freeBuffers();
 

@@ -2,7 +2,6 @@
 
 #include "image/region_data.h"
 #include "imagelib/decoding/packed_pixels.h"
-#include "platform/memory.h"
 #include "platform/simd.h"
 
 #include <bit>
@@ -118,9 +117,7 @@ bool ImgBufferRegionData::initChannels()
     regionData.setChannel(kAlphaChannel, DataType::Color, TUtils::kAliasAlpha,
                           TUtils::kAlphaChannelName, 0);
 
-    // Memory is only promised until it is filled, and a broken promise kills the host.
-    const auto pixelCount = static_cast<std::uint64_t>(regionData.getRegion().pixelCount());
-    if (pixelCount > platform::physicalMemorySize() / (2 * sizeof(Color)))
+    if (!regionData.buffersFitInMemory())
         return false;
 
     regionData.allocateChannel(kColorChannel);

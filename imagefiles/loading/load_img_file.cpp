@@ -51,6 +51,10 @@ ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader
     if (auto error = reader.ParseFile(callback))
         return error;
 
+    // A reader that goes on past a refused block would leave channels without their pixels.
+    if (!image.buffersFitInMemory())
+        return makeImgError(ImgErrorCode::OutOfMemory);
+
     image.pixelAspect = callback.pixelAspect;
     TUtils::copyStreamToBuffer(callback.stampData, image.stamp).ignore();
     TUtils::copyStreamToBuffer(callback.overlayTexts, image.overlayTexts).ignore();

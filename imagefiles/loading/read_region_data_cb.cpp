@@ -39,6 +39,7 @@ bool ReadRegionDataCb::setResolution(int width, int height, float aspect)
     if (width != regionData.getWidth() || height != regionData.getHeight())
         regionData.freeBuffers();
     regionData.setRegion(rect);
+    forgetMemoryCheck();
     pixelAspect = aspect;
     return true;
 }
@@ -49,6 +50,7 @@ bool ReadRegionDataCb::setNumChannels(int count)
         return false;
 
     regionData.setNumChannels(count);
+    forgetMemoryCheck();
     if (std::ssize(channelLocks) != count)
         channelLocks = std::vector<std::mutex>(static_cast<std::size_t>(count));
     return true;
@@ -60,6 +62,7 @@ bool ReadRegionDataCb::setChannel(int index, DataType type, int alias, const cha
         return false;
 
     regionData.setChannel(index, type, alias, name, flags & ~TUtils::kChannelBufferNotOwned);
+    forgetMemoryCheck();
 
     // No block will come for such a channel, yet the image is to have it.
     if ((flags & TUtils::kChannelNotSaved) && (flags & kChannelAlwaysListed))
@@ -76,6 +79,8 @@ bool ReadRegionDataCb::setImageData(const TUtils::ChunkedBuffer& pixels, int, in
     const std::scoped_lock channelGuard(channelLocks[static_cast<std::size_t>(channelIndex)]);
     if (!regionData.getChannelBuffer(channelIndex)) {
         const std::scoped_lock allocationGuard(allocationLock);
+        if (!buffersFitInMemory())
+            return false;
         regionData.allocateChannel(channelIndex);
     }
     if (!regionData.getChannelBuffer(channelIndex))
@@ -83,6 +88,19 @@ bool ReadRegionDataCb::setImageData(const TUtils::ChunkedBuffer& pixels, int, in
 
     regionData.setChannelData(pixels, pixels.size(), channelIndex, x, y, width, height);
     return true;
+}
+
+bool ReadRegionDataCb::buffersFitInMemory()
+{
+    if (!buffersFit)
+        buffersFit = regionData.buffersFitInMemory();
+    return *buffersFit;
+}
+
+void ReadRegionDataCb::forgetMemoryCheck()
+{
+    const std::scoped_lock allocationGuard(allocationLock);
+    buffersFit.reset();
 }
 
 bool ReadRegionDataCb::expectsBuffer(int channelIndex) const

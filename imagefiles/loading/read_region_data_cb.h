@@ -6,6 +6,7 @@
 #include "imagefiles/ri_file_callback.h"
 
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace TUtils {
@@ -13,7 +14,8 @@ class TNRegionData;
 }
 
 /// Accepts blocks from several threads at once. It answers false to a resolution or a data type
-/// that no image can have, and to a block for which there is no memory.
+/// that no image can have, and to a block for which there is no memory: the buffers of all the
+/// channels must fit in memory together, since every block may fill its channel's.
 class ReadRegionDataCb final : public RIFileCallback {
 public:
     /// Empties `regionData`. It and the records, which may be null, are borrowed.
@@ -48,6 +50,10 @@ public:
 private:
     bool expectsBuffer(int channelIndex) const;
 
+    /// Under `allocationLock`, which the second takes.
+    bool buffersFitInMemory();
+    void forgetMemoryCheck();
+
     TUtils::TNRegionData& regionData;
     RICameraInfo* const camera;
     RIRenderRegion* const renderRegion;
@@ -55,5 +61,6 @@ private:
     const bool useUncorrectedRGB;
 
     std::vector<std::mutex> channelLocks;
-    std::mutex allocationLock; ///< Taken inside a channel's lock.
+    std::mutex allocationLock;      ///< Taken inside a channel's lock.
+    std::optional<bool> buffersFit; ///< Guarded by `allocationLock`; unknown until a block comes.
 };

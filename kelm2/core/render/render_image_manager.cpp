@@ -7,7 +7,6 @@
 #include "kelm2/core/preferences/user_preferences.h"
 #include "kelm2/core/view/render_view.h"
 #include "kelm2/history/history.h"
-#include "platform/memory.h"
 
 #include <new>
 
@@ -24,15 +23,15 @@ TUtils::Color toColor(const float* values)
     return values ? TUtils::Color{values[0], values[1], values[2]} : TUtils::Color{};
 }
 
-/// Each channel alone may be granted its pages, and clearing them all would then kill the host.
-bool fitsInMemory(int width, int height, const TUtils::ChannelList& channels)
+/// The render clears every buffer at once.
+bool channelsFitInMemory(int width, int height, const TUtils::ChannelList& channels)
 {
     double pixelBytes = 0;
     for (const TUtils::RegionChannelCallback* channel : channels) {
         if (channel && (channel->flags() & TUtils::kChannelNoBuffer) == 0)
             pixelBytes += TUtils::getDataTypeSize(channel->dataType());
     }
-    return pixelBytes * width * height <= static_cast<double>(platform::physicalMemorySize());
+    return TUtils::fitsInMemory(pixelBytes * width * height);
 }
 
 } // namespace
@@ -102,7 +101,7 @@ RenderImageManager::Changes RenderImageManager::fitImage(int newWidth, int newHe
     Changes changes;
     try {
         const bool keepInMemory = (setupFlags & ImageSetup::kKeepInMemory) != 0;
-        if (keepInMemory && channels && !fitsInMemory(newWidth, newHeight, *channels))
+        if (keepInMemory && channels && !channelsFitInMemory(newWidth, newHeight, *channels))
             throw std::bad_alloc();
 
         if (regionData) {

@@ -1,6 +1,7 @@
 #include "imagefiles/loading/load_img_file.h"
 
 #include "imagefiles/loading/image_file_data.h"
+#include "platform/memory.h"
 #include "tests/imagefiles/raw/raw_fixture.h"
 #include "tests/support/recording_col_cor.h"
 #include "tests/support/run_program.h"
@@ -120,6 +121,26 @@ TEST_F(LoadImgFile, ExtensionPicksTheReader)
     }
     for (const char* name : {"missing.tnimg", "missing.exr"})
         EXPECT_STREQ(loadImgFile(image, name).message(), "cannot open file");
+}
+
+TEST_F(LoadImgFile, RefusesAFileWhoseChannelsOnlyTogetherExceedMemory)
+{
+    // Each channel has one pixel in the file and a whole display window in memory.
+    constexpr int kSide = 16384;
+    constexpr std::uint64_t kChannelBytes = std::uint64_t{kSide} * kSide * sizeof(float);
+    const auto count = platform::physicalMemorySize() / kChannelBytes + 1;
+
+    std::string names = "c0";
+    for (std::uint64_t index = 1; index < count; ++index)
+        names += ",c" + std::to_string(index);
+    const std::string size = std::to_string(kSide);
+    const std::string path = folder.path("claims.exr");
+    const ProgramResult result =
+        runProgram({"oiiotool", "--create", "1x1", std::to_string(count), "--chnames", names,
+                    "--fullsize", size + 'x' + size, "-d", "half", "-o", path});
+    ASSERT_TRUE(result.succeeded()) << result;
+
+    EXPECT_STREQ(loadImgFile(image, path.c_str()).message(), "cannot allocate memory");
 }
 
 TEST_F(LoadImgFile, LoadsIntoDifferentRecordsRunAtOnce)

@@ -1,5 +1,6 @@
 #include "imagefiles/loading/read_region_data_cb.h"
 
+#include "platform/memory.h"
 #include "tests/support/test_image.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,30 @@ TEST(ReadRegionDataCb, StartsEmptyAndOwnsWhatItLoads)
 
     EXPECT_TRUE(image->getChannelBuffer(0));
     EXPECT_FALSE(image->getChannelBuffer(1));
+}
+
+TEST(ReadRegionDataCb, RefusesChannelsThatOnlyTogetherExceedMemory)
+{
+    constexpr int kSide = 8192;
+    constexpr std::uint64_t kChannelBytes = std::uint64_t{kSide} * kSide * sizeof(TUtils::Color);
+    const int count = static_cast<int>(platform::physicalMemorySize() / kChannelBytes) + 1;
+
+    TUtils::TNRegionData image;
+    ReadRegionDataCb callback(image, nullptr, nullptr, nullptr, false);
+    ASSERT_TRUE(callback.setResolution(kSide, kSide, 1.0f));
+    ASSERT_TRUE(callback.setNumChannels(count));
+    for (int index = 0; index < count; ++index)
+        ASSERT_TRUE(callback.setChannel(index, TUtils::DataType::Color, 1000, "light", 0));
+
+    // A file of one pixel a channel claims them all.
+    const auto block = makeImage({0, 0, 1, 1}, {{"light", TUtils::DataType::Color}});
+    EXPECT_FALSE(callback.setImageData(*block->getChannelBuffer(0), 1, 0, 0, 0, 1, 1, 0, 0));
+    EXPECT_FALSE(image.getChannelBuffer(0));
+
+    ASSERT_TRUE(callback.setNumChannels(count - 1));
+    ASSERT_TRUE(callback.setResolution(kSide / 2, kSide, 1.0f));
+    ASSERT_TRUE(callback.setChannel(0, TUtils::DataType::Color, 1000, "light", 0));
+    EXPECT_TRUE(callback.setImageData(*block->getChannelBuffer(0), 1, 0, 0, 0, 1, 1, 0, 0));
 }
 
 } // namespace
