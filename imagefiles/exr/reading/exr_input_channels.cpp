@@ -80,10 +80,24 @@ struct ComponentPlace {
     ComponentKind kind = ComponentKind::Color;
 };
 
-ComponentPlace splitExrChannelName(Imf::PixelType type, std::string_view name)
+/// The names that our writer gives the components of the main image and the alpha.
+constexpr std::string_view kMainImageComponents[] = {"R", "G", "B", "A", "red", "green", "blue"};
+
+/// Our own files list every channel. One that is listed under its bare name, such as "b" or "x",
+/// is a channel of its own and no component of the main image.
+bool isListedAlone(const ChannelInfoMap* map, std::string_view name)
+{
+    return map && name.find('.') == std::string_view::npos && map->find(name) &&
+           std::ranges::count(kMainImageComponents, name) == 0;
+}
+
+ComponentPlace splitExrChannelName(Imf::PixelType type, std::string_view name,
+                                   const ChannelInfoMap* map)
 {
     if (type == Imf::UINT)
         return {.layer = name, .kind = ComponentKind::Integer};
+    if (isListedAlone(map, name))
+        return {.layer = name};
     if (equalsNoCase(name, "A"))
         return {.layer = TUtils::kAlphaChannelName};
     if (equalsNoCase(name, kExrDepthName))
@@ -123,11 +137,12 @@ private:
     std::unordered_map<std::string, std::size_t> positions;
 };
 
-std::vector<ExrInputChannel> groupByLayer(const Imf::ChannelList& stored)
+/// `map` is null without channel information.
+std::vector<ExrInputChannel> groupByLayer(const Imf::ChannelList& stored, const ChannelInfoMap* map)
 {
     ExrInputChannelList list;
     for (auto entry = stored.begin(); entry != stored.end(); ++entry) {
-        const ComponentPlace place = splitExrChannelName(entry.channel().type, entry.name());
+        const ComponentPlace place = splitExrChannelName(entry.channel().type, entry.name(), map);
         ExrInputChannel& channel = list.findOrAdd(place.layer);
         channel.components[place.slot] = entry.name();
         channel.componentKind = place.kind;
@@ -135,11 +150,8 @@ std::vector<ExrInputChannel> groupByLayer(const Imf::ChannelList& stored)
     return std::move(list).take();
 }
 
-void applyChannelInfo(std::vector<ExrInputChannel>& channels, std::string_view json)
+void applyChannelInfo(std::vector<ExrInputChannel>& channels, const ChannelInfoMap& map)
 {
-    ChannelInfoMap map;
-    readChannelInfoJSON(map, json);
-
     // The type of a stored channel always follows from what is stored.
     for (ExrInputChannel& channel : channels) {
         if (const ExrChannelInfo* info = map.find(channel.name))
@@ -200,10 +212,16 @@ DataType ExrInputChannel::getDeliveredType() const
 
 std::vector<ExrInputChannel> readExrInputChannels(const Imf::Header& header)
 {
-    std::vector<ExrInputChannel> channels = groupByLayer(header.channels());
-    if (const auto* json = header.findTypedAttribute<Imf::StringAttribute>(kChannelInfoAttribute))
-        applyChannelInfo(channels, json->value());
-    else
+    const auto* json = header.findTypedAttribute<Imf::StringAttribute>(kChannelInfoAttribute);
+    if (!json) {
+        std::vector<ExrInputChannel> channels = groupByLayer(header.channels(), nullptr);
         moveRgbToFront(channels);
+        return channels;
+    }
+
+    ChannelInfoMap map;
+    readChannelInfoJSON(map, json->value());
+    std::vector<ExrInputChannel> channels = groupByLayer(header.channels(), &map);
+    applyChannelInfo(channels, map);
     return channels;
 }

@@ -48,6 +48,8 @@ TEST_F(ExrReading, RestoresOurOwnFiles)
     std::vector<ChannelSpec> specs = channelsOfEveryType();
     specs.push_back({"listed", DataType::Vector, 9, 0x20002});
     specs.push_back({"Z", DataType::Float, 117, 0x40});
+    specs.push_back({"b", DataType::Float}); // Named like components of the main image.
+    specs.push_back({"x", DataType::Float});
     const auto image = makeImage({0, 0, 40, 30}, specs);
     paintPattern(*image);
     fillChannel(*image, 1, Color(0.5f, 0.5f, 0.5f));
