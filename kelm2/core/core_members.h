@@ -28,6 +28,7 @@ class PropertyOwnerManager;
 class RegionsGenManager;
 class RenderImageManager;
 class RenderView;
+class SharedOutputSettings;
 class TovanKELM2Core;
 class UserPreferences;
 
@@ -37,6 +38,7 @@ struct CoreMembers {
     TovanKELM2Core& core;
     TUtils::ThreadManager& threadManager;
     LocalizationManager& localization;
+    SharedOutputSettings& outputSettings; ///< The core's, which history images are given.
 
     PropertyOwnerManager& sceneProperties; ///< Of the owners that are saved with the scene.
     UserPreferences& userPreferences;

@@ -8,6 +8,7 @@
 #include "imagefiles/loading/load_img_file.h"
 #include "kelm2/core/api/core.h"
 #include "kelm2/core/core_members.h"
+#include "kelm2/core/output/shared_output_settings.h"
 #include "kelm2/core/preferences/history_properties.h"
 #include "kelm2/core/view/shown_image.h"
 #include "kelm2/history/history_file.h"
@@ -95,7 +96,7 @@ try {
     ImageFileData liveRecord;
     if (shown.isRenderImage()) {
         liveRecord.pixelAspect = members.core.getPixelAspect();
-        liveRecord.outputSettings = members.core.getOutputSettings();
+        liveRecord.outputSettings = members.outputSettings.copy();
     }
 
     ImageFileData& record = shown.isRenderImage() ? liveRecord : *shown.getCacheEntry()->getImage();

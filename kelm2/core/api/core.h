@@ -211,7 +211,8 @@ public:
     /// Copies what is to be stored with output files and history images, and returns the copy.
     virtual OutputSettings& setOutputSettings(const OutputSettings& settings) noexcept = 0;
 
-    /// The core's own record, which the host may edit in place.
+    /// The core's own record, which the host may edit in place. Such an edit is not safe while the
+    /// user may save an image to the history; `setOutputSettings` is, on any thread.
     virtual OutputSettings& getOutputSettings() noexcept = 0;
     virtual const OutputSettings& getOutputSettings() const noexcept = 0;
 

@@ -22,7 +22,8 @@ std::unique_ptr<LocalizationManager> makeLocalization()
 
 TovanKELM2CoreImpl::TovanKELM2CoreImpl(TUtils::ThreadManager& threadManager)
     : localization(makeLocalization()),
-      memberSet(std::make_unique<CoreMemberSet>(*this, threadManager, *localization)),
+      memberSet(
+          std::make_unique<CoreMemberSet>(*this, threadManager, *localization, outputSettings)),
       members(memberSet->getMembers())
 {}
 
@@ -58,7 +59,8 @@ ErrorChain TovanKELM2CoreImpl::resumeImageFile(const ResumeSettings& settings) n
 
 ErrorChain TovanKELM2CoreImpl::beginOutputFile() noexcept
 {
-    return withoutThrowing([&] { return members.renderImage.beginOutputFile(outputSettings); });
+    return withoutThrowing(
+        [&] { return members.renderImage.beginOutputFile(outputSettings.copy()); });
 }
 
 ErrorChain TovanKELM2CoreImpl::saveOutputFile() noexcept

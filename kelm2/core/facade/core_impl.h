@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kelm2/core/api/core.h"
+#include "kelm2/core/output/shared_output_settings.h"
 
 #include <atomic>
 #include <memory>
@@ -125,7 +126,7 @@ private:
 
     // Above the managers, which may ask for them for as long as they live.
     std::atomic<float> pixelAspect = 1.0f;
-    OutputSettings outputSettings;
+    SharedOutputSettings outputSettings;
 
     const std::unique_ptr<CoreMemberSet> memberSet;
     CoreMembers& members;

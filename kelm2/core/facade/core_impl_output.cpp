@@ -19,18 +19,19 @@ int TovanKELM2CoreImpl::getShownChannel() noexcept
 
 OutputSettings& TovanKELM2CoreImpl::setOutputSettings(const OutputSettings& settings) noexcept
 {
-    withoutThrowing([&] { outputSettings = settings; });
-    return outputSettings;
+    withoutThrowing(
+        [&] { outputSettings.edit([&](OutputSettings& record) { record = settings; }); });
+    return outputSettings.record();
 }
 
 OutputSettings& TovanKELM2CoreImpl::getOutputSettings() noexcept
 {
-    return outputSettings;
+    return outputSettings.record();
 }
 
 const OutputSettings& TovanKELM2CoreImpl::getOutputSettings() const noexcept
 {
-    return outputSettings;
+    return outputSettings.record();
 }
 
 float TovanKELM2CoreImpl::getPixelAspect() noexcept
@@ -45,9 +46,10 @@ void TovanKELM2CoreImpl::setTovanInfo(const TUtils::StringMap& rendererInfo) noe
 
 ErrorChain TovanKELM2CoreImpl::setSceneInfo(const RISceneInfo& sceneInfo) noexcept
 {
-    outputSettings.sceneInfo = sceneInfo;
-    return withoutThrowing(
-        [&] { return members.renderImage.getOutputFile().addSceneInfoToImageFile(sceneInfo); });
+    return withoutThrowing([&] {
+        outputSettings.edit([&](OutputSettings& record) { record.sceneInfo = sceneInfo; });
+        return members.renderImage.getOutputFile().addSceneInfoToImageFile(sceneInfo);
+    });
 }
 
 CharString TovanKELM2CoreImpl::getOutputFileName() noexcept

@@ -96,8 +96,14 @@ ErrorChain TovanKELM2CoreImpl::writeImage(const char* target, TUtils::ImageWrite
         const ShownImage image(view);
         const Size size = image ? Size{image->getWidth(), image->getHeight()} : view.getImageSize();
 
-        outputSettings.region = findRenderRegion(*this, size);
-        if (auto error = TUtils::fillCommonImageWriterSettings(writer, outputSettings, bits != 0))
+        // The writer is the host's, and gets a copy so that no lock is held while it runs.
+        const RIRenderRegion region = findRenderRegion(*this, size);
+        OutputSettings stored;
+        outputSettings.edit([&](OutputSettings& record) {
+            record.region = region;
+            stored = record;
+        });
+        if (auto error = TUtils::fillCommonImageWriterSettings(writer, stored, bits != 0))
             return error;
 
         RawImageSettings* settings = nullptr;

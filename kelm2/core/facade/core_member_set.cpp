@@ -5,10 +5,14 @@
 namespace kelm {
 
 CoreMemberSet::CoreMemberSet(TovanKELM2Core& core, TUtils::ThreadManager& threadManager,
-                             LocalizationManager& localization)
-    : members{core,         threadManager, localization, sceneProperties, userPreferences, imgCache,
-              layerManager, history,       regionsGen,   renderImage,     renderView,      actions,
-              popupMenus,   progress,      postEffects,  imageAnalysis},
+                             LocalizationManager& localization,
+                             SharedOutputSettings& outputSettings)
+    : members{core,           threadManager,   localization,
+              outputSettings, sceneProperties, userPreferences,
+              imgCache,       layerManager,    history,
+              regionsGen,     renderImage,     renderView,
+              actions,        popupMenus,      progress,
+              postEffects,    imageAnalysis},
       sceneProperties(localization),
       userPreferences(members),
       imgCache(threadManager, loadImgFile),

@@ -21,9 +21,9 @@ namespace kelm {
 /// Only the core includes this header; everything else knows the managers through `CoreMembers`.
 class CoreMemberSet {
 public:
-    /// Borrows all three. Throws when a manager cannot be built.
+    /// Borrows all four. Throws when a manager cannot be built.
     CoreMemberSet(TovanKELM2Core& core, TUtils::ThreadManager& threadManager,
-                  LocalizationManager& localization);
+                  LocalizationManager& localization, SharedOutputSettings& outputSettings);
     ~CoreMemberSet();
 
     CoreMembers& getMembers() { return members; }

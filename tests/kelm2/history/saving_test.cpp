@@ -8,6 +8,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/test_image.h"
 
+#include <atomic>
 #include <thread>
 
 namespace kelm::test {
@@ -174,6 +175,30 @@ TEST_F(Saving, ShownHistoryImageIsSavedByTwoThreadsAtOnce)
 
     EXPECT_EQ(history.getItems().count(), 3);
     EXPECT_THAT(judge(getNewest()->fileName), HasSubstr("exposure layer"));
+}
+
+TEST_F(Saving, TheHostMaySetTheOutputSettingsWhileTheUserSaves)
+{
+    render(16, 9, Color(0.25f));
+    OutputSettings settings;
+    settings.rendererInfo.insert("version", "5"); // Replacing it frees the earlier entries.
+    settings.extraAttributes = "shot=10";
+
+    std::atomic<bool> saved = false;
+    {
+        const std::jthread host([&] {
+            for (int time = 0; !saved; ++time) {
+                core.setOutputSettings(settings);
+                core.setSceneInfo({.renderTime = time, .name = "kitchen.scene"}).ignore();
+            }
+        });
+        for (int i = 0; i < 3; ++i)
+            EXPECT_OK(history.saveCurrentToHistory());
+        saved = true;
+    }
+    finishLoading();
+
+    EXPECT_EQ(history.getItems().count(), 3);
 }
 
 TEST_F(Saving, ResaveKeepsEverythingButThePreview)
