@@ -6,6 +6,8 @@
 #include <IexBaseExc.h>
 #include <ImfAttribute.h>
 #include <ImfHeader.h>
+#include <ImfPartType.h>
+#include <ImfTileDescriptionAttribute.h>
 #include <ImfVersion.h>
 
 #include <memory>
@@ -63,6 +65,11 @@ bool attributesFit(Imf::IStream& stream, int version, std::uint64_t fileSize)
     return true;
 }
 
+bool isExcessive(double pixelCount, std::uint64_t fileSize)
+{
+    return pixelCount > kLargePixelCount && pixelCount > double(fileSize) * kMostPixelsPerByte;
+}
+
 /// Null also when the header is otherwise damaged, which the input file goes on to report.
 const char* findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
 {
@@ -80,9 +87,16 @@ const char* findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
         header.readFrom(stream, version);
 
         const auto [first, last] = header.dataWindow();
-        const double pixelCount = (double(last.x) - first.x + 1) * (double(last.y) - first.y + 1);
-        if (pixelCount > kLargePixelCount && pixelCount > double(fileSize) * kMostPixelsPerByte)
+        if (isExcessive((double(last.x) - first.x + 1) * (double(last.y) - first.y + 1), fileSize))
             return "The file is too short for its data window.";
+
+        // OpenEXR allocates a whole tile at once, even where it reaches beyond the data window.
+        const bool tiled = header.hasType() ? Imf::isTiled(header.type()) : Imf::isTiled(version);
+        if (tiled && header.hasTileDescription()) {
+            const Imf::TileDescription& tile = header.tileDescription();
+            if (isExcessive(double(tile.xSize) * tile.ySize, fileSize))
+                return "The file is too short for its tiles.";
+        }
         return nullptr;
     } catch (const std::exception&) {
         return nullptr;

@@ -121,6 +121,11 @@ TEST_F(ExrFailure, FilesThatCannotBeRead)
     const std::string hugeAttribute = "a\0b\0\xFF\xFF\xFF\x7F"s;
     const char* tooShort = "Error opening OpenExr file: The file is too short for its attributes.";
 
+    // Readable, but OpenEXR would take 4 Mi rows of tile at once for it.
+    save(Kind::Tiled, *makeImage({0, 0, 4, 4}));
+    std::string tall = readFile(path);
+    tall.replace(tall.find("tiledesc\0"s) + 17, 4, "\0\0\x40\0"s);
+
     const std::pair<std::string, const char*> cases[] = {
         {folder.path("missing"), "Error opening OpenExr file: Failed to open EXR file ("},
         {folder.write("foreign", std::string(100, 'x')), "Error opening OpenExr file: "},
@@ -128,6 +133,8 @@ TEST_F(ExrFailure, FilesThatCannotBeRead)
         {folder.write("huge attribute", start + hugeAttribute), tooShort},
         {folder.write("hidden one", start + "i\0int\0\0\0\0\0\0\0\0\0"s + hugeAttribute), tooShort},
         {folder.write("no last row", bytes.substr(0, bytes.size() - 9)), "OpenEXR error: "},
+        {folder.write("tall tiles", tall),
+         "Error opening OpenExr file: The file is too short for its tiles."},
     };
     for (const auto& [file, text] : cases)
         EXPECT_THAT(ParsedExr().read(file).message(), StartsWith(text)) << file;
