@@ -2,10 +2,14 @@
 // or by oiiotool.
 
 #include "imagefiles/loading/img_buffer_region_data.h"
+#include "imagelib/decoding/loader_support.h"
+#include "imagelib/psd/psd_file.h"
 #include "tests/fuzz/reader.h"
 #include "tests/fuzz/show_image.h"
 #include "tests/imagelib/handmade_files.h"
 #include "tests/support/memory_streams.h"
+
+#include <cstring>
 
 namespace kelm::test {
 
@@ -76,6 +80,58 @@ void readImage(const FuzzInput& input)
         showImage(sink.image);
 }
 
+/// As the loader decodes it: a 16-bit unit becomes up to three bytes.
+std::string toUTF8(const PSDName& name)
+{
+    std::string text;
+    for (const char32_t unit : name) {
+        if (unit < 0x80) {
+            text += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            text += static_cast<char>(0xC0 | unit >> 6);
+            text += static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            text += static_cast<char>(0xE0 | unit >> 12);
+            text += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    return text;
+}
+
+/// The names of the first layer and the first group, each empty when there is none.
+std::pair<std::string, std::string> findPsdNames(const char* path)
+{
+    std::pair<std::string, std::string> names;
+    decodeFile("fuzz", path, [&](ImgByteSource& source) {
+        const auto header = parsePSDHeader(source.takeSpan(PSDHeader::kSize));
+        if (!header)
+            return;
+        for (const PSDLayerRecord& layer : PSDFile(source, *header, true).layers) {
+            std::string& name = layer.section == PSDSection::Group ? names.second : names.first;
+            if (name.empty())
+                name = toUTF8(layer.name);
+        }
+    }).ignore();
+    return names;
+}
+
+/// Composes what a layer of the frame buffer can ask for, as well as the merged image.
+void readPsdLayers(const FuzzInput& input)
+{
+    const auto [layer, group] = findPsdNames(input.path);
+    const std::pair<const char*, const char*> choices[] = {{nullptr, "透明度"},
+                                                           {"Composite", "Alpha 1"},
+                                                           {layer.c_str(), "TovanSingleLayer"},
+                                                           {group.c_str(), "Default"},
+                                                           {group.c_str(), "Alpha 1"}};
+    for (const auto& [layerName, secondName] : choices) {
+        CheckedSink sink;
+        if (!LoadImageFile(input.path, layerName, secondName, sink, nullptr))
+            showImage(sink.image);
+    }
+}
+
 Seeds seedWithOiiotool(const std::string& path)
 {
     const std::vector<std::string> variants[] = {
@@ -122,12 +178,61 @@ Seeds seedPsd(const std::string&)
     return seeds;
 }
 
+std::string counted(const std::string& bytes)
+{
+    return bigEndian32(std::ssize(bytes)) + bytes;
+}
+
+/// A grey layer and the group that holds it, in a row of two pixels.
+std::string psdLayerRecords()
+{
+    const auto record = [](const char* name, bool hasPixels, const std::string& blocks) {
+        std::string units = bigEndian32(static_cast<int>(std::strlen(name)));
+        for (const char* unit = name; *unit; ++unit)
+            units += bigEndian16(*unit);
+        const std::string channels = hasPixels ? bigEndian16(2) + bigEndian16(0) + bigEndian32(4) +
+                                                     bigEndian16(0xFFFF) + bigEndian32(4)
+                                               : bigEndian16(0);
+        return bigEndian32(0) + bigEndian32(0) + bigEndian32(1) + bigEndian32(hasPixels ? 2 : 0) +
+               channels + "8BIMnorm" + bytesOf({255, 0, 0, 0}) +
+               counted(bigEndian32(0) + bigEndian32(0) + bigEndian32(0) + "8BIMluni" +
+                       counted(units) + blocks);
+    };
+    const std::string records =
+        bigEndian16(0xFFFD) + record("", false, "8BIMlsct" + counted(bigEndian32(3))) +
+        record("a", true, {}) +
+        record("g", false, "8BIMlsct" + counted(bigEndian32(1) + "8BIMnorm" + bigEndian32(0)));
+    const std::string pixels =
+        bigEndian16(0) + bytesOf({10, 20}) + bigEndian16(0) + bytesOf({255, 128});
+    return counted(zeroPadded(records + pixels, (records.size() + pixels.size() + 3) / 4 * 4));
+}
+
+Seeds seedLayeredPsd(const std::string& path)
+{
+    std::string alphaName = bigEndian32(7);
+    for (const char unit : std::string_view("Alpha 1"))
+        alphaName += bigEndian16(unit);
+    const std::string resources = "8BIM" + bigEndian16(1045) + bytesOf({0, 0}) + counted(alphaName);
+
+    Seeds seeds = seedPsd(path);
+    seeds.push_back(psdHeader(2, 1, 2, 8, 1) + counted({}) + counted(resources) +
+                    counted(psdLayerRecords() + bigEndian32(0)) + bigEndian16(0) +
+                    bytesOf({7, 8, 100, 200}));
+    return seeds;
+}
+
 constexpr Reader kReaders[] = {
-    {"bmp", ".bmp", readImage, seedWithOiiotool},  {"dds", ".dds", readImage, seedDds},
-    {"exr", ".exr", readImage, seedWithOiiotool},  {"hdr", ".hdr", readImage, seedWithOiiotool},
-    {"jpeg", ".jpg", readImage, seedWithOiiotool}, {"pic", ".pic", readImage, seedPic},
-    {"png", ".png", readImage, seedWithOiiotool},  {"psd", ".psd", readImage, seedPsd},
-    {"sgi", ".sgi", readImage, seedWithOiiotool},  {"tga", ".tga", readImage, seedWithOiiotool},
+    {"bmp", ".bmp", readImage, seedWithOiiotool},
+    {"dds", ".dds", readImage, seedDds},
+    {"exr", ".exr", readImage, seedWithOiiotool},
+    {"hdr", ".hdr", readImage, seedWithOiiotool},
+    {"jpeg", ".jpg", readImage, seedWithOiiotool},
+    {"pic", ".pic", readImage, seedPic},
+    {"png", ".png", readImage, seedWithOiiotool},
+    {"psd", ".psd", readImage, seedPsd},
+    {"psd-layers", ".psd", readPsdLayers, seedLayeredPsd},
+    {"sgi", ".sgi", readImage, seedWithOiiotool},
+    {"tga", ".tga", readImage, seedWithOiiotool},
     {"tiff", ".tif", readImage, seedWithOiiotool},
 };
 
