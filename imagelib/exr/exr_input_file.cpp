@@ -87,14 +87,19 @@ const char* findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
         header.readFrom(stream, version);
 
         const auto [first, last] = header.dataWindow();
-        if (isExcessive((double(last.x) - first.x + 1) * (double(last.y) - first.y + 1), fileSize))
+        const double width = double(last.x) - first.x + 1;
+        const double height = double(last.y) - first.y + 1;
+        if (isExcessive(width * height, fileSize))
             return "The file is too short for its data window.";
 
-        // OpenEXR allocates a whole tile at once, even where it reaches beyond the data window.
+        // OpenEXR allocates whole tiles at once. A large one that reaches beyond the data window
+        // is never needed, and one inside it is in the file at least once.
         const bool tiled = header.hasType() ? Imf::isTiled(header.type()) : Imf::isTiled(version);
         if (tiled && header.hasTileDescription()) {
             const Imf::TileDescription& tile = header.tileDescription();
-            if (isExcessive(double(tile.xSize) * tile.ySize, fileSize))
+            const double tilePixels = double(tile.xSize) * tile.ySize;
+            if (tilePixels > kLargePixelCount &&
+                (tile.xSize > width || tile.ySize > height || isExcessive(tilePixels, fileSize)))
                 return "The file is too short for its tiles.";
         }
         return nullptr;

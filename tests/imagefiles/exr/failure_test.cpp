@@ -121,10 +121,10 @@ TEST_F(ExrFailure, FilesThatCannotBeRead)
     const std::string hugeAttribute = "a\0b\0\xFF\xFF\xFF\x7F"s;
     const char* tooShort = "Error opening OpenExr file: The file is too short for its attributes.";
 
-    // Readable, but OpenEXR would take 4 Mi rows of tile at once for it.
+    // Readable, but OpenEXR would take tiles of 16 x 1.5 Mi pixels at once for it.
     save(Kind::Tiled, *makeImage({0, 0, 4, 4}));
     std::string tall = readFile(path);
-    tall.replace(tall.find("tiledesc\0"s) + 17, 4, "\0\0\x40\0"s);
+    tall.replace(tall.find("tiledesc\0"s) + 17, 4, "\0\0\x18\0"s);
 
     const std::pair<std::string, const char*> cases[] = {
         {folder.path("missing"), "Error opening OpenExr file: Failed to open EXR file ("},
