@@ -13,11 +13,13 @@ struct SampleGrid {
     float inverseStep = 0;
     int count = 0;
 
-    /// The entry nearest to `x`; -1 beyond the grid and for NaN. It has no branch.
+    /// The entry nearest to `x`; -1 beyond the grid, for NaN and for a step that is not positive,
+    /// which a file can give a table that it leaves without entries. It has no branch.
     int find(float x) const
     {
         const float position = (x - from) * inverseStep + 0.5f;
-        const bool inside = (x >= from) & (x <= to) & (position < static_cast<float>(count));
+        const bool inside =
+            (x >= from) & (x <= to) & (position >= 0.0f) & (position < static_cast<float>(count));
         return static_cast<int>(inside ? position : -1.0f);
     }
 };

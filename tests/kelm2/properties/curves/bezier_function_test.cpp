@@ -104,6 +104,9 @@ TEST(BezierFunction, SampleCountIsKeptWithinBounds)
 
     BezierFunction fromFile({{.centre = {0, 0}}, {.centre = {1, 1}}}, {{0, 0}, {1, 1}}, 1e-30f);
     EXPECT_NEAR(fromFile.evaluateCached(0.5f), 0.5f, kNear);
+
+    const BezierFunction backwards({{.centre = {0, 0}}, {.centre = {1, 1}}}, {{0, 0}, {1, 1}}, -1);
+    EXPECT_NEAR(backwards.evaluateSampled(0.75f), 0.75f, kNear) << "a table without entries";
 }
 
 TEST(BezierFunction, AnyEditsKeepTheCurveOrderedFiniteAndItsTableTrue)
