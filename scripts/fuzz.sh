@@ -2,18 +2,24 @@
 # Feeds damaged input to the readers under AddressSanitizer and UndefinedBehaviorSanitizer.
 #
 # Usage: scripts/fuzz.sh SECONDS [reader...]
-# Each reader, or all of them, runs for SECONDS, and JOBS of them at once. KELM_TEST_CORPUS adds
-# seeds. build/fuzz/work/READER keeps the log, the findings and the inputs that the next run starts
-# from. To see a finding again: build/fuzz/bin/kelm_fuzz --reader=READER FILE
+# Each reader, or all of them, runs for SECONDS, and JOBS of them at once. With 0 a reader takes
+# each input that it starts from once, and changes none. KELM_TEST_CORPUS adds seeds.
+# build/fuzz/work/READER keeps the log, the findings and the inputs that the next run starts from.
+# To see a finding again: build/fuzz/bin/kelm_fuzz --reader=READER FILE
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [[ ! ${1:-} =~ ^[1-9][0-9]*$ ]]; then
+if [[ ! ${1:-} =~ ^(0|[1-9][0-9]*)$ ]]; then
     echo "Usage: scripts/fuzz.sh SECONDS [reader...]" >&2
     exit 2
 fi
 
-export seconds=$1 fuzzer=$PWD/build/fuzz/bin/kelm_fuzz
+export fuzzer=$PWD/build/fuzz/bin/kelm_fuzz
+if (($1)); then
+    export duration="-max_total_time=$1"
+else
+    export duration=-runs=0
+fi
 readers=("${@:2}")
 jobs=${JOBS:-$(nproc)}
 
@@ -32,7 +38,7 @@ fuzz() {
     mkdir -p "$work/inputs"
 
     if "$fuzzer" --reader="$1" --seed="$work/inputs" 2>"$work/log" &&
-        "$fuzzer" --reader="$1" -max_total_time="$seconds" -max_len=32768 -len_control=100 \
+        "$fuzzer" --reader="$1" "$duration" -max_len=32768 -len_control=100 \
             -timeout=10 -malloc_limit_mb=512 -rss_limit_mb=2048 -artifact_prefix="$work/" \
             "$work/inputs" &>"$work/log"; then
         echo "$1: $(tail -n 1 "$work/log")"
