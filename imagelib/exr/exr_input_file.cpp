@@ -5,11 +5,13 @@
 
 #include <IexBaseExc.h>
 #include <ImfAttribute.h>
+#include <ImfCompression.h>
 #include <ImfHeader.h>
 #include <ImfPartType.h>
 #include <ImfTileDescriptionAttribute.h>
 #include <ImfVersion.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -70,6 +72,25 @@ bool isExcessive(double pixelCount, std::uint64_t fileSize)
     return pixelCount > kLargePixelCount && pixelCount > double(fileSize) * kMostPixelsPerByte;
 }
 
+/// How many scan lines OpenEXR keeps in one block, for which it allocates at once.
+int countLinesInBlock(Imf::Compression compression)
+{
+    switch (compression) {
+    case Imf::ZIP_COMPRESSION:
+    case Imf::PXR24_COMPRESSION:
+        return 16;
+    case Imf::PIZ_COMPRESSION:
+    case Imf::B44_COMPRESSION:
+    case Imf::B44A_COMPRESSION:
+    case Imf::DWAA_COMPRESSION:
+        return 32;
+    case Imf::DWAB_COMPRESSION:
+        return 256;
+    default:
+        return 1;
+    }
+}
+
 /// Null also when the header is otherwise damaged, which the input file goes on to report.
 const char* findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
 {
@@ -92,16 +113,17 @@ const char* findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
         if (isExcessive(width * height, fileSize))
             return "The file is too short for its data window.";
 
-        // OpenEXR allocates whole tiles at once. A large one that reaches beyond the data window
-        // is never needed, and one inside it is in the file at least once.
+        // OpenEXR allocates a tile, or a block of scan lines, at once. Beyond the data window no
+        // file needs one.
         const bool tiled = header.hasType() ? Imf::isTiled(header.type()) : Imf::isTiled(version);
-        if (tiled && header.hasTileDescription()) {
-            const Imf::TileDescription& tile = header.tileDescription();
-            const double tilePixels = double(tile.xSize) * tile.ySize;
-            if (tilePixels > kLargePixelCount &&
-                (tile.xSize > width || tile.ySize > height || isExcessive(tilePixels, fileSize)))
-                return "The file is too short for its tiles.";
-        }
+        const bool hasTiles = tiled && header.hasTileDescription();
+        const Imf::TileDescription tile =
+            hasTiles ? header.tileDescription() : Imf::TileDescription();
+        const double blockWidth = hasTiles ? tile.xSize : width;
+        const double blockHeight = hasTiles ? tile.ySize : countLinesInBlock(header.compression());
+        const double inside = std::min(blockWidth, width) * std::min(blockHeight, height);
+        if (blockWidth * blockHeight - inside > kLargePixelCount)
+            return "The file's blocks reach far beyond its data window.";
         return nullptr;
     } catch (const std::exception&) {
         return nullptr;

@@ -121,10 +121,18 @@ TEST_F(ExrFailure, FilesThatCannotBeRead)
     const std::string hugeAttribute = "a\0b\0\xFF\xFF\xFF\x7F"s;
     const char* tooShort = "Error opening OpenExr file: The file is too short for its attributes.";
 
-    // Readable, but OpenEXR would take tiles of 16 x 1.5 Mi pixels at once for it.
+    // What OpenEXR would take at once: 16 rows of 2 M pixels for a single row, and tiles of
+    // 16 x 1.5 Mi pixels for a readable file of 4 x 4.
+    std::string wide = bytes;
+    wide[wide.find("compression\0compression\0"s) + 28] = 3;
+    const std::int32_t corner[] = {1999999, 0};
+    wide.replace(wide.find("dataWindow\0box2i\0"s) + 29, sizeof corner,
+                 reinterpret_cast<const char*>(corner), sizeof corner);
     save(Kind::Tiled, *makeImage({0, 0, 4, 4}));
     std::string tall = readFile(path);
     tall.replace(tall.find("tiledesc\0"s) + 17, 4, "\0\0\x18\0"s);
+    const char* overhang =
+        "Error opening OpenExr file: The file's blocks reach far beyond its data window.";
 
     const std::pair<std::string, const char*> cases[] = {
         {folder.path("missing"), "Error opening OpenExr file: Failed to open EXR file ("},
@@ -133,8 +141,8 @@ TEST_F(ExrFailure, FilesThatCannotBeRead)
         {folder.write("huge attribute", start + hugeAttribute), tooShort},
         {folder.write("hidden one", start + "i\0int\0\0\0\0\0\0\0\0\0"s + hugeAttribute), tooShort},
         {folder.write("no last row", bytes.substr(0, bytes.size() - 9)), "OpenEXR error: "},
-        {folder.write("tall tiles", tall),
-         "Error opening OpenExr file: The file is too short for its tiles."},
+        {folder.write("tall tiles", tall), overhang},
+        {folder.write("wide blocks", wide), overhang},
     };
     for (const auto& [file, text] : cases)
         EXPECT_THAT(ParsedExr().read(file).message(), StartsWith(text)) << file;
