@@ -1,11 +1,11 @@
 #include "imagelib/exr/exr_input_file.h"
 
 #include "imagelib/decoding/loader_support.h"
+#include "imagelib/exr/exr_blocks.h"
 #include "platform/file.h"
 
 #include <IexBaseExc.h>
 #include <ImfAttribute.h>
-#include <ImfCompression.h>
 #include <ImfHeader.h>
 #include <ImfPartType.h>
 #include <ImfTileDescriptionAttribute.h>
@@ -72,25 +72,6 @@ bool isExcessive(double pixelCount, std::uint64_t fileSize)
     return pixelCount > kLargePixelCount && pixelCount > double(fileSize) * kMostPixelsPerByte;
 }
 
-/// How many scan lines OpenEXR keeps in one block, for which it allocates at once.
-int countLinesInBlock(Imf::Compression compression)
-{
-    switch (compression) {
-    case Imf::ZIP_COMPRESSION:
-    case Imf::PXR24_COMPRESSION:
-        return 16;
-    case Imf::PIZ_COMPRESSION:
-    case Imf::B44_COMPRESSION:
-    case Imf::B44A_COMPRESSION:
-    case Imf::DWAA_COMPRESSION:
-        return 32;
-    case Imf::DWAB_COMPRESSION:
-        return 256;
-    default:
-        return 1;
-    }
-}
-
 /// Null also when the header is otherwise damaged, which the input file goes on to report.
 const char* findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
 {
@@ -120,7 +101,8 @@ const char* findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
         const Imf::TileDescription tile =
             hasTiles ? header.tileDescription() : Imf::TileDescription();
         const double blockWidth = hasTiles ? tile.xSize : width;
-        const double blockHeight = hasTiles ? tile.ySize : countLinesInBlock(header.compression());
+        const double blockHeight =
+            hasTiles ? tile.ySize : getExrLinesPerBlock(header.compression());
         const double inside = std::min(blockWidth, width) * std::min(blockHeight, height);
         if (blockWidth * blockHeight - inside > kLargePixelCount)
             return "The file's blocks reach far beyond its data window.";

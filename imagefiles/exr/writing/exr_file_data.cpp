@@ -5,6 +5,7 @@
 #include "imagefiles/exr/writing/alpha_bounds.h"
 #include "imagefiles/file_channels.h"
 #include "imagefiles/raw/raw_format.h"
+#include "imagelib/exr/exr_blocks.h"
 #include "imagelib/exr/exr_thread_pool.h"
 
 #include <ImfFrameBuffer.h>
@@ -27,29 +28,11 @@ namespace {
 /// What a strip of one colour channel should come to: enough blocks to keep every thread busy.
 constexpr std::int64_t kStripBytes = 16 << 20;
 
-int getLinesPerBlock(Imf::Compression compression)
-{
-    switch (compression) {
-    case Imf::ZIP_COMPRESSION:
-    case Imf::PXR24_COMPRESSION:
-        return 16;
-    case Imf::PIZ_COMPRESSION:
-    case Imf::B44_COMPRESSION:
-    case Imf::B44A_COMPRESSION:
-    case Imf::DWAA_COMPRESSION:
-        return 32;
-    case Imf::DWAB_COMPRESSION:
-        return 256;
-    default:
-        return 1;
-    }
-}
-
 /// Whole compressed blocks, which OpenEXR encodes side by side.
 int chooseStripHeight(int width, Imf::Compression compression)
 {
     const int rows = std::max(1, static_cast<int>(kStripBytes / (sizeof(Color) * width)));
-    const int block = getLinesPerBlock(compression);
+    const int block = getExrLinesPerBlock(compression);
     return (rows + block - 1) / block * block;
 }
 
