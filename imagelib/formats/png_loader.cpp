@@ -39,6 +39,9 @@ public:
         guarded([&] {
             png_init_io(png, file);
             png_set_sig_bytes(png, kSignatureSize);
+            // Only the chunks that make up the pixels are read. libpng would allocate what any
+            // other chunk claims to hold before reading it, a text chunk's gigabytes too.
+            png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
             png_read_info(png, details);
         });
     }

@@ -155,6 +155,19 @@ Seeds seedWithOiiotool(const std::string& path)
     return seeds;
 }
 
+/// Also a file whose first chunk after the header claims almost 2 GiB of text.
+Seeds seedPng(const std::string& path)
+{
+    Seeds seeds = seedWithOiiotool(path);
+    constexpr std::size_t kHeaderEnd = 8 + 25;
+    if (!seeds.empty() && seeds.front().size() > kHeaderEnd) {
+        std::string claim = seeds.front();
+        claim.insert(kHeaderEnd, bigEndian32(0x7F000000) + "tEXt");
+        seeds.push_back(std::move(claim));
+    }
+    return seeds;
+}
+
 Seeds seedPic(const std::string&)
 {
     return {picHeader(2, 2, {0, 8, 0, 0xE0}) + randomBytes(12),
@@ -228,7 +241,7 @@ constexpr Reader kReaders[] = {
     {"hdr", ".hdr", readImage, seedWithOiiotool},
     {"jpeg", ".jpg", readImage, seedWithOiiotool},
     {"pic", ".pic", readImage, seedPic},
-    {"png", ".png", readImage, seedWithOiiotool},
+    {"png", ".png", readImage, seedPng},
     {"psd", ".psd", readImage, seedPsd},
     {"psd-layers", ".psd", readPsdLayers, seedLayeredPsd},
     {"sgi", ".sgi", readImage, seedWithOiiotool},
