@@ -63,6 +63,22 @@ TEST(IconStore, AUsersFolderReplacesOnlyWhatItHolds)
               QList{QSize(36, 36)});
 }
 
+TEST(IconStore, AWindowMadeAgainKeepsTheIconsOfItsScale)
+{
+    UIContext context;
+    context.icons.loadIcons();
+    const qint64 first = context.icons.getIcon(kIconExposure).cacheKey();
+
+    context.icons.loadIcons();
+    EXPECT_EQ(context.icons.getIcon(kIconExposure).cacheKey(), first);
+
+    context.uiScale = 1.5;
+    context.icons.loadIcons();
+    EXPECT_NE(context.icons.getIcon(kIconExposure).cacheKey(), first);
+    EXPECT_EQ(context.icons.getIcon(kIconDeleteLayer).availableSizes(QIcon::Disabled),
+              QList{QSize(36, 36)});
+}
+
 TEST(RecentValues, OwnersOfOneTypeShareTheTenNewest)
 {
     struct Owner : PropertyOwner {

@@ -139,19 +139,28 @@ QIcon iconFromFile(const char* name)
     return QFile::exists(path) ? QIcon(path) : QIcon();
 }
 
-void setIconSearchPath()
+QStringList iconFolders()
 {
     QStringList folders;
     if (TUtils::CharString folder; TUtils::readEnvVariable("TOVAN_KELM2_ICONSPATH", folder))
         folders << toQtPath(folder);
-    QDir::setSearchPaths("icons", folders << ":icons");
+    return folders << ":icons";
 }
 
 } // namespace
 
 void IconStore::loadIcons()
 {
-    setIconSearchPath();
+    // Qt's pixmap cache keeps a key for every picture it ever held, even after it is cleared, so
+    // each window made with new icons would leave a few kilobytes behind for good.
+    const int side = context.iconSize().width();
+    const QStringList folders = iconFolders();
+    if (side == loadedSide && folders == loadedFolders)
+        return;
+    loadedSide = side;
+    loadedFolders = folders;
+
+    QDir::setSearchPaths("icons", folders);
     for (const auto& [id, name] : kIconFiles)
         icons[id] = iconFromFile(name);
     for (const auto& [id, strip, cell] : kStripCells)
@@ -161,7 +170,6 @@ void IconStore::loadIcons()
     for (int id = kIconWindow + 1; id < kIconCount; ++id)
         icons[id] = withDimmedDisabledLook(icons[id]);
 
-    const int side = context.iconSize().width();
     QIcon twoStates(icons[kIconDeleteLayer].pixmap(side));
     twoStates.addPixmap(iconFromFile("delete_selected_layer_disabled.svg").pixmap(side),
                         QIcon::Disabled);
