@@ -45,6 +45,13 @@ std::ptrdiff_t countOpenFiles()
     return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
 }
 
+std::string makeFolder(const TempFolder& parent, std::string_view name)
+{
+    const std::string path = parent.path(name);
+    std::filesystem::create_directory(path);
+    return path;
+}
+
 std::vector<Layer*> listLayers(const LayerManager& manager)
 {
     std::vector<Layer*> layers;
@@ -60,7 +67,7 @@ std::vector<Layer*> listLayers(const LayerManager& manager)
 Soak::Soak(TestCore& host, const TempFolder& folder)
     : host(host),
       folder(folder),
-      historyDriver(host, folder.path("history")),
+      historyDriver(host, makeFolder(folder, "history")),
       random(static_cast<unsigned>(TUtils::readEnvInteger("KELM_SOAK_SEED")))
 {
     LayerManager& manager = host.members.layerManager;
