@@ -10,6 +10,7 @@ TEST(CoreSoak, EndsWithoutGrowth)
     const HistoryFolders folders;
     TestCore host;
     host.members.renderView.setViewSize(320, 200);
+    host.core.enableUpdateThreads(true); // As the window would: post effects and analysis too.
 
     Soak(host, folders.folder).run([] {}, [] {});
 }
