@@ -16,6 +16,7 @@
 #ifdef KELM_SANITIZED
 // NOLINTNEXTLINE: the sanitizers' own name, for which GCC has no header.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+extern "C" void __sanitizer_print_memory_profile(std::size_t, std::size_t);
 #endif
 
 namespace kelm::test {
@@ -28,8 +29,21 @@ constexpr int kBucketSide = 32;
 constexpr int kMostLayers = 20;
 constexpr int kMostHistoryItems = 6;
 
+/// The soak returns to its start and counts this many times.
+constexpr int kCountCount = 10;
+
 /// Room for the caches of fonts, styles and colour transforms, which fill as they are used.
 constexpr std::size_t kCacheBytes = std::size_t{32} << 20;
+
+/// What they may still add in the second half of a run of at least `kSettlingTime`.
+constexpr std::size_t kSettledGrowth = std::size_t{2} << 20;
+constexpr std::chrono::seconds kSettlingTime{60};
+
+struct Count {
+    int steps;
+    std::size_t heapBytes;
+    std::ptrdiff_t openFiles;
+};
 
 std::size_t countHeapBytes()
 {
@@ -91,17 +105,39 @@ void Soak::run(const std::function<void()>& windowStep, const std::function<void
     };
 
     stepWhile([&] { return steps < kWarmUpSteps; });
-    const std::size_t bytesBefore = countHeapBytes();
-    const std::ptrdiff_t filesBefore = countOpenFiles();
+    const Clock::time_point start = Clock::now();
+    std::vector<Count> counts{{0, countHeapBytes(), countOpenFiles()}};
 
-    const int seconds = TUtils::readEnvInteger("KELM_SOAK_SECONDS");
-    const auto end = Clock::now() + std::chrono::seconds(seconds > 0 ? seconds : kDefaultSeconds);
-    stepWhile([&] { return Clock::now() < end; });
+    const int setting = TUtils::readEnvInteger("KELM_SOAK_SECONDS");
+    const std::chrono::seconds length(setting > 0 ? setting : kDefaultSeconds);
+    for (int part = 1; part <= kCountCount && !testing::Test::HasFailure(); ++part) {
+        stepWhile([&] { return Clock::now() < start + length * part / kCountCount; });
+        counts.push_back({steps, countHeapBytes(), countOpenFiles()});
+#ifdef __SANITIZE_ADDRESS__
+        if (TUtils::readEnvInteger("KELM_SOAK_PROFILE")) {
+            std::cerr << "PROFILE " << part << std::endl;
+            __sanitizer_print_memory_profile(100, 100000);
+            std::cerr << "ENDPROFILE " << part << std::endl;
+        }
+#endif
 
-    std::cout << steps << " steps; heap " << bytesBefore << " -> " << countHeapBytes()
-              << " bytes; open files " << filesBefore << " -> " << countOpenFiles() << '\n';
-    EXPECT_LE(countHeapBytes(), bytesBefore + kCacheBytes);
-    EXPECT_LE(countOpenFiles(), filesBefore);
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start);
+        std::cout << seconds.count() << " s, " << steps << " steps: heap "
+                  << counts.back().heapBytes << " bytes, " << counts.back().openFiles
+                  << " open files" << std::endl;
+    }
+
+    // Caches fill at first and then stay, so what still grows in the second half is kept for good.
+    // A short run may not yet have met the largest view, for which the display keeps its buffers.
+    const Count& first = counts.front();
+    const Count& middle = counts[counts.size() / 2];
+    const Count& last = counts.back();
+    EXPECT_LE(last.heapBytes, first.heapBytes + kCacheBytes);
+    if (length >= kSettlingTime) {
+        EXPECT_LE(last.heapBytes, middle.heapBytes + kSettledGrowth);
+    }
+    for (const Count& count : counts)
+        EXPECT_LE(count.openFiles, first.openFiles) << "after " << count.steps << " steps";
 }
 
 void Soak::step()

@@ -22,8 +22,9 @@ class Soak {
 public:
     Soak(TestCore& host, const TempFolder& folder);
 
-    /// Fails the running test when memory or open files have grown. `windowStep` follows every
-    /// step, and `windowRest` comes before they are counted.
+    /// Returns to the start and counts the heap and the open files ten times on the way, and fails
+    /// the running test when either has grown for good. `windowStep` follows every step, and
+    /// `windowRest` comes before each count.
     void run(const std::function<void()>& windowStep, const std::function<void()>& windowRest);
 
     /// From 0 to `count` - 1.
