@@ -4,6 +4,7 @@
 #include "kelm2/core/cache/img_cache_manager.h"
 #include "kelm2/core/display/image_cache_update_proc.h"
 #include "kelm2/core/view/render_view.h"
+#include "kelm2/core/view/shown_image.h"
 #include "kelm2/layers/layer_manager.h"
 #include "tests/support/error_assertions.h"
 
@@ -334,7 +335,11 @@ void Soak::useHistory()
     const Table<HistoryItemRef> items = history.getItems();
     const int choice = pick(7);
     if (items.empty() || (choice < 2 && items.count() < kMostHistoryItems)) {
-        history.saveCurrentToHistory().ignore(); // The view may have nothing to save.
+        // A view that shows nothing, or a file still loading, has nothing to save.
+        const bool shows = static_cast<bool>(ShownImage(host.members.renderView));
+        if (ErrorChain error = history.saveCurrentToHistory(); shows) {
+            EXPECT_OK(error);
+        }
         return;
     }
 
