@@ -15,9 +15,10 @@
 #include <iostream>
 
 #ifdef KELM_SANITIZED
-// NOLINTNEXTLINE: the sanitizers' own name, for which GCC has no header.
+// NOLINTBEGIN: the sanitizers' own names, for which GCC has no header.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-extern "C" void __sanitizer_print_memory_profile(std::size_t, std::size_t);
+extern "C" void __sanitizer_print_memory_profile(std::size_t topPercent, std::size_t mostStacks);
+// NOLINTEND
 #endif
 
 namespace kelm::test {
@@ -31,7 +32,7 @@ constexpr int kMostLayers = 20;
 constexpr int kMostHistoryItems = 6;
 
 /// The soak returns to its start and counts this many times.
-constexpr int kCountCount = 10;
+constexpr int kCounts = 10;
 
 /// Room for the caches of fonts, styles and colour transforms, which fill as they are used.
 constexpr std::size_t kCacheBytes = std::size_t{32} << 20;
@@ -111,8 +112,8 @@ void Soak::run(const std::function<void()>& windowStep, const std::function<void
 
     const int setting = TUtils::readEnvInteger("KELM_SOAK_SECONDS");
     const std::chrono::seconds length(setting > 0 ? setting : kDefaultSeconds);
-    for (int part = 1; part <= kCountCount && !testing::Test::HasFailure(); ++part) {
-        stepWhile([&] { return Clock::now() < start + length * part / kCountCount; });
+    for (int part = 1; part <= kCounts && !testing::Test::HasFailure(); ++part) {
+        stepWhile([&] { return Clock::now() < start + length * part / kCounts; });
         counts.push_back({steps, countHeapBytes(), countOpenFiles()});
 #ifdef __SANITIZE_ADDRESS__
         if (TUtils::readEnvInteger("KELM_SOAK_PROFILE")) {
