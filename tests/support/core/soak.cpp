@@ -108,25 +108,28 @@ void Soak::run(const std::function<void()>& windowStep, const std::function<void
 
     stepWhile([&] { return steps < kWarmUpSteps; });
     const Clock::time_point start = Clock::now();
-    std::vector<Count> counts{{0, countHeapBytes(), countOpenFiles()}};
+    std::vector<Count> counts;
+    const auto count = [&] {
+        counts.push_back({steps, countHeapBytes(), countOpenFiles()});
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start);
+        std::cout << seconds.count() << " s, " << steps << " steps: heap "
+                  << counts.back().heapBytes << " bytes, " << counts.back().openFiles
+                  << " open files" << std::endl;
+#ifdef __SANITIZE_ADDRESS__
+        if (TUtils::readEnvInteger("KELM_SOAK_PROFILE")) {
+            std::cerr << "PROFILE " << counts.size() - 1 << std::endl;
+            __sanitizer_print_memory_profile(100, 100000);
+            std::cerr << "ENDPROFILE " << counts.size() - 1 << std::endl;
+        }
+#endif
+    };
+    count();
 
     const int setting = TUtils::readEnvInteger("KELM_SOAK_SECONDS");
     const std::chrono::seconds length(setting > 0 ? setting : kDefaultSeconds);
     for (int part = 1; part <= kCounts && !testing::Test::HasFailure(); ++part) {
         stepWhile([&] { return Clock::now() < start + length * part / kCounts; });
-        counts.push_back({steps, countHeapBytes(), countOpenFiles()});
-#ifdef __SANITIZE_ADDRESS__
-        if (TUtils::readEnvInteger("KELM_SOAK_PROFILE")) {
-            std::cerr << "PROFILE " << part << std::endl;
-            __sanitizer_print_memory_profile(100, 100000);
-            std::cerr << "ENDPROFILE " << part << std::endl;
-        }
-#endif
-
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start);
-        std::cout << seconds.count() << " s, " << steps << " steps: heap "
-                  << counts.back().heapBytes << " bytes, " << counts.back().openFiles
-                  << " open files" << std::endl;
+        count();
     }
 
     // Caches fill at first and then stay, so what still grows in the second half is kept for good.
