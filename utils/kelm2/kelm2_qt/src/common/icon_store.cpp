@@ -151,8 +151,8 @@ QStringList iconFolders()
 
 void IconStore::loadIcons()
 {
-    // Qt's pixmap cache keeps a key for every picture it ever held, even after it is cleared, so
-    // each window made with new icons would leave a few kilobytes behind for good.
+    // New icons bring new keys into Qt's pixmap cache, which keeps many of them after their
+    // pictures are gone: icons made anew for every window let the heap grow with each window.
     const int side = context.iconSize().width();
     const QStringList folders = iconFolders();
     if (side == loadedSide && folders == loadedFolders)
