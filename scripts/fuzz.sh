@@ -29,6 +29,7 @@ cmake --build --preset fuzz --parallel "$jobs"
 ((${#readers[@]})) || mapfile -t readers < <("$fuzzer" --list)
 
 export ASAN_OPTIONS=allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1
+export LSAN_OPTIONS="print_suppressions=0 suppressions=$PWD/tests/lsan.supp"
 
 # Every input passes through a file.
 [[ ! -w /dev/shm ]] || export TMPDIR=/dev/shm

@@ -53,7 +53,8 @@ const Reader* chosenReader = nullptr;
 std::vector<const Reader*> listReaders()
 {
     std::vector<const Reader*> readers;
-    for (const auto table : {getImageReaders(), getRenderReaders(), getSettingsReaders()}) {
+    for (const auto table :
+         {getImageReaders(), getRenderReaders(), getSettingsReaders(), getMenuReaders()}) {
         for (const Reader& reader : table)
             readers.push_back(&reader);
     }

@@ -37,9 +37,13 @@ struct Reader {
 std::span<const Reader> getImageReaders();
 std::span<const Reader> getRenderReaders();
 std::span<const Reader> getSettingsReaders();
+std::span<const Reader> getMenuReaders(); ///< The only ones with a window.
 
 /// Aborts, which the fuzzer takes for a finding, unless `holds`.
 void require(bool holds, const char* what);
 void requireOk(const ErrorChain& error);
+
+/// A JSON file without indentation, which would draw most of the mutations.
+std::string readCompactly(const std::string& path);
 
 } // namespace kelm::test

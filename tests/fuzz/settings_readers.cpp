@@ -14,7 +14,6 @@
 #include "tests/support/core/test_core.h"
 #include "tests/support/memory_streams.h"
 #include "tests/support/temp_folder.h"
-#include "utils/kelm2/kelm2_qt/src/shell/controls/menu_config.h"
 
 #include <cmath>
 
@@ -181,16 +180,6 @@ void readLayers(const FuzzInput& input)
     host.layers.saveToStream(stream).ignore();
 }
 
-/// Without indentation, which would draw most of the mutations.
-std::string readCompactly(const std::string& path)
-{
-    JsonDocument document;
-    CharString text;
-    requireOk(loadRapidJSONDocFromFile(document, path));
-    requireOk(saveRapidJSONDocToCharString(text, document));
-    return text.toStdString();
-}
-
 Seeds seedLayers(const std::string& path)
 {
     Host& host = Host::get();
@@ -270,20 +259,6 @@ Seeds seedPreferences(const std::string&)
     return {Host::get().core.saveUserPreferences().toStdString()};
 }
 
-void readMenus(const FuzzInput& input)
-{
-    const auto isAction = [](const std::string& id) { return id.size() % 2 == 0; };
-    JsonDocument document;
-    MenuConfig config;
-    if (!loadRapidJSONDocFromFile(document, input.path))
-        readMenuConfig(document, isAction, config).ignore();
-}
-
-Seeds seedMenus(const std::string&)
-{
-    return {readFile(KELM_MENU_CONFIG), readCompactly(KELM_MENU_CONFIG)};
-}
-
 constexpr Reader::Form kText = Reader::Form::Text;
 
 constexpr Reader kReaders[] = {
@@ -297,10 +272,18 @@ constexpr Reader kReaders[] = {
     {"sorvel", ".sorvel", readPreset, seedPreset, kText},
     {"scene", ".scene", readScene, seedScene, kText},
     {"preferences", ".json", readPreferences, seedPreferences, kText},
-    {"menus", ".json", readMenus, seedMenus},
 };
 
 } // namespace
+
+std::string readCompactly(const std::string& path)
+{
+    JsonDocument document;
+    CharString text;
+    requireOk(loadRapidJSONDocFromFile(document, path));
+    requireOk(saveRapidJSONDocToCharString(text, document));
+    return text.toStdString();
+}
 
 std::span<const Reader> getSettingsReaders()
 {

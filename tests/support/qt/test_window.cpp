@@ -1,6 +1,7 @@
 #include "tests/support/qt/test_window.h"
 
 #include "kelm2/core/preferences/user_preferences.h"
+#include "platform/process.h"
 #include "utils/kelm2/kelm2_qt/src/shell/controls/qt_render_view_main_control.h"
 #include "utils/kelm2/kelm2_qt/src/view/qt_render_view.h"
 
@@ -10,6 +11,13 @@
 #include <thread>
 
 namespace kelm::test {
+
+void useOffscreenPlatform()
+{
+    if (!platform::environmentVariable("QT_QPA_PLATFORM"))
+        platform::setEnvironmentVariable("QT_QPA_PLATFORM", "offscreen");
+    platform::setEnvironmentVariable("QT_FONT_DPI", "96");
+}
 
 bool waitUntil(const std::function<bool()>& condition)
 {

@@ -13,6 +13,10 @@ class QAction;
 
 namespace kelm::test {
 
+/// Before the application is made: Qt's offscreen platform unless another one is named, and the
+/// font density that the tests measure with.
+void useOffscreenPlatform();
+
 /// Handles events until `condition` holds; false when it has not within a generous time.
 [[nodiscard]] bool waitUntil(const std::function<bool()>& condition);
 
