@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-    g++ cmake ninja-build pkg-config
+    g++ cmake ninja-build pkg-config ccache
     qtbase5-dev libqt5svg5-dev libopenexr-dev libopencolorio-dev liblcms2-dev libtiff-dev
     libpng-dev libjpeg-dev zlib1g-dev rapidjson-dev libjsoncpp-dev libfarmhash-dev
     fonts-wqy-microhei fonts-liberation
