@@ -111,10 +111,12 @@ TEST(StyleSheet, IsReadUpToAZeroByteAndAnEmptyOneIsRefused)
     const test::TempFolder folder;
     folder.write("cut.qss", std::string("*{}\0rest", 8));
     folder.write("empty.qss", "");
+    folder.write("zero_first.qss", std::string("\0*{}", 4));
 
     QWidget widget;
     EXPECT_TRUE(loadStyleSheetFile(toQtPath(folder.path("cut.qss")), widget));
     EXPECT_FALSE(loadStyleSheetFile(toQtPath(folder.path("empty.qss")), widget));
+    EXPECT_FALSE(loadStyleSheetFile(toQtPath(folder.path("zero_first.qss")), widget));
     EXPECT_FALSE(loadStyleSheetFile(toQtPath(folder.path("missing.qss")), widget));
     EXPECT_EQ(widget.styleSheet(), "*{}");
 }

@@ -11,11 +11,12 @@ bool loadStyleSheetFile(const QString& path, QWidget& widget)
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return false;
 
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
+    // The text ends at the first zero byte, so a file that begins with one is empty too.
+    const QString text = QString::fromLatin1(file.readAll().constData());
+    if (text.isEmpty())
         return false;
 
-    widget.setStyleSheet(QString::fromLatin1(bytes.constData()));
+    widget.setStyleSheet(text);
     return true;
 }
 
