@@ -114,6 +114,15 @@ TEST_F(Actions, ComboAndShownChannelFollowEachOther)
     EXPECT_EQ(getCombo().currentText(), "Alpha") << "in a window that is younger than the image";
 }
 
+TEST_F(Actions, TheComboLeavesNoRoomForIconsItsItemsDoNotHave)
+{
+    // A combo beside it, with the same style, that fits 23 characters exactly.
+    QComboBox fitted(getCombo().parentWidget());
+    fitted.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    fitted.addItem(QString(23, 'X'));
+    EXPECT_EQ(getCombo().sizeHint().width(), fitted.sizeHint().width());
+}
+
 TEST_F(Actions, ClipboardGetsTheShownChannel)
 {
     QClipboard& clipboard = *QApplication::clipboard();

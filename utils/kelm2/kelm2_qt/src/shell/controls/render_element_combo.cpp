@@ -13,13 +13,18 @@ namespace {
 constexpr int kWidthInCharacters = 23;
 constexpr int kMaxVisibleItems = 25;
 
+/// `QComboBox::AdjustToMinimumContentsLength`, which a build without Qt's deprecated names cannot
+/// name: as wide as the minimum contents length, with room for an icon only when an item has one.
+constexpr auto kAdjustToMinimumContentsLength =
+    static_cast<QComboBox::SizeAdjustPolicy>(QComboBox::AdjustToContentsOnFirstShow + 1);
+
 } // namespace
 
 RenderElementCombo::RenderElementCombo(RenderView& renderView, QWidget* parent)
     : QComboBox(parent), renderView(renderView)
 {
     setMinimumContentsLength(kWidthInCharacters);
-    setSizeAdjustPolicy(AdjustToMinimumContentsLengthWithIcon);
+    setSizeAdjustPolicy(kAdjustToMinimumContentsLength);
     setMaxVisibleItems(kMaxVisibleItems);
     connect(this, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &RenderElementCombo::showChannelAt);
