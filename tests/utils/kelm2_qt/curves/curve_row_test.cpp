@@ -1,5 +1,7 @@
+#include "kelm2/core/preferences/user_preferences.h"
 #include "kelm2/core/view/render_view.h"
 #include "kelm2/core/view/shown_image.h"
+#include "kelm2/history/history.h"
 #include "kelm2/layers/layer_manager.h"
 #include "tests/support/qt/test_window.h"
 #include "tests/support/qt/widget_input.h"
@@ -10,8 +12,10 @@
 #include "utils/kelm2/kelm2_qt/src/layers/qt_layers_tree.h"
 #include "utils/kelm2/kelm2_qt/src/view/qt_render_view.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTest>
 
 namespace kelm::test {
 namespace {
@@ -82,6 +86,37 @@ TEST_F(CurveRow, ThePickerMakesOneSmoothPointInOneStep)
     press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(storedCurve().getPointCount(), 2);
     EXPECT_EQ(canvas.getUndoAction(), UndoAction::None);
+
+    // The picker hands every key to the canvas, which passes the window's keys on.
+    press(Qt::Key_Q);
+    EXPECT_EQ(members.history.getCompareMode(), CompareMode::Horizontal);
+}
+
+TEST_F(CurveRow, TheWindowsKeysWorkWhileTheCanvasHasTheFocus)
+{
+    TovanQtCurveWidget& canvas = find<TovanQtCurveWidget>();
+    getWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&getWindow()));
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, canvas.rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), &canvas);
+
+    const auto pressInFocus = [](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::processEvents();
+    };
+    const double zoom = members.renderView.getZoom();
+    pressInFocus(Qt::Key_Plus);
+    EXPECT_GT(members.renderView.getZoom(), zoom);
+    pressInFocus(Qt::Key_Q);
+    EXPECT_EQ(members.history.getCompareMode(), CompareMode::Horizontal);
+    pressInFocus(Qt::Key_H);
+    EXPECT_TRUE(members.userPreferences.uiPosAndSizes.historyCollapsed->getValue());
+
+    beginRender(200, 100);
+    listener.take();
+    pressInFocus(Qt::Key_Escape);
+    EXPECT_EQ(listener.count(HostCommand::AbortRender), 1);
+    core.renderFinished();
 }
 
 TEST_F(CurveRow, TheEditorsStateOutlivesItsPanelAndAHiddenWindow)

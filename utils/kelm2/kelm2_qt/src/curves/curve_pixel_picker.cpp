@@ -2,6 +2,7 @@
 
 #include "foundation/localization/localization_manager.h"
 #include "utils/kelm2/kelm2_qt/src/common/box_layouts.h"
+#include "utils/kelm2/kelm2_qt/src/common/scoped_bool_restore.h"
 #include "utils/kelm2/kelm2_qt/src/common/ui_context.h"
 #include "utils/kelm2/kelm2_qt/src/common/wheel_delta.h"
 #include "utils/kelm2/kelm2_qt/src/curves/canvas/curve_canvas.h"
@@ -124,14 +125,17 @@ bool CurvePixelPicker::eventFilter(QObject* watched, QEvent* event)
     return watched == renderView && filterRenderViewEvent(*event);
 }
 
-/// Popups, dialogs and the host's windows keep their keys.
+/// Popups, dialogs and the host's windows keep their keys. A key that the canvas does not use
+/// goes on to the canvas's parents, as from a widget that grabs the keyboard.
 bool CurvePixelPicker::redirectKey(QObject& receiver, QEvent& event)
 {
     const auto* widget = qobject_cast<QWidget*>(&receiver);
-    if (!widget || widget == &canvas || widget->window() != canvas.window())
+    if (!widget || redirecting || widget == &canvas || widget->window() != canvas.window())
         return false;
 
+    const ScopedBoolRestore guard(redirecting);
     QApplication::sendEvent(&canvas, &event);
+    event.accept(); // The canvas and its parents have had it; those of the receiver need not.
     return true;
 }
 

@@ -64,6 +64,7 @@ private:
 
     bool active = false;
     bool takesKeys = false;
+    bool redirecting = false; ///< While a key that the canvas passes on goes up to the window.
     std::optional<QPoint> dragOrigin; ///< On the screen.
 };
 

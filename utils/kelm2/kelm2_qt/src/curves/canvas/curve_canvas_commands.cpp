@@ -34,6 +34,8 @@ void makeCheckable(QAction* action, bool checked)
 
 } // namespace
 
+/// The keys that the canvas does not use go on to its parents, so that the window's keys work
+/// while it has the focus.
 void TovanQtCurveWidget::keyPressEvent(QKeyEvent* event)
 {
     updateInteractionMode(event->modifiers() & ~Qt::KeypadModifier);
@@ -46,12 +48,16 @@ void TovanQtCurveWidget::keyPressEvent(QKeyEvent* event)
             redo();
         else if (key == Qt::Key_Z)
             undo();
+        else
+            event->ignore();
     } else if (key >= Qt::Key_1 && key <= Qt::Key_4) {
         setSelectedPointsType(static_cast<PointType>(key - Qt::Key_1));
     } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         openPointEntryPopup();
     } else if (key == Qt::Key_Delete) {
         deleteSelectedPoints();
+    } else {
+        event->ignore();
     }
 }
 
