@@ -163,12 +163,16 @@ TEST_F(CurveCanvas, ADragEndsWhenItsReleaseWentElsewhere)
     EXPECT_EQ(middle(), (Vector2d{1, 1}));
 }
 
-TEST_F(CurveCanvas, APickAfterAnUndoLandsOnTheRestoredCurve)
+TEST_F(CurveCanvas, AnUndoTakesTheMarkerOffTheOldCurve)
 {
     canvas.movePoint(kMaster, 1, {1, 0.5f});
     canvas.updateSelectedPixel(TUtils::Color(0.5f));
-    canvas.undo();
+    ASSERT_TRUE(scene.marker);
+    QTest::keyClick(&canvas, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(scene.marker);
+    EXPECT_FALSE(canvas.beginMarkerDrag());
 
+    canvas.updateSelectedPixel(TUtils::Color(0.5f));
     ASSERT_TRUE(canvas.beginMarkerDrag());
     canvas.endMarkerDrag();
     EXPECT_NEAR(middle().y, 0.5f, 1e-4f);

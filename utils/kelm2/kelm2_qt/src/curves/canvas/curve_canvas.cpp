@@ -80,6 +80,7 @@ void TovanQtCurveWidget::forgetPick()
 {
     scene.pick.reset();
     scene.hoveredChannel.reset();
+    scene.marker.reset();
     if (entryPopup)
         entryPopup->close();
 }

@@ -120,6 +120,8 @@ private:
     void saveView(QDataStream& stream) const;
     void restoreView(QDataStream& stream);
     void editModifiedChannels();
+    /// Once points are replaced or removed: the pick, the hovered curve and the marker lay on the
+    /// curves as they were.
     void forgetPick();
     void updatePickDistances();
     void selectThemePreset(int preset);
