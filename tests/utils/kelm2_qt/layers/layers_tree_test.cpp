@@ -134,6 +134,22 @@ TEST_F(LayersTree, OnlySeveralSelectedLayersGetTitledBoxes)
     select({&find(kLensEffects), &find(kDenoiser)});
     EXPECT_EQ(getTitles(), "lens denoiser");
 
+    // The titles are drawn in blue, at the right.
+    for (QGroupBox* box : panel->findChildren<QGroupBox*>()) {
+        if (!box->property("multiowner_rollout_groupbox").toBool())
+            continue;
+
+        const QImage image = box->grab().toImage();
+        int titleLeft = image.width();
+        for (int y = 0; y < box->fontMetrics().height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qBlue(image.pixel(x, y)) - qRed(image.pixel(x, y)) > 60)
+                    titleLeft = std::min(titleLeft, x);
+            }
+        }
+        EXPECT_GT(titleLeft, image.width() / 2) << box->title().toStdString();
+    }
+
     const Layer& sorvel = showSorvel(1);
     EXPECT_TRUE(panel->findRow(sorvel.findProperty("svElem_on_L0")));
     EXPECT_EQ(getTitles(), "");
