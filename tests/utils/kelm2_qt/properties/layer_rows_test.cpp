@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <gmock/gmock.h>
 
@@ -138,7 +139,9 @@ TEST_F(LayerRows, ATitleTogglesItsSectionAndStoresTheState)
 
     const QWidget& row = *panel->findRow(folded[1]);
     const QWidget& firstInside = *row.findChild<QtPropertyHandler*>();
-    auto* const title = row.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* const title = row.findChild<QLabel*>(); // The title bar comes before the body.
+    const QWidget& titleBar = *title->parentWidget();
+    ASSERT_EQ(titleBar.parentWidget(), &row);
 
     QTest::mouseClick(title, Qt::RightButton);
     EXPECT_FALSE(firstInside.isVisible());
@@ -146,8 +149,15 @@ TEST_F(LayerRows, ATitleTogglesItsSectionAndStoresTheState)
     EXPECT_TRUE(firstInside.isVisible());
     EXPECT_FALSE(folded[1]->getCollapsedProperty()->getValue());
 
+    // An open section's button is checked, and keeps the look of the title.
+    const QToolBar& bar = *titleBar.findChild<QToolBar*>();
+    auto& showHide = *qobject_cast<QToolButton*>(bar.widgetForAction(bar.actions().front()));
+    ASSERT_TRUE(showHide.isChecked());
+    const QImage look = panel->findRow(folded[1])->grab().toImage();
+    EXPECT_EQ(look.pixel(showHide.mapTo(&row, QPoint(1, 1))), qRgb(0x30, 0x30, 0x30));
+
     lens.findProperty<PropertyBool>("glare_on")->setValue(true);
-    row.findChild<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)->click();
+    titleBar.findChild<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)->click();
     EXPECT_TRUE(folded[1]->getEnableProperty()->getValue());
 }
 

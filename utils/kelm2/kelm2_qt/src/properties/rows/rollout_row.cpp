@@ -86,7 +86,7 @@ QtPropertyHandler_Rollout::QtPropertyHandler_Rollout(QtProperties& panel, QBoxLa
     showHide->setChecked(!collapsed || !collapsed->getValue());
 
     QBoxLayout* const column = createVBoxLayout(0, {0, gap, 0, gap});
-    column->addLayout(makeTitle(*showHide));
+    column->addWidget(makeTitle(*showHide));
     column->addWidget(body);
     setLayout(column);
     body->setVisible(showHide->isChecked());
@@ -95,7 +95,7 @@ QtPropertyHandler_Rollout::QtPropertyHandler_Rollout(QtProperties& panel, QBoxLa
     connect(showHide, &QAction::toggled, this, &QtPropertyHandler_Rollout::expandCollapse);
 }
 
-QBoxLayout* QtPropertyHandler_Rollout::makeTitle(QAction& showHide)
+QWidget* QtPropertyHandler_Rollout::makeTitle(QAction& showHide)
 {
     // Titles with and without a check box line up.
     QSizePolicy policy = checkBox->sizePolicy();
@@ -112,10 +112,14 @@ QBoxLayout* QtPropertyHandler_Rollout::makeTitle(QAction& showHide)
     toolBar->setIconSize({iconSide, iconSide});
     toolBar->addAction(&showHide);
 
-    QBoxLayout* const line = createHBoxLayout();
-    line->addWidget(checkBox);
-    line->addWidget(title);
-    line->addWidget(toolBar, 0, Qt::AlignRight);
+    // Qt takes a negative margin for one not given, which in a widget's own layout is the style's
+    // margin: the title starts after that.
+    auto* const line = new QWidget;
+    QBoxLayout* const layout = createHBoxLayout(0, {-gap, 0, 0, 0});
+    layout->addWidget(checkBox);
+    layout->addWidget(title);
+    layout->addWidget(toolBar, 0, Qt::AlignRight);
+    line->setLayout(layout);
     return line;
 }
 

@@ -22,7 +22,7 @@ private:
     void updateUI() override;
     void propModelValueChanged() override;
 
-    QBoxLayout* makeTitle(QAction& showHide);
+    QWidget* makeTitle(QAction& showHide);
     QWidget* makeBody(QBoxLayout* bodyLayout);
     void expandCollapse(bool expanded);
     void checkboxChanged(bool checked);
