@@ -113,6 +113,5 @@ RIBlockInflater::Result RIBlockInflater::inflateInto(TUtils::ChunkedBuffer& bloc
     }
     result.inflatedBytes = static_cast<int>(zlib->total_out);
     result.filledBlock = zlib->total_out == expected;
-    result.hasTrailingBytes = zlib->avail_in != 0;
     return result;
 }

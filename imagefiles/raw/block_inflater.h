@@ -26,7 +26,6 @@ public:
         int inflatedBytes = 0;
 
         bool filledBlock = false;
-        bool hasTrailingBytes = false; ///< The payload goes on behind the zlib stream.
     };
 
     RIBlockInflater();
@@ -37,7 +36,9 @@ public:
 
     const RITagHeader& getTag() const { return loadedTag; }
 
-    /// Allocates `block` only when the payload is long enough to fill it.
+    /// Allocates `block` only when the payload is long enough to fill it. Bytes of the payload
+    /// behind the end of the zlib stream are ignored, as `uncompress` ignores them, so that every
+    /// reader of the file takes the same blocks whatever its thread count.
     Result inflateInto(TUtils::ChunkedBuffer& block);
 
 private:

@@ -101,6 +101,22 @@ TEST_F(RawDamage, CutInsideAHeaderOrASkippedPayloadIsHarmless)
     }
 }
 
+TEST_F(RawDamage, BothReadersIgnoreBytesBehindTheZlibStream)
+{
+    const std::string pixels = zlibStream(kFourFloats);
+    for (const std::string& behind : {std::string("x"), std::string(5000, '\0'), pixels}) {
+        writeFile(path,
+                  fileHeader() + smallImageHead() + tag(260, {1, 0, 0, 2, 2}, pixels + behind));
+        for (const int threads : {1, 4}) {
+            ASSERT_OK(load(threads)) << behind.size() << " bytes behind, " << threads << " threads";
+            EXPECT_EQ(pixelAt<float>(loaded, 0, 0, 0), 1.0f);
+            EXPECT_EQ(pixelAt<float>(loaded, 0, 1, 0), 2.0f);
+            EXPECT_EQ(pixelAt<float>(loaded, 0, 0, 1), 3.0f);
+            EXPECT_EQ(pixelAt<float>(loaded, 0, 1, 1), 4.0f);
+        }
+    }
+}
+
 TEST_F(RawDamage, LaterResolutionReplacesTheBuffers)
 {
     const std::string pixels = zlibStream(kFourFloats);
