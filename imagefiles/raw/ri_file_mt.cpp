@@ -205,8 +205,7 @@ ErrorChain RIFileMT::decodeChannelJob(int slot)
     if (result.zlibCode != 0)
         return makeError(kParseFile, -102, "uncompress() failed (%i).", result.zlibCode);
     if (!result.filledBlock)
-        return makeError(kParseFile, -103, "Unexpected uncompressed size (expected %i, got %i).",
-                         result.expectedBytes, result.inflatedBytes);
+        return inflater.describeShortBlock(result, kParseFile, -103);
 
     const RIChannelBlock shape = inflater.getTag().block();
     if (!visitor->setImageData(block, shape.width * shape.height, shape.channelIndex, shape.x,
