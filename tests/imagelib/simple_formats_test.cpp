@@ -165,6 +165,25 @@ TEST_F(SimpleFormats, ACutRowKeepsItsWholePixels)
     }
 }
 
+TEST_F(SimpleFormats, PICHeaderThatFailsAfterItsSizeStillTellsTheSize)
+{
+    const struct {
+        const char* fault;
+        std::string bytes;
+        int code;
+    } cases[] = {
+        {"type 0x12", picHeader(5, 7, {0, 8, 0x12, 0xE0}), 5},
+        {"packet list cut", picHeader(5, 7, {1, 8, 0, 0xE0}), 2},
+    };
+    for (const auto& [fault, bytes, code] : cases) {
+        info = {};
+        EXPECT_EQ(load("a.pic", bytes).code(), code) << fault;
+        EXPECT_EQ(info.width, 5) << fault;
+        EXPECT_EQ(info.height, 7) << fault;
+        EXPECT_EQ(info.channels, 0) << fault;
+    }
+}
+
 TEST_F(SimpleFormats, RadianceHeaderTellsItsDetails)
 {
     const std::string path = folder.write("a.hdr", "#?RADIANCE 5\nGAMMA=2.5\n\n-Y 3 +X 7\n");
