@@ -23,6 +23,42 @@ std::string_view textOf(const rapidjson::StringBuffer& buffer)
     return {buffer.GetString(), buffer.GetSize()};
 }
 
+constexpr platform::OpenOptions kForWriting{.access = platform::FileAccess::Write};
+
+/// Opens a temporary file beside `path` that `replacement` renames over it.
+ErrorChain openReplacement(TextRef path, TUtils::FileReplacement& replacement, platform::File& file,
+                           const char* where)
+{
+    if (auto error = replacement.begin(path))
+        return error;
+    if (const platform::SystemError error = file.open(replacement.temporaryPath(), kForWriting))
+        return TUtils::makeSystemError(where, error);
+    return {};
+}
+
+/// Makes or replaces the file at `path` with `text`; a failure keeps the old file. The message
+/// names the step that failed, since a full disk shows only when writing or closing.
+ErrorChain replaceWithText(TextRef path, std::string_view text, const char* where)
+{
+    TUtils::FileReplacement replacement;
+    platform::File file;
+    if (auto error = openReplacement(path, replacement, file, where))
+        return wrapError(std::move(error), where, kJsonError,
+                         "Failed to open file (%s) for writing", path.ptr());
+
+    std::size_t written = 0;
+    if (const platform::SystemError error = file.write(text.data(), text.size(), written))
+        return wrapError(TUtils::makeSystemError(where, error), where, kJsonError,
+                         "Failed to write file (%s)", path.ptr());
+    if (const platform::SystemError error = file.close())
+        return wrapError(TUtils::makeSystemError(where, error), where, kJsonError,
+                         "Failed to close file (%s)", path.ptr());
+    if (auto error = replacement.commit())
+        return wrapError(std::move(error), where, kJsonError,
+                         "Failed to move the written file to (%s)", path.ptr());
+    return {};
+}
+
 } // namespace
 
 ErrorChain saveRapidJSONDocToCharString(CharString& text, const JsonValue& value)
@@ -47,11 +83,7 @@ ErrorChain saveRapidJSONDocToFile(TUtils::TextRef path, const JsonValue& value)
     if (!value.Accept(writer))
         return nonFiniteNumber(kWhere);
 
-    if (auto error = TUtils::replaceFile(path, textOf(buffer))) {
-        return wrapError(std::move(error), kWhere, kJsonError,
-                         "Failed to open file (%s) for writing", path.ptr());
-    }
-    return {};
+    return replaceWithText(path, textOf(buffer), kWhere);
 }
 
 } // namespace kelm

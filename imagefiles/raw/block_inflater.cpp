@@ -83,13 +83,12 @@ RIBlockInflater::Result RIBlockInflater::inflateInto(TUtils::ChunkedBuffer& bloc
     const RIChannelBlock shape = loadedTag.block();
     const int elementSize = loadedTag.elementSize();
     const std::int64_t count = std::int64_t{shape.width} * shape.height;
-    const std::uint64_t expected =
-        static_cast<std::uint64_t>(count) * static_cast<unsigned>(elementSize);
     const std::int64_t limit = loadedTag.payloadSize() * kMaxDeflateRatio;
-
-    Result result{.expectedBytes = static_cast<int>(expected)};
     if (!isPossibleBlock(shape.width, shape.height, elementSize, limit))
-        return result;
+        return {.refusedForSize = true};
+
+    const std::int64_t expected = count * elementSize;
+    Result result{.expectedBytes = expected};
 
     int code =
         prepareBlock(block, shape.width, shape.height, elementSize, limit) ? rewind() : Z_MEM_ERROR;
@@ -103,7 +102,7 @@ RIBlockInflater::Result RIBlockInflater::inflateInto(TUtils::ChunkedBuffer& bloc
     if (code == Z_OK) {
         std::byte surplus{};
         code = inflatePiece(&surplus, 1);
-        if (zlib->total_out > expected)
+        if (zlib->total_out > static_cast<std::uint64_t>(expected))
             code = Z_BUF_ERROR;
     }
 
@@ -111,8 +110,23 @@ RIBlockInflater::Result RIBlockInflater::inflateInto(TUtils::ChunkedBuffer& bloc
         result.zlibCode = code;
         return result;
     }
-    result.inflatedBytes = static_cast<int>(zlib->total_out);
-    result.filledBlock = zlib->total_out == expected;
-    result.hasTrailingBytes = zlib->avail_in != 0;
+    result.inflatedBytes = static_cast<std::int64_t>(zlib->total_out);
+    result.filledBlock = result.inflatedBytes == expected;
     return result;
+}
+
+TUtils::ErrorChain RIBlockInflater::describeShortBlock(const Result& result, const char* function,
+                                                       int code) const
+{
+    if (result.refusedForSize) {
+        const RIChannelBlock shape = loadedTag.block();
+        return TUtils::makeError(function, code,
+                                 "Unexpected uncompressed size (a block of %i x %i elements of %i "
+                                 "bytes, refused for its size before inflating its %u bytes).",
+                                 shape.width, shape.height, loadedTag.elementSize(),
+                                 loadedTag.payloadSize());
+    }
+    return TUtils::makeError(
+        function, code, "Unexpected uncompressed size (expected %lld, got %lld).",
+        static_cast<long long>(result.expectedBytes), static_cast<long long>(result.inflatedBytes));
 }

@@ -21,12 +21,15 @@ public:
         /// What zlib's `uncompress` would answer: 0 unless the stream is damaged or too long.
         int zlibCode = 0;
 
-        /// As a message shows them: cut to 32 bits.
-        int expectedBytes = 0;
-        int inflatedBytes = 0;
+        /// What the block needs and what the stream gave; 0 for a block refused for its size.
+        std::int64_t expectedBytes = 0;
+        std::int64_t inflatedBytes = 0;
 
         bool filledBlock = false;
-        bool hasTrailingBytes = false; ///< The payload goes on behind the zlib stream.
+
+        /// Refused before anything was inflated: no image has such a block, or the payload
+        /// cannot inflate to it.
+        bool refusedForSize = false;
     };
 
     RIBlockInflater();
@@ -37,8 +40,15 @@ public:
 
     const RITagHeader& getTag() const { return loadedTag; }
 
-    /// Allocates `block` only when the payload is long enough to fill it.
+    /// Allocates `block` only when the payload is long enough to fill it. Bytes of the payload
+    /// behind the end of the zlib stream are ignored, as `uncompress` ignores them, so that every
+    /// reader of the file takes the same blocks whatever its thread count.
     Result inflateInto(TUtils::ChunkedBuffer& block);
+
+    /// Says, as `function` with `code`, why `result` of the last `inflateInto` left its block
+    /// short: the byte counts, or the block's shape when it was refused for its size.
+    TUtils::ErrorChain describeShortBlock(const Result& result, const char* function,
+                                          int code) const;
 
 private:
     int rewind();

@@ -204,11 +204,8 @@ ErrorChain RIFileMT::decodeChannelJob(int slot)
     const RIBlockInflater::Result result = inflater.inflateInto(block);
     if (result.zlibCode != 0)
         return makeError(kParseFile, -102, "uncompress() failed (%i).", result.zlibCode);
-    if (result.hasTrailingBytes)
-        return makeError(kParseFile, -102, "Corrupted zlib stream: unexpected end of stream");
     if (!result.filledBlock)
-        return makeError(kParseFile, -103, "Unexpected uncompressed size (expected %i, got %i).",
-                         result.expectedBytes, result.inflatedBytes);
+        return inflater.describeShortBlock(result, kParseFile, -103);
 
     const RIChannelBlock shape = inflater.getTag().block();
     if (!visitor->setImageData(block, shape.width * shape.height, shape.channelIndex, shape.x,

@@ -242,8 +242,7 @@ ErrorChain RITagDecoder::inflateBlock(const RITagHeader& tag, ChunkedBuffer& blo
     if (result.zlibCode != 0)
         return TUtils::makeError(kWhere, -14, "uncompress() failed (%i).", result.zlibCode);
     if (!result.filledBlock)
-        return TUtils::makeError(kWhere, -15, "Unexpected uncompressed size (expected %i, got %i).",
-                                 result.expectedBytes, result.inflatedBytes);
+        return inflater.describeShortBlock(result, kWhere, -15);
     return {};
 }
 

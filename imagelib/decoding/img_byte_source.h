@@ -22,6 +22,12 @@ public:
     std::int64_t tell() const { return windowStart + static_cast<std::int64_t>(cursor); }
     std::int64_t remaining() const { return std::max<std::int64_t>(fileSize - tell(), 0); }
 
+    /// How many of `count` items of `itemSize` bytes the rest of the file holds whole.
+    std::int64_t wholeItemsLeft(std::int64_t count, std::int64_t itemSize) const
+    {
+        return std::min(count, remaining() / itemSize);
+    }
+
     /// A position beyond the end fails at the next read.
     void seek(std::int64_t position);
     void skip(std::int64_t count) { seek(tell() + count); }

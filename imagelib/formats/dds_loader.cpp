@@ -100,19 +100,24 @@ void decodeDXT(ImgByteSource& source, const DDSHeader& header, DXTFormat format,
     }
 }
 
-/// Reads rows of pixels that `convert` makes from `pixelBytes` bytes each.
+/// Reads rows of pixels that `convert` makes from `pixelBytes` bytes each. A row that the file cuts
+/// short keeps its whole pixels, and then the read fails.
 void decodeRows(ImgByteSource& source, const DDSHeader& header, int pixelBytes, ImgBuffer& sink,
                 const auto& convert)
 {
     const ImgSize size = beginSurface(source, header, pixelBytes * 8, sink);
     const Scratch<ImgPixel> row(size.width);
     for (int y = 0; y < size.height; ++y) {
-        const std::uint8_t* bytes = source.take(std::int64_t{size.width} * pixelBytes);
-        for (ImgPixel& pixel : row) {
+        const auto width = static_cast<std::size_t>(source.wholeItemsLeft(size.width, pixelBytes));
+        const std::uint8_t* bytes = source.take(static_cast<std::int64_t>(width) * pixelBytes);
+        const std::span pixels(row.data(), width);
+        for (ImgPixel& pixel : pixels) {
             pixel = convert(bytes);
             bytes += pixelBytes;
         }
-        sink.setRunFloat(0, y, row);
+        sink.setRunFloat(0, y, pixels);
+        if (width < row.size())
+            throw source.endCode;
     }
 }
 

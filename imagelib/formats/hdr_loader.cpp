@@ -170,17 +170,22 @@ void decodePlanes(const std::uint8_t* __restrict planes, ImgPixel* __restrict ro
             decodeRGBE(planes[x], planes[width + x], planes[2 * width + x], planes[3 * width + x]);
 }
 
-/// Reads flat pixels from row `y` to the end of the image.
+/// Reads flat pixels from row `y` to the end of the image. A row that the file cuts short keeps
+/// its whole pixels, and then the read fails.
 void readRGBEPixels(ImgByteSource& source, ImgBuffer& sink, int y, ImgSize size)
 {
     const Scratch<ImgPixel> row(size.width);
     for (; y < size.height; ++y) {
-        const std::uint8_t* bytes = source.take(4 * std::int64_t{size.width});
-        for (ImgPixel& pixel : row) {
+        const auto width = static_cast<std::size_t>(source.wholeItemsLeft(size.width, 4));
+        const std::uint8_t* bytes = source.take(4 * static_cast<std::int64_t>(width));
+        const std::span pixels(row.data(), width);
+        for (ImgPixel& pixel : pixels) {
             pixel = decodeRGBE(bytes[0], bytes[1], bytes[2], bytes[3]);
             bytes += 4;
         }
-        sink.setRunFloat(0, y, row);
+        sink.setRunFloat(0, y, pixels);
+        if (width < row.size())
+            throw source.endCode;
     }
 }
 

@@ -106,6 +106,7 @@ struct PICHeader {
     std::vector<PICPacket> packets;
 };
 
+/// `info` gets the size as soon as it is read, and keeps it when the packets fail.
 PICHeader readPICHeader(ImgByteSource& source, ImgInfo* info)
 {
     if (source.readBigEndian<std::uint32_t>() != kMagic)
@@ -117,6 +118,10 @@ PICHeader readPICHeader(ImgByteSource& source, ImgInfo* info)
     PICHeader header;
     header.width = source.readBigEndian<std::uint16_t>();
     header.height = source.readBigEndian<std::uint16_t>();
+    if (info) {
+        info->width = header.width;
+        info->height = header.height;
+    }
 
     source.seek(kPacketsOffset);
     for (bool chained = true; chained;) {

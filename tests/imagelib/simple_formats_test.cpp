@@ -118,6 +118,72 @@ TEST_F(SimpleFormats, RadianceScalesMantissasFlatOrEncoded)
     EXPECT_EQ(sink.pixels, std::vector(16, orange));
 }
 
+TEST_F(SimpleFormats, ACutRowKeepsItsWholePixels)
+{
+    const Rgba orange = {1.0f, 0.5f, 0.25f, 1.0f};
+    const Rgba white = {1, 1, 1, 1};
+    const Rgba stored = {7.5f, -1, 0, 0.25f};
+    const Rgba none = {};
+    const auto repeated = [](const std::string& pixel, int count) {
+        std::string bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += pixel;
+        return bytes;
+    };
+    const std::string radianceOrange = bytesOf({128, 64, 32, 129});
+    const std::string floats = packed(7.5f, -1.0f, 0.0f, 0.25f);
+
+    // Each image is 3 or 8 pixels wide and 2 high, and the file ends inside the second row's
+    // second pixel.
+    const struct {
+        const char* name;
+        std::string bytes;
+        int code;
+        std::vector<Rgba> pixels;
+    } cases[] = {
+        {"flat because narrow.hdr",
+         "#?RADIANCE\n\n-Y 2 +X 3\n" + repeated(radianceOrange, 4) + "\x80\x40",
+         2,
+         {orange, orange, orange, orange, none, none}},
+        {"flat from the first scan line.hdr",
+         "#?RADIANCE\n\n-Y 2 +X 8\n" + repeated(radianceOrange, 9) + "\x80",
+         2,
+         {orange, orange, orange, orange, orange, orange, orange, orange, orange, none, none, none,
+          none, none, none, none}},
+        {"5-6-5.dds",
+         ddsHeader(3, 2, 0x40, "", 16, {0xF800, 0x07E0, 0x001F, 0}) + std::string(9, '\xFF'),
+         3,
+         {white, white, white, white, none, none}},
+        {"32-bit floats.dds",
+         ddsHeader(3, 2, 4, packed(116)) + repeated(floats, 4) + floats.substr(0, 10),
+         3,
+         {stored, stored, stored, stored, none, none}},
+    };
+    for (const auto& [name, bytes, code, pixels] : cases) {
+        EXPECT_EQ(load(name, bytes).code(), code) << name;
+        EXPECT_EQ(sink.pixels, pixels) << name;
+    }
+}
+
+TEST_F(SimpleFormats, PICHeaderThatFailsAfterItsSizeStillTellsTheSize)
+{
+    const struct {
+        const char* fault;
+        std::string bytes;
+        int code;
+    } cases[] = {
+        {"type 0x12", picHeader(5, 7, {0, 8, 0x12, 0xE0}), 5},
+        {"packet list cut", picHeader(5, 7, {1, 8, 0, 0xE0}), 2},
+    };
+    for (const auto& [fault, bytes, code] : cases) {
+        info = {};
+        EXPECT_EQ(load("a.pic", bytes).code(), code) << fault;
+        EXPECT_EQ(info.width, 5) << fault;
+        EXPECT_EQ(info.height, 7) << fault;
+        EXPECT_EQ(info.channels, 0) << fault;
+    }
+}
+
 TEST_F(SimpleFormats, RadianceHeaderTellsItsDetails)
 {
     const std::string path = folder.write("a.hdr", "#?RADIANCE 5\nGAMMA=2.5\n\n-Y 3 +X 7\n");

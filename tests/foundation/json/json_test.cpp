@@ -2,6 +2,7 @@
 
 #include "foundation/vocabulary.h"
 #include "tests/support/error_assertions.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/memory_streams.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
@@ -130,6 +131,21 @@ TEST(JsonFile, FailedSaveChangesNothing)
     const auto error = saveRapidJSONDocToFile(path, JsonValue(1));
     EXPECT_EQ(error.code(), 1);
     EXPECT_EQ(error.message(), "Failed to open file (" + path + ") for writing");
+}
+
+TEST(JsonFile, SaveOnAFullDiskSaysSoAndKeepsTheOldFile)
+{
+    const TempFolder folder;
+    const std::string path = folder.write("a", "old");
+    ErrorChain error;
+    {
+        const FileSizeLimit fullDisk(0);
+        error = saveRapidJSONDocToFile(path, JsonValue(1));
+    }
+    EXPECT_EQ(errorText(error), "[kelm::saveRapidJSONDocToFile] 1: Failed to write file (" + path +
+                                    ") | [kelm::saveRapidJSONDocToFile] 27: (27) File too large");
+    EXPECT_EQ(folder.read("a"), "old");
+    EXPECT_EQ(folder.list().size(), 1u);
 }
 
 TEST(JsonFrame, HoldsVersionLengthAndText)

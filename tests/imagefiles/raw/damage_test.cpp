@@ -65,6 +65,35 @@ TEST_F(RawDamage, BothReadersRefuseDamagedTags)
     }
 }
 
+TEST_F(RawDamage, BothReadersTellWhyABlockIsShort)
+{
+    const std::string good = zlibStream(kFourFloats);
+    const std::string refused = "Unexpected uncompressed size (a block of ";
+    const std::string refusedEnd = " bytes, refused for its size before inflating its " +
+                                   std::to_string(good.size()) + " bytes).";
+    const struct {
+        const char* fault;
+        int width;
+        int height;
+        std::string payload;
+        std::string message;
+    } cases[] = {
+        {"stream too short", 2, 2, zlibStream("abcd"),
+         "Unexpected uncompressed size (expected 16, got 4)."},
+        {"more bytes than 32 bits can count", 60000, 60000, good,
+         refused + "60000 x 60000 elements of 4" + refusedEnd},
+        {"more bytes than the payload can hold", 300, 300, good,
+         refused + "300 x 300 elements of 4" + refusedEnd},
+        {"negative block", -2, -2, good, refused + "-2 x -2 elements of 4" + refusedEnd},
+    };
+    for (const auto& [fault, width, height, payload, message] : cases) {
+        writeFile(path,
+                  fileHeader() + smallImageHead() + tag(260, {1, 0, 0, width, height}, payload));
+        EXPECT_EQ(load(1).message(), message) << fault;
+        EXPECT_EQ(load(4).message(), message) << fault;
+    }
+}
+
 TEST_F(RawDamage, WrongHeaderOrNoFile)
 {
     writeFile(path, withFlippedByte(fileHeader(), 0));
@@ -96,6 +125,22 @@ TEST_F(RawDamage, CutInsideAHeaderOrASkippedPayloadIsHarmless)
         writeFile(path, head + tail);
         for (const int threads : {1, 4}) {
             ASSERT_OK(load(threads));
+            EXPECT_EQ(pixelAt<float>(loaded, 0, 1, 1), 4.0f);
+        }
+    }
+}
+
+TEST_F(RawDamage, BothReadersIgnoreBytesBehindTheZlibStream)
+{
+    const std::string pixels = zlibStream(kFourFloats);
+    for (const std::string& behind : {std::string("x"), std::string(5000, '\0'), pixels}) {
+        writeFile(path,
+                  fileHeader() + smallImageHead() + tag(260, {1, 0, 0, 2, 2}, pixels + behind));
+        for (const int threads : {1, 4}) {
+            ASSERT_OK(load(threads)) << behind.size() << " bytes behind, " << threads << " threads";
+            EXPECT_EQ(pixelAt<float>(loaded, 0, 0, 0), 1.0f);
+            EXPECT_EQ(pixelAt<float>(loaded, 0, 1, 0), 2.0f);
+            EXPECT_EQ(pixelAt<float>(loaded, 0, 0, 1), 3.0f);
             EXPECT_EQ(pixelAt<float>(loaded, 0, 1, 1), 4.0f);
         }
     }
