@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/observed.h"
+#include "foundation/vocabulary.h"
 #include "kelm2/history/compare_state.h"
 
 namespace TUtils {
@@ -26,8 +27,10 @@ public:
     /// `slot` is 1 to 4; either id may be `kNoHistoryItem`.
     virtual void onCompareSlotChanged(int /*slot*/, int /*oldId*/, int /*newId*/) {}
 
-    /// `image` is now safe in the history folder. The saver still holds it for reading.
-    virtual void onImageSaved(const TUtils::TNRegionData* /*image*/) {}
+    /// `image` is now safe in the history folder, as `fileName`. The saver still holds it for
+    /// reading.
+    virtual void onImageSaved(const TUtils::TNRegionData* /*image*/, const CharString& /*fileName*/)
+    {}
 
     /// The item is about to be loaded into the view.
     virtual void onItemShown(int /*id*/) {}

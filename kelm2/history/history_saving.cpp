@@ -76,7 +76,7 @@ ErrorChain History::saveCurrentToHistory()
     const int id = adoptFile(fileName);
     trimHistory();
     queueThumbnailLoad(id);
-    notify(&HistoryObserver::onImageSaved, shown.get());
+    notify(&HistoryObserver::onImageSaved, shown.get(), fileName);
     return {};
 }
 

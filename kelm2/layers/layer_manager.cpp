@@ -91,7 +91,8 @@ void LayerManager::addSourceFolder(Layer& displayCorrection)
 
     folder.appendChild(make(layer_class::kComposite)).setEnabled(false);
 
-    // Last, because switching a child off closes the folder.
+    // Last, because switching a child off closes the folder and takes its expander away.
+    folder.setExpandable(true);
     folder.setExpanded(true);
 }
 

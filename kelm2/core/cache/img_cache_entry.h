@@ -26,7 +26,8 @@ public:
     /// Also true when the load failed.
     bool isLoaded() const { return loaded; }
 
-    /// Null until loaded. After a failed load it holds what the loader left behind.
+    /// Null until loaded. After a failed load it holds the pixels that the loader stored, and is
+    /// null when it stored none.
     ImageFileData* getImage() const { return loaded ? image.get() : nullptr; }
     TUtils::TNRegionData* getRegionData() const;
 

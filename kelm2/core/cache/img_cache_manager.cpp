@@ -9,6 +9,16 @@
 
 namespace kelm {
 
+namespace {
+
+/// What a failed load leaves that nobody can show.
+bool holdsNoPixels(const ImageFileData& image)
+{
+    return image.getChannelCount() == 0 || image.getRegion().isEmpty();
+}
+
+} // namespace
+
 class ImgCacheManager::LoadThread final : public KELMCImageUpdateProcBase {
 public:
     explicit LoadThread(ImgCacheManager& cache) : cache(cache) {}
@@ -132,6 +142,8 @@ bool ImgCacheManager::loadNext()
     } catch (...) {
         error = makeError("kelm::ImgCacheManager", -1, "Cannot load \"%s\"", fileName.ptr());
     }
+    if (error && image && holdsNoPixels(*image))
+        image.reset();
 
     // Readers do not look at these two until `finalizeLoading` marks the entry as loaded.
     guard.lock();

@@ -68,6 +68,7 @@ void RenderImageManager::setupImage(const ImageSetup& setup)
     setupFlags = setup.flags;
     outputFileParams = setup.outputFile;
     colorSpaceIndex = setup.colorSpaceIndex;
+    setHistoryFile({});
 
     Changes changes;
     {
@@ -254,6 +255,7 @@ void RenderImageManager::eraseImage()
     if (regionData)
         regionData->clearBuffers();
     unsavedRender = false;
+    setHistoryFile({});
 }
 
 void RenderImageManager::dropImage()
@@ -263,11 +265,26 @@ void RenderImageManager::dropImage()
     unsavedRender = false;
 }
 
-void RenderImageManager::onImageSaved(const TNRegionData* image)
+CharString RenderImageManager::getHistoryFile() const
+{
+    const std::scoped_lock guard(historyFileLock);
+    return historyFile;
+}
+
+void RenderImageManager::setHistoryFile(const CharString& fileName)
+{
+    const std::scoped_lock guard(historyFileLock);
+    historyFile = fileName;
+}
+
+void RenderImageManager::onImageSaved(const TNRegionData* image, const CharString& fileName)
 {
     const ReadLock guard(lock);
-    if (image == regionData.get())
-        unsavedRender = false;
+    if (image != regionData.get())
+        return;
+
+    unsavedRender = false;
+    setHistoryFile(fileName);
 }
 
 void RenderImageManager::onLoadImageFile(const CharString&)

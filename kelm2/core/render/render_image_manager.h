@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class RawImageManager;
 
@@ -79,12 +80,17 @@ public:
     /// Frees the image. Waits for its readers, so the caller must not be one.
     void dropImage();
 
+    /// The history file that holds the image of this render, which may have been dropped since;
+    /// empty when the history has stored none since the setup or the last erase.
+    CharString getHistoryFile() const;
+
     int getWidth() const { return width; }
     int getHeight() const { return height; }
     const TUtils::ChannelList* getChannelList() const { return channelList; }
 
 private:
-    void onImageSaved(const TUtils::TNRegionData* image) override;
+    void onImageSaved(const TUtils::TNRegionData* image, const CharString& fileName) override;
+    void setHistoryFile(const CharString& fileName);
     void onLoadImageFile(const CharString& fileName) override;
 
     /// Under the write lock: keeps the image when it fits, else replaces it.
@@ -110,6 +116,9 @@ private:
     std::unique_ptr<TUtils::TNRegionData> regionData; ///< Guarded by `lock`.
     std::unique_ptr<RawImageManager> outputFile;
     std::atomic<bool> unsavedRender = false;
+
+    mutable std::mutex historyFileLock; ///< A leaf.
+    CharString historyFile;             ///< Guarded by `historyFileLock`.
 };
 
 } // namespace kelm

@@ -143,7 +143,8 @@ public:
     void showRenderImage(bool render, bool regionCopy = false);
 
     /// Shows the file once the image cache has it. Refused during a render, and while a render is
-    /// shown that the history could not store.
+    /// shown that the history could not store. A file that gives no image is announced, and the
+    /// view goes back to what it showed, or to the history's copy of a render that it dropped.
     void loadImageFile(const CharString& fileName);
 
     /// False when there is nothing to clear or the host objects.
@@ -217,6 +218,7 @@ private:
 
     void onSetupDone();
     void onCacheImageLoaded(const ImgCacheRef& entry);
+    bool restoreAfterFailedLoad(const ImgCacheRef& entry);
     void showLiveImage(bool regionCopy);
     void showCachedImage();
     void showImage(Size size);
@@ -236,6 +238,11 @@ private:
     std::atomic<bool> interactiveRender = false;
     std::atomic<bool> windowFitPending = false;
     std::atomic<int> updateNesting = 0;
+
+    // GUI thread: what the view goes back to when the file that `loadImageFile` asked for gives no
+    // image. The history file stands for a render that the load dropped.
+    ImgCacheRef entryBeforeLoad;
+    CharString fileBeforeLoad;
 
     const std::unique_ptr<ViewContent> content;
     const std::unique_ptr<PixelProbe> pixelProbe;

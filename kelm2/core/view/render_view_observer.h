@@ -48,6 +48,11 @@ public:
     /// The file is about to be requested for the view.
     virtual void onLoadImageFile(const CharString& /*fileName*/) {}
 
+    /// GUI thread: the file that the view asked for gave no image, for the reason that `error`
+    /// gives. The view shows again what it showed before.
+    virtual void onImageFileNotLoaded(const CharString& /*fileName*/, const ErrorChain& /*error*/)
+    {}
+
     /// The sample under the cursor, or under the locked point. Without one `value` is null and
     /// `pixel` is (-1, -1). The image is locked for reading meanwhile.
     virtual void onPixelInfo(Point /*pixel*/, TUtils::DataType /*type*/, const void* /*value*/) {}

@@ -195,10 +195,10 @@ TEST_F(RenderImage, GivesWayToAFileOnlyOnceItIsSaved)
     EXPECT_NE(image(), nullptr) << "the history is off";
 
     const TNRegionData another;
-    members.history.notify(&HistoryObserver::onImageSaved, &another);
+    members.history.notify(&HistoryObserver::onImageSaved, &another, CharString("another"));
     EXPECT_TRUE(members.renderImage.hasUnsavedRender());
 
-    members.history.notify(&HistoryObserver::onImageSaved, image());
+    members.history.notify(&HistoryObserver::onImageSaved, image(), CharString("saved"));
     members.renderView.loadImageFile("other.tnimg");
     EXPECT_EQ(image(), nullptr);
 }

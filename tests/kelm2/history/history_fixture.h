@@ -31,7 +31,7 @@ private:
     void onItemUpdated(int id) override { add("item " + std::to_string(id)); }
     void onCompareModeChanged(CompareMode, CompareMode) override { add("mode"); }
     void onCompareSlotChanged(int slot, int, int) override { add("slot " + std::to_string(slot)); }
-    void onImageSaved(const TUtils::TNRegionData*) override { add("saved"); }
+    void onImageSaved(const TUtils::TNRegionData*, const CharString&) override { add("saved"); }
 
     void add(const std::string& hook)
     {

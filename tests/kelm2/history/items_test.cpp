@@ -2,12 +2,15 @@
 
 #include "imagefiles/loading/image_file_data.h"
 #include "imagefiles/loading/load_img_file.h"
+#include "kelm2/core/preferences/user_preferences.h"
+#include "kelm2/core/view/render_view.h"
 #include "kelm2/core/view/shown_image.h"
 #include "kelm2/history/history_load_proc.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/german_locale.h"
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace kelm::test {
@@ -17,6 +20,23 @@ using testing::ElementsAre;
 using TUtils::Color;
 
 constexpr std::uintmax_t kMegabyte = 1 << 20;
+
+/// Writes down the files that the view could not load, with the reasons.
+class LoadFailures : private RenderViewObserver {
+public:
+    explicit LoadFailures(RenderView& view) { attach(view); }
+    ~LoadFailures() override { detach(); }
+
+    std::string take() { return std::exchange(text, {}); }
+
+private:
+    void onImageFileNotLoaded(const CharString& fileName, const ErrorChain& error) override
+    {
+        text += fileName.toStdString() + ": " + getErrorChainText(error).toStdString() + ";";
+    }
+
+    std::string text;
+};
 
 class Items : public HistoryTest {
 protected:
@@ -213,6 +233,59 @@ TEST_F(Items, LoadBringsBackTheImageOrOnlyItsLayers)
     ASSERT_OK(history.loadLayers(exposed));
     EXPECT_EQ(getShownColor(), Color(0.25f));
     EXPECT_TRUE(hasExposureLayer());
+}
+
+TEST_F(Items, AFileThatGivesNoImageLeavesTheViewAsItWas)
+{
+    const TempFolder other;
+    const std::string damaged = other.write("damaged.png", "\x89PNG\r\n\x1a\nnot a chunk at all");
+    ImageFileData scratch;
+    const std::string reason =
+        getErrorChainText(loadImgFile(scratch, damaged.c_str(), nullptr)).toStdString();
+    const int earlier = saveRender(Color(0.25f), 40, 20)->id;
+    UIPosAndSizes& ui = members.userPreferences.uiPosAndSizes;
+    ui.screenWidth->setValue(1920);
+    ui.screenHeight->setValue(1080);
+    props.resizeOnLoad->setValue(true);
+    LoadFailures failures(members.renderView);
+
+    const struct {
+        const char* shown;
+        std::function<void()> show;
+        Color color;
+    } cases[] = {
+        {"a history image", [&] { history.loadIntoFrameBuffer(earlier); }, Color(0.25f)},
+        {"a render that the history holds", [&] { saveRender(Color(0.5f)); }, Color(0.5f)},
+        {"an unsaved render",
+         [&] {
+             render(32, 18, Color(0.75f));
+             leaveRenderUnsaved();
+         },
+         Color(0.75f)},
+    };
+    for (const auto& [shown, show, color] : cases) {
+        show();
+        finishLoading();
+        const Size size = members.renderView.getImageSize();
+        const Size window{ui.windowWidth->getValue(), ui.windowHeight->getValue()};
+        const bool wasRender = ShownImage(members.renderView).isRenderImage();
+        failures.take();
+
+        members.renderView.loadImageFile(damaged.c_str());
+        finishLoading();
+        EXPECT_EQ(failures.take(), damaged + ": " + reason + ";") << shown;
+        EXPECT_EQ(getShownColor(), color) << shown;
+        EXPECT_EQ(members.renderView.getImageSize(), size) << shown;
+        EXPECT_EQ((Size{ui.windowWidth->getValue(), ui.windowHeight->getValue()}), window) << shown;
+
+        // A render gives way to the file, and comes back from the history.
+        const ImgCacheRef held = members.renderView.acquireShownCacheImage();
+        ASSERT_TRUE(held) << shown;
+        EXPECT_EQ(held->getFileName(),
+                  wasRender ? getNewest()->fileName : history.findItem(earlier)->fileName)
+            << shown;
+    }
+    EXPECT_EQ(folder.list().size(), 3u) << "the unsaved render is saved first";
 }
 
 TEST_F(Items, ThumbnailsFollowTheProfileOfALoadedTree)

@@ -68,6 +68,7 @@ TEST_F(LayerTest, StartsWithTheDefaultTree)
     EXPECT_EQ(display().getProfile(), DisplayProfile::Srgb);
     EXPECT_TRUE(display().isExpanded());
     EXPECT_TRUE(sourceFolder().isExpanded() && sourceFolder().isEnabled());
+    EXPECT_TRUE(sourceFolder().isExpandable()) << "the folder can be folded";
     EXPECT_FALSE(sorvel().isEnabled() || composite().isEnabled());
     EXPECT_EQ(sourceFolder().getName(), "来源: RGB");
 }

@@ -13,6 +13,8 @@
 #include "kelm2/core/view/shown_image.h"
 #include "kelm2/layers/layer_manager.h"
 
+#include <utility>
+
 namespace kelm {
 
 namespace {
@@ -168,24 +170,57 @@ void RenderView::loadImageFile(const CharString& fileName)
     if (rendering)
         return;
 
+    const bool showedRender = showsRenderImage();
     notify(&RenderViewObserver::onLoadImageFile, fileName);
     if (members.renderImage.hasUnsavedRender())
         return;
 
+    const bool droppedRender = showedRender && !members.renderImage.hasImage();
     const ImgCacheRef entry = members.imgCache.requestLoad(fileName);
-    content->exchangeEntry(0, entry);
+    entryBeforeLoad = content->exchangeEntry(0, entry);
+    fileBeforeLoad = droppedRender ? members.renderImage.getHistoryFile() : CharString();
     if (entry->isLoaded())
         onCacheImageLoaded(entry);
 }
 
 void RenderView::onCacheImageLoaded(const ImgCacheRef& entry)
 {
+    if (restoreAfterFailedLoad(entry))
+        return;
+
     if (isComparing()) {
         onCompareImageLoaded(entry);
     } else if (entry == content->getEntry(0)) {
         showCachedImage();
         updateProc->requestSlotUpdate(0);
     }
+}
+
+/// False unless `entry` is the file that `loadImageFile` asked for and it gave no image.
+bool RenderView::restoreAfterFailedLoad(const ImgCacheRef& entry)
+{
+    if (entry != content->getEntry(0))
+        return false;
+
+    ImgCacheRef previous = std::exchange(entryBeforeLoad, nullptr);
+    const CharString renderFile = std::exchange(fileBeforeLoad, {});
+    if (entry->getImage())
+        return false;
+
+    notify(&RenderViewObserver::onImageFileNotLoaded, entry->getFileName(), entry->getError());
+
+    // Showing the earlier image once more would load its layers again over the user's edits.
+    if (previous || renderFile.empty()) {
+        content->exchangeEntry(0, std::move(previous));
+        updateProc->requestFullUpdate();
+        return true;
+    }
+
+    const ImgCacheRef saved = members.imgCache.requestLoad(renderFile);
+    content->exchangeEntry(0, saved);
+    if (saved->isLoaded())
+        onCacheImageLoaded(saved);
+    return true;
 }
 
 bool RenderView::clearImage()

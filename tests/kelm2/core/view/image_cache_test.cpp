@@ -9,10 +9,13 @@ class ImageCache : public CoreTest {
 public:
     ImageCache()
     {
-        cache.emplace(pool, [this](ImageFileData&, const char* name, TUtils::ThreadManager*) {
+        // "x" fails before its first pixel, "p" after it.
+        cache.emplace(pool, [this](ImageFileData& image, const char* name, TUtils::ThreadManager*) {
             gate.pass();
             loads += name;
-            return *name == 'x' ? makeError("load", -1, "damaged") : ErrorChain();
+            if (*name == 'p')
+                describeImage(image, {0, 0, 2, 1}, {rgbChannel()});
+            return *name == 'x' || *name == 'p' ? makeError("load", -1, "damaged") : ErrorChain();
         });
     }
 
@@ -48,6 +51,25 @@ TEST_F(ImageCache, TriesAFailedLoadAgainOnlyAfterItsEntryHasGone)
     entry = cache->requestLoad("x");
     finishLoading(*cache);
     EXPECT_EQ(loads, "xx");
+}
+
+TEST_F(ImageCache, AFailedLoadKeepsOnlyThePixelsThatItStored)
+{
+    const struct {
+        const char* name;
+        bool hasImage;
+    } cases[] = {
+        {"a", true},
+        {"x", false},
+        {"p", true},
+    };
+    for (const auto& [name, hasImage] : cases) {
+        const ImgCacheRef entry = cache->requestLoad(name);
+        finishLoading(*cache);
+        EXPECT_TRUE(entry->isLoaded()) << name;
+        EXPECT_EQ(entry->getImage() != nullptr, hasImage) << name;
+        EXPECT_EQ(entry->getRegionData() != nullptr, hasImage) << name;
+    }
 }
 
 TEST_F(ImageCache, WaitsForARunningLoadWhenDestroyed)

@@ -1,5 +1,6 @@
 #include "utils/kelm2/kelm2_qt/src/shell/qt_main.h"
 
+#include "foundation/localization/localization_manager.h"
 #include "kelm2/core/api/core.h"
 #include "kelm2/core/core_members.h"
 #include "kelm2/core/preferences/user_preferences.h"
@@ -7,6 +8,7 @@
 #include "kelm2/history/history.h"
 #include "utils/kelm2/kelm2_qt/src/api/ui.h"
 #include "utils/kelm2/kelm2_qt/src/common/box_layouts.h"
+#include "utils/kelm2/kelm2_qt/src/common/file_dialogs.h"
 #include "utils/kelm2/kelm2_qt/src/common/qt_text.h"
 #include "utils/kelm2/kelm2_qt/src/common/style_sheet.h"
 #include "utils/kelm2/kelm2_qt/src/common/ui_context.h"
@@ -242,6 +244,18 @@ void QtMain::setTitle(const CharString& text)
 void QtMain::onViewChanged()
 {
     dispatcher.run([this] { updateWindowTitle(); });
+}
+
+void QtMain::onImageFileNotLoaded(const CharString& fileName, const ErrorChain& error)
+{
+    const auto& localization = members.localization;
+    const QString caption = toQString(localization.translate("载入图像"));
+    const QString text =
+        toQString(localization.translate("Cannot load \"%1\"")).arg(toQString(fileName)) + "\n\n" +
+        toQString(getErrorChainText(error));
+
+    // Posted, so that no dialog waits inside the image cache's hand-over.
+    dispatcher.post([this, caption, text] { showWarning(window(), caption, text); });
 }
 
 void QtMain::updateWindowTitle()

@@ -58,6 +58,7 @@ protected:
 private:
     void onLoadQueued(const ImgCacheRef& entry) override;
     void onViewChanged() override;
+    void onImageFileNotLoaded(const CharString& fileName, const ErrorChain& error) override;
 
     void createRenderViewArea(WindowPanes& panes);
     QWidget* createSidePane();
