@@ -7,8 +7,12 @@
 #include <ImfInputFile.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <sstream>
 
 namespace kelm::test {
 namespace {
@@ -17,30 +21,202 @@ constexpr float kExact = 2e-7f;
 constexpr float kByteStep = 1.001f / 255;
 constexpr float kTwoByteSteps = 2 * kByteStep;
 
+/// What the header of a file says, as `read_headers.py` reads it from the bytes.
+class Header {
+public:
+    explicit Header(std::map<std::string, std::int64_t, std::less<>> fields)
+        : fields(std::move(fields))
+    {}
+
+    /// -1 for a field that the file lacks.
+    std::int64_t operator[](std::string_view name) const
+    {
+        const auto found = fields.find(name);
+        return found == fields.end() ? -1 : found->second;
+    }
+
+    bool isOneOf(std::string_view name, std::initializer_list<std::int64_t> values) const
+    {
+        return std::ranges::count(values, (*this)[name]) > 0;
+    }
+
+private:
+    std::map<std::string, std::int64_t, std::less<>> fields;
+};
+
+/// The headers of the files, by path.
+std::map<std::string, Header> readHeaders(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> command = {"python3", KELM_READ_HEADERS};
+    command.insert(command.end(), paths.begin(), paths.end());
+    const ProgramResult reader = runProgram(command);
+    EXPECT_TRUE(reader.succeeded()) << reader;
+
+    std::map<std::string, Header> headers;
+    std::istringstream lines(reader.output);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t tab = line.find('\t');
+        std::map<std::string, std::int64_t, std::less<>> fields;
+        std::istringstream words(line.substr(tab + 1));
+        for (std::string word; words >> word;) {
+            const std::size_t equals = word.find('=');
+            fields[word.substr(0, equals)] = std::stoll(word.substr(equals + 1));
+        }
+        headers.emplace(line.substr(0, tab), Header(std::move(fields)));
+    }
+    return headers;
+}
+
+/// Where oiiotool hangs on files or misreads them, ImageMagick or a decoder by hand judges.
+enum class Judge { Oiiotool, Magick, ByHand };
+
+/// What becomes of a valid file.
+struct Expectation {
+    enum Outcome {
+        kCompared,
+        kRefused,
+        kUnlike, ///< Rightly differs from what the judge reads.
+    } outcome = kCompared;
+    float tolerance = kExact;
+    Judge judge = Judge::Oiiotool;
+};
+
+using Expect = Expectation (*)(const Header& header);
+
+constexpr std::uint32_t fourCC(const char (&code)[5])
+{
+    return std::uint32_t(code[0]) | std::uint32_t(code[1]) << 8 | std::uint32_t(code[2]) << 16 |
+           std::uint32_t(code[3]) << 24;
+}
+
+/// Uncompressed files of 1, 4, 8, 24 or 32 bits, with at least the Windows header, are read.
+Expectation bmpExpectation(const Header& header)
+{
+    const bool read = header["header_size"] >= 40 && header["compression"] == 0 &&
+                      header.isOneOf("bits", {1, 4, 8, 24, 32});
+    return {read ? Expectation::kCompared : Expectation::kRefused};
+}
+
+/// Colours and map entries of 8, 24 or 32 bits are read. The judge ignores the first entry of a
+/// colour map, and misreads a map of four-byte entries.
+Expectation tgaExpectation(const Header& header)
+{
+    const bool mapped = header.isOneOf("kind", {1, 9});
+    if (!header.isOneOf(mapped ? "entry_bits" : "depth", {8, 24, 32}))
+        return {Expectation::kRefused};
+    if (mapped && header["first_entry"] != 0)
+        return {Expectation::kUnlike};
+    return {.judge = mapped && header["entry_bits"] == 32 ? Judge::Magick : Judge::Oiiotool};
+}
+
+/// Without a photometric interpretation, or with inks of more than 8 bits, only libtiff's RGBA
+/// reader could take the file, and it cannot. Logarithmic light, signed samples and turned
+/// pictures are read unlike the judge. The judge rescales depths that do not widen exactly to 8
+/// or 16 bits, and we cut map colours and inks to 8 bits.
+Expectation tiffExpectation(const Header& header)
+{
+    constexpr int kSeparated = 5;
+    const bool inks = header["photometric"] == kSeparated;
+    if (header["photometric"] < 0 || (inks && header["bits"] != 8))
+        return {Expectation::kRefused};
+    if (header.isOneOf("photometric", {32844, 32845}) || header["sample_format"] == 2 ||
+        header["orientation"] != 1)
+        return {Expectation::kUnlike};
+
+    const bool rounded =
+        !header.isOneOf("bits", {1, 2, 4, 8, 16, 24, 32, 64}) || header["colour_map"] == 1 || inks;
+    return {.tolerance = rounded ? kByteStep : kExact};
+}
+
+/// Four components are inks, which we read unlike the judge.
+Expectation jpegExpectation(const Header& header)
+{
+    return {header["components"] == 4 ? Expectation::kUnlike : Expectation::kCompared};
+}
+
+/// The judge rescales samples of two bytes.
+Expectation sgiExpectation(const Header& header)
+{
+    return {.tolerance = header["bytes_per_sample"] == 2 ? kByteStep : kExact};
+}
+
+/// oiiotool reads plain pixels as black; the decoder by hand also tells unsound runs.
+Expectation picExpectation(const Header&)
+{
+    return {.judge = Judge::ByHand};
+}
+
+/// Multichannel documents are refused. oiiotool hangs at random on these files, and ImageMagick
+/// reads no indexed ones. We cut deeper samples to 8 bits, and truncate inks once more.
+Expectation psdExpectation(const Header& header)
+{
+    constexpr int kIndexed = 2;
+    constexpr int kInks = 4;
+    constexpr int kMultichannel = 7;
+    if (header["mode"] == kMultichannel)
+        return {Expectation::kRefused};
+
+    const int steps = (header["depth"] > 8) + (header["mode"] == kInks);
+    return {.tolerance = steps == 0 ? kExact : steps * kByteStep,
+            .judge = header["mode"] == kIndexed ? Judge::ByHand : Judge::Magick};
+}
+
+/// True for a channel of `mask` whose values the judge does not widen exactly to 8 bits.
+bool isRoundedMask(std::int64_t mask)
+{
+    const int bits = std::popcount(static_cast<std::uint64_t>(mask));
+    return mask > 0 && bits != 1 && bits != 2 && bits != 4 && bits != 8;
+}
+
+/// DXT blocks and masked pixels are read, and a few four-character formats. The usual writers of
+/// 10-10-10-2 files exchange red and blue, which we undo. oiiotool overflows when it divides by
+/// alpha, shows lone alpha as grey and joins cube faces, and ImageMagick reads neither of the
+/// first two; it interpolates cube faces in whole 8-bit steps.
+Expectation ddsExpectation(const Header& header)
+{
+    constexpr int kAlphaOnly = 0x2;
+    constexpr int kFourCC = 0x4;
+    constexpr int kMasks = 0x1 | 0x2 | 0x40 | 0x20000;
+    constexpr int kCubeMap = 0x200;
+
+    const bool blocks = (header["flags"] & kFourCC) &&
+                        header.isOneOf("four_cc", {fourCC("DXT1"), fourCC("DXT2"), fourCC("DXT3"),
+                                                   fourCC("DXT4"), fourCC("DXT5")});
+    const bool masked = !blocks && (header["flags"] & kMasks);
+    const bool read =
+        blocks || (masked && header.isOneOf("bits", {8, 16, 24, 32})) ||
+        (!masked && (header["flags"] & kFourCC) && header.isOneOf("four_cc", {36, 113, 116}));
+    if (!read)
+        return {Expectation::kRefused};
+    if (masked && header["bits"] == 32 && header["alpha_mask"] == 0xC0000000 &&
+        header["green_mask"] == 0x000FFC00)
+        return {Expectation::kUnlike};
+    if (header["caps2"] & kCubeMap)
+        return {.tolerance = kTwoByteSteps, .judge = Judge::Magick};
+
+    const auto isRounded = [&](const char* mask) { return masked && isRoundedMask(header[mask]); };
+    const bool rounded =
+        blocks || std::ranges::any_of(
+                      std::array{"red_mask", "green_mask", "blue_mask", "alpha_mask"}, isRounded);
+    const bool byHand = header.isOneOf("four_cc", {fourCC("DXT2"), fourCC("DXT4")}) ||
+                        header["flags"] == kAlphaOnly;
+    return {.tolerance = rounded ? kByteStep : kExact,
+            .judge = byHand ? Judge::ByHand : Judge::Oiiotool};
+}
+
+Expectation exactly(const Header&)
+{
+    return {};
+}
+
 struct CorpusFolder {
     std::string name;
-
-    // Parts of file names.
-    std::vector<std::string> refused = {};
-    std::vector<std::string> unlike = {};  ///< Rightly differ from what the judge reads.
-    std::vector<std::string> rounded = {}; ///< Rescaled by the judge or cut to 8 bits by us.
-    std::vector<std::string> steps = {};   ///< Interpolated by the judge in whole 8-bit steps.
-
-    // Where oiiotool hangs on files or misreads them, ImageMagick or a decoder by hand judges.
-    std::vector<std::string> byMagick = {};
-    std::vector<std::string> byHand = {};
+    Expect expect = exactly;
 };
 
 void PrintTo(const CorpusFolder& folder, std::ostream* out)
 {
     *out << folder.name;
-}
-
-bool isListed(const std::string& path, const std::vector<std::string>& parts)
-{
-    const std::string name = path.substr(path.rfind('/') + 1);
-    return std::ranges::any_of(
-        parts, [&](const std::string& part) { return name.find(part) != std::string::npos; });
 }
 
 /// Reads a file whose channels are called "0" to "3": grey or RGB, with or without alpha.
@@ -103,23 +279,25 @@ protected:
         return runProgram(command);
     }
 
-    /// Without a choice of layer or alpha channel, the merged image of a PSD file is read opaque.
-    static std::string alphaOption(const std::string& path)
+    /// The first image of the file, or its composite, as the other judge reads it; empty when the
+    /// judge finds that a reader must refuse the file. Where a PSD document is transparent, its
+    /// merged colours are stored blended with white, and stay so; without a choice of layer or
+    /// alpha channel, its merged image is read opaque.
+    std::optional<std::vector<Rgba>> readWithOtherJudge(const std::string& path, Judge judge)
     {
-        return isListed(path, {".psd"}) ? "off" : "on";
-    }
-
-    /// The first image of the file, or its composite, as the other judge reads it. Where a PSD
-    /// document is transparent, its merged colours are stored blended with white, and stay so.
-    std::vector<Rgba> readWithOtherJudge(const std::string& path, bool byHand)
-    {
+        constexpr int kMustRefuse = 3;
+        const bool isPSD = GetParam().name == "psd";
         const std::string out = folder.path("judged.rgba");
-        const ProgramResult judge =
-            byHand ? runProgram({"python3", KELM_DECODE_BY_HAND, path, out})
-                   : runProgram({"convert", "-define", "psd:alpha-unblend=off", path + "[0]",
-                                 "-alpha", alphaOption(path), "-depth", "32", "-define",
-                                 "quantum:format=floating-point", "-endian", "LSB", "RGBA:" + out});
-        EXPECT_TRUE(judge.succeeded()) << judge;
+        const ProgramResult result =
+            judge == Judge::ByHand
+                ? runProgram({"python3", KELM_DECODE_BY_HAND, path, out})
+                : runProgram({"convert", "-define", "psd:alpha-unblend=off", path + "[0]", "-alpha",
+                              isPSD ? "off" : "on", "-depth", "32", "-define",
+                              "quantum:format=floating-point", "-endian", "LSB", "RGBA:" + out});
+        if (judge == Judge::ByHand && result.exitCode == kMustRefuse)
+            return std::nullopt;
+
+        EXPECT_TRUE(result.succeeded()) << result;
         return readRawReference(out, sink.pixels.size());
     }
 };
@@ -127,24 +305,29 @@ protected:
 TEST_P(Corpus, ValidFilesAgreeWithAnotherReader)
 {
     SKIP_WITHOUT_CORPUS();
-    const auto& [name, refused, unlike, rounded, steps, byMagick, byHand] = GetParam();
-
-    const auto tolerance = [&](const std::string& path) {
-        return isListed(path, steps) ? kTwoByteSteps : isListed(path, rounded) ? kByteStep : kExact;
-    };
+    const std::vector<std::string> paths = corpusFiles(GetParam().name);
+    const std::map<std::string, Header> headers = readHeaders(paths);
 
     std::vector<std::string> compared;
-    for (const std::string& path : corpusFiles(name)) {
-        if (isListed(path, refused)) {
+    std::vector<float> tolerances;
+    for (const std::string& path : paths) {
+        const auto [outcome, tolerance, judge] = GetParam().expect(headers.at(path));
+        if (outcome == Expectation::kRefused) {
             EXPECT_TRUE(LoadImageFileBasic(path.c_str(), sink)) << path;
-        } else if (isListed(path, unlike)) {
+        } else if (outcome == Expectation::kUnlike) {
             EXPECT_OK(LoadImageFileBasic(path.c_str(), sink)) << path;
-        } else if (isListed(path, byHand) || isListed(path, byMagick)) {
-            EXPECT_OK(LoadImageFileBasic(path.c_str(), sink)) << path;
-            const auto reference = readWithOtherJudge(path, isListed(path, byHand));
-            EXPECT_LE(largestDifference(sink.pixels, reference), tolerance(path)) << path;
+        } else if (judge != Judge::Oiiotool) {
+            const TUtils::ErrorChain error = LoadImageFileBasic(path.c_str(), sink);
+            const auto reference = readWithOtherJudge(path, judge);
+            if (!reference) {
+                EXPECT_TRUE(error) << path;
+                continue;
+            }
+            EXPECT_OK(error) << path;
+            EXPECT_LE(largestDifference(sink.pixels, *reference), tolerance) << path;
         } else {
             compared.push_back(path);
+            tolerances.push_back(tolerance);
         }
     }
 
@@ -153,27 +336,34 @@ TEST_P(Corpus, ValidFilesAgreeWithAnotherReader)
 
     const ProgramResult judge = writeReferences(compared);
     ASSERT_TRUE(judge.succeeded()) << judge;
-    for (int index = 0; const std::string& path : compared) {
-        const auto reference = readReference(folder.path(std::to_string(index++) + ".exr"));
+    for (std::size_t index = 0; index < compared.size(); ++index) {
+        const std::string& path = compared[index];
+        const auto reference = readReference(folder.path(std::to_string(index) + ".exr"));
         EXPECT_OK(LoadImageFileBasic(path.c_str(), sink)) << path;
-        EXPECT_LE(largestDifference(sink.pixels, reference), tolerance(path)) << path;
+        EXPECT_LE(largestDifference(sink.pixels, reference), tolerances[index]) << path;
     }
 }
 
 TEST_P(Corpus, DamagedFilesEndInAPictureOrAnError)
 {
     SKIP_WITHOUT_CORPUS();
-    for (const std::string& path : corpusFiles("damaged/" + GetParam().name)) {
+    const std::vector<std::string> paths = corpusFiles("damaged/" + GetParam().name);
+    const std::map<std::string, Header> headers = readHeaders(paths);
+    for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         sink.width = 0;
         const int code = LoadImageFileBasic(path.c_str(), sink, &info).code();
         loaderFor(path).loadHeader(path.c_str(), &info).ignore();
 
-        if (isListed(path, {"bomb"})) {
+        // A PNG file without its signature is no PNG file, and one with a broken header is bad.
+        const Header& header = headers.at(path);
+        if (header["pixels"] > sink.mostPixels) {
             EXPECT_NE(code, 0);
             EXPECT_EQ(sink.width, 0);
-        } else if (isListed(path, {"pngsuite-x"})) {
-            EXPECT_EQ(code, isListed(path, {"-xs", "-xcr", "-xlf"}) ? 3 : 2);
+        } else if (header["signature"] == 0) {
+            EXPECT_EQ(code, 3);
+        } else if (header["header_valid"] == 0) {
+            EXPECT_EQ(code, 2);
         }
     }
 }
@@ -181,49 +371,35 @@ TEST_P(Corpus, DamagedFilesEndInAPictureOrAnError)
 TEST_F(LoaderTest, ReadsTheLayersOfRealPSDFiles)
 {
     SKIP_WITHOUT_CORPUS();
-    int composed = 0;
-    for (const std::string& path : corpusFiles("psd")) {
-        if (isListed(path, {"multichannel", "32"}))
+    constexpr int kMultichannel = 7;
+    const std::vector<std::string> paths = corpusFiles("psd");
+    const std::map<std::string, Header> headers = readHeaders(paths);
+    for (const std::string& path : paths) {
+        // The layers of multichannel and 32-bit documents are not read.
+        const Header& header = headers.at(path);
+        if (header["mode"] == kMultichannel || header["depth"] == 32)
             continue;
 
-        // The layer records are read, and only the name is missing.
+        // The layer records are read, and only a missing name fails.
         EXPECT_EQ(LoadImageFile(path.c_str(), "no such layer", "Default", sink).code(), 2) << path;
-        composed += !LoadImageFile(path.c_str(), "Group 1", "Default", sink);
+        EXPECT_EQ(LoadImageFile(path.c_str(), "Group 1", "Default", sink).code(),
+                  header["group_1"] == 1 ? 0 : 2)
+            << path;
     }
-    EXPECT_GT(composed, 0);
 }
 
 const CorpusFolder kFolders[] = {
-    {.name = "png"},
-    {.name = "bmp", .refused = {"R5_G5_B5", "rgb16", "rle", "bf", "os2", "rgba32"}},
-    // The judge ignores the first entry of a colour map.
-    {.name = "tga", .refused = {"b5-", "CM8", "UTC16", "_la_"}, .unlike = {"cmap_offset"}},
-    {.name = "tiff",
-     .refused = {"separated-planar-16", "10ct_32bit_128"},
-     .unlike = {"off_l", "8bit.s", "orientation"},
-     .rounded = {"-06", "-10", "-12", "-14", "palette", "jello", "separated"}},
-    {.name = "jpeg", .unlike = {"YCbCrK", "cmyk"}},
-    {.name = "sgi", .rounded = {"16"}},
-    // "long-runs" calls its plain pixels run-length data, and oiiotool reads plain ones as black.
-    {.name = "pic", .refused = {"long-runs"}, .byHand = {"uncompressed"}},
-    {.name = "hdr"},
-    // oiiotool hangs at random on these files, and ImageMagick reads no indexed ones.
-    {.name = "psd",
-     .refused = {"multichannel"},
-     .rounded = {"16", "32"},
-     .byMagick = {".psd"},
-     .byHand = {"indexed", "index_color"}},
-    // The usual writers of 10-10-10-2 files exchange red and blue, which we undo. oiiotool
-    // overflows when it divides by alpha, shows lone alpha as grey and joins cube faces, and
-    // ImageMagick reads neither of the first two.
-    {.name = "dds",
-     .refused = {"bc4", "bc5", "bc7"},
-     .unlike = {"rgba102", "rgb10a2"},
-     .rounded = {"DXT", "_bc", "5551", "r5g6b5", "rgb332"},
-     .steps = {"cubemap"},
-     .byMagick = {"cubemap"},
-     .byHand = {"DXT2", "DXT4", "dds_a8."}},
-    {.name = "exr"},
+    {"png"},
+    {"bmp", bmpExpectation},
+    {"tga", tgaExpectation},
+    {"tiff", tiffExpectation},
+    {"jpeg", jpegExpectation},
+    {"sgi", sgiExpectation},
+    {"pic", picExpectation},
+    {"hdr"},
+    {"psd", psdExpectation},
+    {"dds", ddsExpectation},
+    {"exr"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, Corpus, testing::ValuesIn(kFolders),

@@ -2,14 +2,51 @@
 
 Usage: decode_by_hand.py IN OUT
 
-OUT receives float32 RGBA, little-endian, row by row from the top: Softimage PIC files of
-uncompressed packets, DDS files of premultiplied DXT2 or DXT4 blocks or of alpha alone, each by its
-first surface, and the merged image of indexed PSD files, opaque. Anything else is refused, so that
-a file is never judged by a guess.
+OUT receives float32 RGBA, little-endian, row by row from the top: Softimage PIC files of plain
+and run-length packets, DDS files of premultiplied DXT2 or DXT4 blocks or of alpha alone, each by
+its first surface, and the merged image of indexed PSD files, opaque. Anything else is refused, so
+that a file is never judged by a guess. Exit status 3 says that the runs of a PIC file do not fit
+its rows, so that a reader must refuse it.
 """
 
 import struct
 import sys
+
+
+class UnsoundRuns(Exception):
+    """Run-length data that does not fit the rows that it claims to fill."""
+
+
+def pic_blocks(data, offset, kind, channels, width):
+    """The (count, values) blocks of one packet's row, a run's values repeated for each pixel."""
+    blocks, left = [], width
+    while left > 0:
+        if kind == 0:
+            count, repeated = left, False
+        elif kind == 1:
+            count, repeated = data[offset], True
+            offset += 1
+        else:
+            count = data[offset]
+            offset += 1
+            repeated = count >= 128
+            if count == 128:
+                count = struct.unpack_from(">H", data, offset)[0]
+                offset += 2
+            elif repeated:
+                count -= 127
+            else:
+                count += 1
+        if count == 0 or count > left:
+            raise UnsoundRuns
+        size = channels * (1 if repeated else count)
+        if offset + size > len(data):
+            raise ValueError("the file ends inside a row")
+        values = data[offset : offset + size]
+        blocks.append((count, values * count if repeated else values))
+        offset += size
+        left -= count
+    return offset, blocks
 
 
 def decode_pic(data):
@@ -18,18 +55,20 @@ def decode_pic(data):
     while chained:
         chained, size, kind, mask = data[offset : offset + 4]
         offset += 4
-        if size != 8 or kind != 0:
-            raise ValueError("only uncompressed packets of 8-bit channels are decoded")
-        packets.append([i for i, bit in enumerate((0x80, 0x40, 0x20, 0x10)) if mask & bit])
+        if size != 8 or kind > 2:
+            raise ValueError("only plain and run-length packets of 8-bit channels are decoded")
+        packets.append(([i for i, bit in enumerate((0x80, 0x40, 0x20, 0x10)) if mask & bit], kind))
 
+    has_alpha = any(3 in channels for channels, _ in packets)
     pixels = []
     for _ in range(height):
-        row = [[0.0, 0.0, 0.0, 1.0] for _ in range(width)]
-        for channels in packets:
-            for pixel in row:
-                for channel in channels:
-                    pixel[channel] = data[offset] / 255
-                    offset += 1
+        row = [[0.0, 0.0, 0.0, 0.0 if has_alpha else 1.0] for _ in range(width)]
+        for channels, kind in packets:
+            offset, blocks = pic_blocks(data, offset, kind, len(channels), width)
+            values = b"".join(block for _, block in blocks)
+            for x, pixel in enumerate(row):
+                for i, channel in enumerate(channels):
+                    pixel[channel] = values[x * len(channels) + i] / 255
         pixels += row
     return width, height, pixels
 
@@ -143,7 +182,11 @@ def main():
     decode = decoders.get(data[:4])
     if not decode:
         sys.exit("not a file that is decoded by hand")
-    width, height, pixels = decode(data)
+    try:
+        width, height, pixels = decode(data)
+    except UnsoundRuns:
+        print("the runs do not fit the rows", file=sys.stderr)
+        sys.exit(3)
     with open(sys.argv[2], "wb") as out:
         out.write(b"".join(struct.pack("<4f", *pixel) for pixel in pixels))
     print(width, height)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kelm {
 
@@ -37,6 +38,8 @@ constexpr MovedEdges kMovedEdges[] = {
     {.top = true, .right = true},
     {.left = true, .bottom = true},
 };
+static_assert(std::size(kMovedEdges) == RenderRegionEditor::kBottomLeft + 1,
+              "one row for each handle that resizes");
 
 int limit(int value, int bound)
 {

@@ -32,6 +32,10 @@ enum class BlendMode : int {
     Value = 24,
 };
 
+/// The number of modes. A new one takes this value and moves the count on, and every table of
+/// modes grows a row.
+inline constexpr int kBlendModeCount = 25;
+
 /// From this opacity on, nothing of the base is mixed back in.
 inline constexpr float kFullOpacity = 0.99999f;
 

@@ -5,7 +5,12 @@
 #include "tests/imagefiles/exr/exr_fixture.h"
 #include "tests/support/corpus.h"
 
+#include <ImfChannelList.h>
+#include <ImfHeader.h>
+#include <ImfMultiPartInputFile.h>
+
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace kelm::test {
@@ -25,6 +30,24 @@ TUtils::ErrorChain load(const std::string& path, TNRegionData& image)
     if (auto error = file.open(path))
         return error;
     return file.ParseFile(callback);
+}
+
+/// True for a file of one part whose only channels are R, G and B, each of full resolution, as
+/// OpenEXR itself reads the header. Its colour is the first channel that a parse delivers.
+bool isPlainRgb(const std::string& path)
+{
+    const Imf::MultiPartInputFile file(path.c_str());
+    if (file.parts() != 1)
+        return false;
+
+    std::vector<std::string> names;
+    for (auto channel = file.header(0).channels().begin();
+         channel != file.header(0).channels().end(); ++channel) {
+        if (channel.channel().xSampling != 1 || channel.channel().ySampling != 1)
+            return false;
+        names.emplace_back(channel.name());
+    }
+    return names == std::vector<std::string>{"B", "G", "R"};
 }
 
 class ExrReading : public ExrTest {
@@ -198,19 +221,19 @@ TEST_F(ExrReading, AgreesWithAnIndependentReaderOnTheCorpus)
 {
     SKIP_WITHOUT_CORPUS();
     for (const std::string& file : corpusFiles("exr", ".exr")) {
+        path = file;
         ParsedExr parsed;
-        EXPECT_OK(parsed.read(file)) << file;
-    }
+        EXPECT_OK(parsed.read(path)) << path;
+        if (parsed.channels.empty() || !isPlainRgb(path))
+            continue;
 
-    for (const char* name : {"exr/openexr-t09.exr", "exr/kde-rgb-gimp.exr"}) {
-        path = corpusPath(name);
-        ParsedExr parsed;
-        ASSERT_OK(parsed.read(path));
-        const std::vector<float>& values = parsed.channels.at(0).values;
+        const std::vector<float>& values = parsed.channels[0].values;
         const std::vector<double> judged = judgePixels("R,G,B");
+        // The judge prints nine decimals, and infinities without their sign.
         EXPECT_TRUE(std::ranges::equal(values, judged, [](double ours, double theirs) {
-            return std::abs(ours - theirs) < 1e-9;
-        })) << name;
+            return std::abs(ours - theirs) < 1e-9 || (std::isinf(ours) && std::isinf(theirs)) ||
+                   (std::isnan(ours) && std::isnan(theirs));
+        })) << path;
     }
 }
 

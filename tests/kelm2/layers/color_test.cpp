@@ -17,29 +17,44 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 /// Blends a run that is long enough for the widest loop and its tails, which must all agree.
-Rgb blend(int mode, Rgb base, Rgb layer, float opacity = 1.0f)
+Rgb blend(BlendMode mode, Rgb base, Rgb layer, float opacity = 1.0f)
 {
     std::vector<Rgb> bases(45, base);
     const std::vector<Rgb> layers(bases.size(), layer);
-    blendLayerPixels(bases[0].data(), layers[0].data(), static_cast<int>(bases.size()),
-                     static_cast<BlendMode>(mode), opacity);
-    EXPECT_EQ(std::ranges::count(bases, bases[0]), std::ssize(bases)) << "mode " << mode;
+    blendLayerPixels(bases[0].data(), layers[0].data(), static_cast<int>(bases.size()), mode,
+                     opacity);
+    EXPECT_EQ(std::ranges::count(bases, bases[0]), std::ssize(bases))
+        << "mode " << static_cast<int>(mode);
     return bases[0];
 }
 
-float blendGrey(int mode, float base, float layer, float opacity = 1.0f)
+float blendGrey(BlendMode mode, float base, float layer, float opacity = 1.0f)
 {
     return blend(mode, {base, base, base}, {layer, layer, layer}, opacity)[1];
 }
 
 TEST(BlendModes, GiveTheWorkedValuesAndMixByOpacity)
 {
-    const float expected[] = {0.75f,  0.5f,   1.0f,    -0.5f, 0.25f, 0.1875f, 0.0f,
-                              0.0f,   0.75f,  0.8125f, 1.0f,  1.0f,  0.375f,  0.4375f,
-                              0.375f, 0.375f, 0.625f,  0.75f, 0.0f,  0.5f,    0.625f};
-    for (int mode = 0; mode < std::ssize(expected); ++mode) {
-        EXPECT_EQ(blendGrey(mode, 0.25f, 0.75f), expected[mode]) << mode;
-        EXPECT_EQ(blendGrey(mode, 0.25f, 0.75f, 0.25f), expected[mode] / 4 + 0.1875f) << mode;
+    const struct {
+        BlendMode mode;
+        float expected;
+    } cases[] = {
+        {BlendMode::Normal, 0.75f},     {BlendMode::Average, 0.5f},
+        {BlendMode::Add, 1.0f},         {BlendMode::Subtract, -0.5f},
+        {BlendMode::Darken, 0.25f},     {BlendMode::Multiply, 0.1875f},
+        {BlendMode::ColorBurn, 0.0f},   {BlendMode::LinearBurn, 0.0f},
+        {BlendMode::Lighten, 0.75f},    {BlendMode::Screen, 0.8125f},
+        {BlendMode::ColorDodge, 1.0f},  {BlendMode::LinearDodge, 1.0f},
+        {BlendMode::Spotlight, 0.375f}, {BlendMode::SpotlightBlend, 0.4375f},
+        {BlendMode::Overlay, 0.375f},   {BlendMode::SoftLight, 0.375f},
+        {BlendMode::HardLight, 0.625f}, {BlendMode::PinLight, 0.75f},
+        {BlendMode::HardMix, 0.0f},     {BlendMode::Difference, 0.5f},
+        {BlendMode::Exclusion, 0.625f},
+    };
+    for (const auto& [mode, expected] : cases) {
+        const int number = static_cast<int>(mode);
+        EXPECT_EQ(blendGrey(mode, 0.25f, 0.75f), expected) << number;
+        EXPECT_EQ(blendGrey(mode, 0.25f, 0.75f, 0.25f), expected / 4 + 0.1875f) << number;
     }
 }
 
@@ -47,61 +62,63 @@ TEST(BlendModes, HoldAtTheirEdges)
 {
     const struct {
         const char* edge;
-        int mode;
+        BlendMode mode;
         float base, layer, expected;
     } cases[] = {
-        {"no such mode", 25, 0.25f, 0.75f, 0.25f},
-        {"negative mode", -1, 0.25f, 0.75f, 0.25f},
-        {"burn by zero", 6, 3.0f, 0.0f, 0.0f},
-        {"burn by NaN", 6, 3.0f, kNaN, 0.0f},
-        {"burn has no upper limit", 6, 3.0f, 0.5f, 5.0f},
-        {"linear burn stops at 0", 7, 0.25f, 0.25f, 0.0f},
-        {"dodge by one", 10, -3.0f, 1.0f, 1.0f},
-        {"dodge by NaN", 10, -3.0f, kNaN, 1.0f},
-        {"dodge has no lower limit", 10, -3.0f, 0.5f, -6.0f},
-        {"linear dodge stops at 1", 11, 2.0f, 2.0f, 1.0f},
-        {"spotlight stops at 1", 12, 2.0f, 2.0f, 1.0f},
-        {"spotlight blend stops at 1", 13, 2.0f, 2.0f, 1.0f},
-        {"overlay on a bright base", 14, 0.75f, 0.25f, 0.625f},
-        {"soft light on a negative base", 15, -1.0f, 1.25f, 0.5f},
-        {"dark soft light", 15, 0.5f, 0.25f, 0.375f},
-        {"dark hard light", 16, 0.75f, 0.25f, 0.375f},
-        {"neutral pin light", 17, 0.9f, 0.5f, 0.9f},
-        {"dark pin light", 17, 0.9f, 0.25f, 0.25f},
-        {"hard mix above 1", 18, 0.5f, 0.75f, 1.0f},
+        {"no such mode", BlendMode{kBlendModeCount}, 0.25f, 0.75f, 0.25f},
+        {"negative mode", BlendMode{-1}, 0.25f, 0.75f, 0.25f},
+        {"burn by zero", BlendMode::ColorBurn, 3.0f, 0.0f, 0.0f},
+        {"burn by NaN", BlendMode::ColorBurn, 3.0f, kNaN, 0.0f},
+        {"burn has no upper limit", BlendMode::ColorBurn, 3.0f, 0.5f, 5.0f},
+        {"linear burn stops at 0", BlendMode::LinearBurn, 0.25f, 0.25f, 0.0f},
+        {"dodge by one", BlendMode::ColorDodge, -3.0f, 1.0f, 1.0f},
+        {"dodge by NaN", BlendMode::ColorDodge, -3.0f, kNaN, 1.0f},
+        {"dodge has no lower limit", BlendMode::ColorDodge, -3.0f, 0.5f, -6.0f},
+        {"linear dodge stops at 1", BlendMode::LinearDodge, 2.0f, 2.0f, 1.0f},
+        {"spotlight stops at 1", BlendMode::Spotlight, 2.0f, 2.0f, 1.0f},
+        {"spotlight blend stops at 1", BlendMode::SpotlightBlend, 2.0f, 2.0f, 1.0f},
+        {"overlay on a bright base", BlendMode::Overlay, 0.75f, 0.25f, 0.625f},
+        {"soft light on a negative base", BlendMode::SoftLight, -1.0f, 1.25f, 0.5f},
+        {"dark soft light", BlendMode::SoftLight, 0.5f, 0.25f, 0.375f},
+        {"dark hard light", BlendMode::HardLight, 0.75f, 0.25f, 0.375f},
+        {"neutral pin light", BlendMode::PinLight, 0.9f, 0.5f, 0.9f},
+        {"dark pin light", BlendMode::PinLight, 0.9f, 0.25f, 0.25f},
+        {"hard mix above 1", BlendMode::HardMix, 0.5f, 0.75f, 1.0f},
     };
     for (const auto& [edge, mode, base, layer, expected] : cases)
         EXPECT_EQ(blendGrey(mode, base, layer), expected) << edge;
 
-    EXPECT_EQ(blendGrey(0, 1000.0f, 0.5f, 0.99999f), 0.5f);
-    EXPECT_NEAR(blendGrey(0, 1000.0f, 0.5f, 0.99998f), 0.52f, 1e-3f);
+    EXPECT_EQ(blendGrey(BlendMode::Normal, 1000.0f, 0.5f, 0.99999f), 0.5f);
+    EXPECT_NEAR(blendGrey(BlendMode::Normal, 1000.0f, 0.5f, 0.99998f), 0.52f, 1e-3f);
 }
 
 TEST(BlendModes, ExchangeHueSaturationAndValue)
 {
     const struct {
-        int mode;
+        BlendMode mode;
         Rgb base, layer, expected;
         float opacity = 1.0f;
     } cases[] = {
-        {21, {1, 0.5f, 0.5f}, {0, 1, 0}, {0.5f, 1, 0.5f}},
-        {21, {1, 0.5f, 0.5f}, {0, 1, 0}, {0.75f, 0.75f, 0.5f}, 0.5f},
-        {21, {0.3f, 0.3f, 0.3f}, {0, 1, 0}, {0.3f, 0.3f, 0.3f}},
-        {22, {2, 1, 1}, {0, 0, 1}, {2, 0, 0}},
-        {23, {1, 0, 0}, {0.4f, 0.4f, 0.4f}, {1, 1, 1}},
-        {24, {1, 0.5f, 0.5f}, {0.2f, 0.1f, 0}, {0.2f, 0.1f, 0.1f}},
-        {24, {0, -1, 0}, {0.5f, 0, 0}, {0.5f, 0.5f, 0.5f}},
+        {BlendMode::Hue, {1, 0.5f, 0.5f}, {0, 1, 0}, {0.5f, 1, 0.5f}},
+        {BlendMode::Hue, {1, 0.5f, 0.5f}, {0, 1, 0}, {0.75f, 0.75f, 0.5f}, 0.5f},
+        {BlendMode::Hue, {0.3f, 0.3f, 0.3f}, {0, 1, 0}, {0.3f, 0.3f, 0.3f}},
+        {BlendMode::Saturation, {2, 1, 1}, {0, 0, 1}, {2, 0, 0}},
+        {BlendMode::Color, {1, 0, 0}, {0.4f, 0.4f, 0.4f}, {1, 1, 1}},
+        {BlendMode::Value, {1, 0.5f, 0.5f}, {0.2f, 0.1f, 0}, {0.2f, 0.1f, 0.1f}},
+        {BlendMode::Value, {0, -1, 0}, {0.5f, 0, 0}, {0.5f, 0.5f, 0.5f}},
     };
     for (const auto& [mode, base, layer, expected, opacity] : cases) {
         const Rgb result = blend(mode, base, layer, opacity);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(result[i], expected[i], 1e-6f) << mode << ", component " << i;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(result[i], expected[i], 1e-6f)
+                << static_cast<int>(mode) << ", component " << i;
+        }
     }
 
     // Each order of the components lies in another sixth of the hue circle.
     Rgb color = {0.1f, 0.3f, 0.8f};
     do {
-        const Rgb result = blend(23, {0.8f, 0, 0}, color);
+        const Rgb result = blend(BlendMode::Color, {0.8f, 0, 0}, color);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(result[i], color[i], 1e-6f) << testing::PrintToString(color);
     } while (std::ranges::next_permutation(color).found);

@@ -3,7 +3,9 @@
 #include "tests/support/error_assertions.h"
 #include "tests/support/scoped_env.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <numeric>
 
 namespace kelm::test {
 namespace {
@@ -106,7 +108,16 @@ TEST_F(LayerTest, KeepsBaseValuesWhenThePropertiesAreRebuilt)
     EXPECT_EQ(folder.getPropertyCount(), 6);
     EXPECT_EQ(folder.getName(), "kept");
     EXPECT_FALSE(folder.isEnabled());
-    EXPECT_EQ(folder.getBlendModeProperty()->getEnumItems().size(), 25u);
+
+    // Each mode once, and nothing that names no mode.
+    std::vector<int> modes;
+    for (const PropertyEnumItem& item : folder.getBlendModeProperty()->getEnumItems())
+        modes.push_back(item.value);
+    std::ranges::sort(modes);
+    std::vector<int> allModes(kBlendModeCount);
+    std::iota(allModes.begin(), allModes.end(), 0);
+    EXPECT_EQ(modes, allModes);
+
     for (const Property* property : folder.getProperties()) {
         const CharString& name = property->getName();
         EXPECT_EQ(folder.isBaseProperty(property),

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include <iterator>
+
 namespace kelm {
 namespace {
 
@@ -17,6 +19,8 @@ constexpr const char* kAllFormatsFilter = "All Supported Formats (*.bcurve *.acv
 
 /// In the order of `PointType`.
 constexpr const char* kPointTypeNames[] = {"线型", "贝兹", "Bezier-smooth", "曲线"};
+static_assert(std::size(kPointTypeNames) == static_cast<std::size_t>(PointType::Automatic) + 1,
+              "one name for each point type");
 
 /// It deletes itself when it closes.
 QMenu* makeContextMenu(QWidget* parent)
