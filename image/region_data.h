@@ -145,9 +145,18 @@ public:
 
     // Pixels in.
 
-    /// Copies where a bucket overlaps this image. Channels are paired by index, and skipped when
-    /// their elements differ in size.
-    void copyRegionFrom(const TNRegionData& source);
+    /// How `copyRegionFrom` finds the channel of the source that goes into a channel.
+    enum class ChannelPairing {
+        /// A bucket of this image's channels: by index, skipping elements of another size.
+        ByIndex,
+        /// Another image: by name and data type. A channel that the source lacks is cleared where
+        /// they overlap, and a channel of the source that this image lacks is left out.
+        ByNameAndType,
+    };
+
+    /// Copies where a bucket or another image overlaps this image.
+    void copyRegionFrom(const TNRegionData& source,
+                        ChannelPairing pairing = ChannelPairing::ByIndex);
 
     /// Fills a rectangle, counted from the image's first pixel, with one colour in each of two
     /// channels of three floats.

@@ -242,7 +242,14 @@ void MTGetChannelPixels::deliverReadyRows()
 
 ErrorChain TNRegionData::getChannelPixelsAsync(PixelRequest& request) const
 {
-    ErrorChain error = MTGetChannelPixels(*this, request).execute();
+    // The request hears of its end also when the host's prepare or a corrector's begin throws.
+    ErrorChain error;
+    try {
+        error = MTGetChannelPixels(*this, request).execute();
+    } catch (...) {
+        request.done();
+        throw;
+    }
     request.done();
     return error;
 }

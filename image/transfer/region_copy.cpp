@@ -53,10 +53,21 @@ bool isMerged(const ChannelPair& pair)
            pair.to->getElementSize() >= static_cast<int>(sizeof(Color));
 }
 
-/// The delivery of one bucket.
+/// The index of the first channel of `image` with the name and the type of `channel`, or -1.
+int findSameChannel(const TNRegionData& image, const Channel& channel)
+{
+    const std::span<const Channel> channels = image.getChannels();
+    const auto found = std::ranges::find_if(channels, [&](const Channel& candidate) {
+        return candidate.type == channel.type && candidate.name == channel.name;
+    });
+    return found == channels.end() ? -1 : static_cast<int>(found - channels.begin());
+}
+
+/// The delivery of one bucket, or of another image.
 class BucketCopy {
 public:
-    BucketCopy(TNRegionData& image, const TNRegionData& bucket)
+    BucketCopy(TNRegionData& image, const TNRegionData& bucket,
+               TNRegionData::ChannelPairing pairing)
         : imageRect(image.getRegion()),
           bucketRect(bucket.getRegion()),
           overlap(imageRect.intersection(bucketRect))
@@ -64,17 +75,23 @@ public:
         if (overlap.isEmpty())
             return;
 
-        const int count = std::min(image.getChannelCount(), bucket.getChannelCount());
-        pairs.reserve(count);
-        for (int index = count - 1; index >= 0; --index) {
-            ChunkedBuffer* to = image.getChannelBuffer(index);
-            const ChunkedBuffer* from = bucket.getChannelBuffer(index);
-            if (to && from && to != from && to->getElementSize() == from->getElementSize())
-                pairs.push_back({to, from, image.getChannel(index)->alias});
-        }
+        if (pairing == TNRegionData::ChannelPairing::ByIndex)
+            pairByIndex(image, bucket);
+        else
+            pairByNameAndType(image, bucket);
     }
 
-    bool isEmpty() const { return pairs.empty(); }
+    bool isEmpty() const { return pairs.empty() && unpaired.empty(); }
+
+    void clearUnpaired() const
+    {
+        for (ChunkedBuffer* pixels : unpaired) {
+            const auto rowBytes =
+                static_cast<std::size_t>(overlap.width) * pixels->getElementSize();
+            for (int y = overlap.y0; y < overlap.y1; ++y)
+                std::memset(pixels->element(imageRect.indexOf(overlap.x0, y)), 0, rowBytes);
+        }
+    }
 
     void copyAll() const
     {
@@ -111,6 +128,34 @@ public:
     }
 
 private:
+    void pairByIndex(TNRegionData& image, const TNRegionData& bucket)
+    {
+        const int count = std::min(image.getChannelCount(), bucket.getChannelCount());
+        pairs.reserve(count);
+        for (int index = count - 1; index >= 0; --index) {
+            ChunkedBuffer* to = image.getChannelBuffer(index);
+            const ChunkedBuffer* from = bucket.getChannelBuffer(index);
+            if (to && from && to != from && to->getElementSize() == from->getElementSize())
+                pairs.push_back({to, from, image.getChannel(index)->alias});
+        }
+    }
+
+    void pairByNameAndType(TNRegionData& image, const TNRegionData& source)
+    {
+        for (int index = 0; index < image.getChannelCount(); ++index) {
+            ChunkedBuffer* to = image.getChannelBuffer(index);
+            if (!to)
+                continue;
+
+            const Channel& channel = *image.getChannel(index);
+            const ChunkedBuffer* from = source.getChannelBuffer(findSameChannel(source, channel));
+            if (!from)
+                unpaired.push_back(to);
+            else if (from != to)
+                pairs.push_back({to, from, channel.alias});
+        }
+    }
+
     Run runAt(int x, int y, int length) const
     {
         return {imageRect.indexOf(x, y), bucketRect.indexOf(x, y), length};
@@ -138,6 +183,7 @@ private:
     const RegionRect bucketRect;
     const RegionRect overlap;
     std::vector<ChannelPair> pairs;
+    std::vector<ChunkedBuffer*> unpaired; ///< Channels that the source lacks.
 };
 
 void fillChannel(TNRegionData& image, int index, const RegionRect& rect, Color color)
@@ -158,11 +204,13 @@ int clippedEnd(int start, int length, int limit)
 
 } // namespace
 
-void TNRegionData::copyRegionFrom(const TNRegionData& source)
+void TNRegionData::copyRegionFrom(const TNRegionData& source, ChannelPairing pairing)
 {
-    const BucketCopy copy(*this, source);
+    const BucketCopy copy(*this, source, pairing);
     if (copy.isEmpty())
         return;
+
+    copy.clearUnpaired();
 
     const CoverageSource* coverage = source.coverageSource;
     if (!coverage) {

@@ -38,6 +38,8 @@ public:
     {
         EXPECT_EQ(value, 42);
         shares = shareCount;
+        if (prepareThrows)
+            throw std::runtime_error("no buffers");
         buffers.assign(2 * shareCount, std::vector<float>(kWidth - 1));
         return prepareError;
     }
@@ -73,6 +75,7 @@ public:
 
     RecordingColCor corrector;
     ErrorChain prepareError;
+    bool prepareThrows = false;
     int throwingShare = -1;
 
     int shares = 0;
@@ -147,6 +150,26 @@ TEST_F(AsyncPixels, FailingToPrepareEndsTheRead)
     EXPECT_EQ(image->getChannelPixelsAsync(request).code(), 7);
     EXPECT_TRUE(request.rows.empty() && request.corrector.begins.empty());
     EXPECT_EQ(request.doneCalls, 1);
+}
+
+TEST_F(AsyncPixels, ThrowingPrepareOrBeginStillEndsTheRequest)
+{
+    struct ThrowingBegin : RecordingColCor {
+        void begin(int, bool, int) override { throw std::runtime_error("no table"); }
+    } throwing;
+    ColCor* const throwingList[] = {&throwing};
+
+    for (const bool inPrepare : {true, false}) {
+        SCOPED_TRACE(inPrepare ? "prepare" : "begin");
+        Request request(0x8, pool.get());
+        request.prepareThrows = inPrepare;
+        if (!inPrepare)
+            request.query.callbacks = throwingList;
+
+        EXPECT_THROW(image->getChannelPixelsAsync(request).ignore(), std::runtime_error);
+        EXPECT_TRUE(request.rows.empty());
+        EXPECT_EQ(request.doneCalls, 1);
+    }
 }
 
 TEST_F(AsyncPixels, FailingRowStopsEveryShare)

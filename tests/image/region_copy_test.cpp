@@ -81,6 +81,26 @@ TEST(CopyRegion, PairsChannelsByIndexAndSize)
     EXPECT_THAT(firstFloats(*image, 1), ElementsAre(0, 0, 0));
 }
 
+TEST(CopyRegion, PairsAnotherImagesChannelsByNameAndType)
+{
+    auto image = makeImage(
+        {0, 0, 3, 1}, {{"a", DataType::Color}, {"b", DataType::Float}, {"c", DataType::Color}});
+    fillChannel(*image, 0, Color(9.0f));
+    fillChannel(*image, 1, 9.0f);
+    fillChannel(*image, 2, Color(9.0f));
+    auto held = makeImage({1, -1, 9, 9}, {{"x", DataType::Color},
+                                          {"c", DataType::Color},
+                                          {"a", DataType::Color},
+                                          {"b", DataType::Vector}});
+    for (int channel = 0; channel < 4; ++channel)
+        fillChannel(*held, channel, Color(channel + 1.0f));
+
+    image->copyRegionFrom(*held, TNRegionData::ChannelPairing::ByNameAndType);
+    EXPECT_THAT(firstFloats(*image, 0), ElementsAre(9, 3, 3));
+    EXPECT_THAT(firstFloats(*image, 1), ElementsAre(9, 0, 0)) << "another type is no match";
+    EXPECT_THAT(firstFloats(*image, 2), ElementsAre(9, 2, 2));
+}
+
 TEST(CopyRegion, HonoursTheCoverageSource)
 {
     using Row = std::vector<float>;

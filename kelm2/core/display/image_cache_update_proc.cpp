@@ -148,14 +148,21 @@ try {
     return false;
 }
 
+void ImageCacheUpdateProc::interruptWaits()
+{
+    const std::scoped_lock guard(requestLock);
+    urgentRequest.notify_one();
+}
+
 ImageCacheUpdateProc::UpdateRequest ImageCacheUpdateProc::takeRequests()
 {
     UpdateRequest request;
     {
+        // A pause or a stop ends the wait too; the pass then gives its requests back.
         std::unique_lock guard(requestLock);
         if (!pending.dirtyRects.empty()) {
             urgentRequest.wait_until(guard, lastHandOver + kBucketInterval, [&] {
-                return pending.dirtySlots.any() || pending.splitMoved;
+                return pending.dirtySlots.any() || pending.splitMoved || isHalted();
             });
         }
         std::swap<Requests>(request, pending);
@@ -289,7 +296,7 @@ void ImageCacheUpdateProc::handOver(const DisplayImage& image, const UpdateReque
     handOverOwed = false;
     markPassStart();
     view.notify(&RenderViewObserver::onDisplayImageReady, image, request.state);
-    lastHandOver = std::chrono::steady_clock::now();
+    lastHandOver = now();
 }
 
 } // namespace kelm

@@ -70,6 +70,7 @@ private:
     void submit(bool force, Change change);
 
     bool runPass() override;
+    void interruptWaits() override;
     UpdateRequest takeRequests();
     void selectWork(UpdateRequest& request);
     void putBack(const UpdateRequest& request);

@@ -32,8 +32,13 @@ void KELMCImageUpdateProcBase::stopThread()
     stopping = true;
     halted = true;
     stateChanged.notify_all();
-    if (worker != std::this_thread::get_id())
-        stateChanged.wait(guard, [this] { return !stopping; });
+    if (worker == std::this_thread::get_id())
+        return;
+
+    guard.unlock();
+    interruptWaits();
+    guard.lock();
+    stateChanged.wait(guard, [this] { return !stopping; });
 }
 
 void KELMCImageUpdateProcBase::wake()
@@ -56,6 +61,9 @@ void KELMCImageUpdateProcBase::pause(bool wait)
 
     // Another thread may resume meanwhile, and the next pass is not the one to wait for.
     const std::uint64_t pass = passCount;
+    guard.unlock();
+    interruptWaits();
+    guard.lock();
     stateChanged.wait(guard, [&] { return !busy || passCount != pass; });
 }
 

@@ -57,12 +57,20 @@ public:
     /// Aborts a pass of any age.
     void forceAbort() { aborted = true; }
 
-    /// Replaces the steady clock that times `kAbortWindow`.
+    /// Replaces the steady clock that times `kAbortWindow`, and the times from which a derived
+    /// thread's own waits are reckoned.
     void setClock(Clock newClock);
 
 protected:
     /// True asks for another pass at once, without a wake. An exception ends only the pass.
     virtual bool runPass() = 0;
+
+    /// Whether a pause or a stop waits for the pass to end, which it cannot undo.
+    bool isHalted() const { return halted; }
+
+    /// Called without the state lock once `isHalted` has become true, from the thread that then
+    /// waits for the pass: a pass that waits for anything but a wake wakes from that here.
+    virtual void interruptWaits() {}
 
     /// Opens the abort window anew, as each wake does.
     void markPassStart();

@@ -95,17 +95,22 @@ int RenderViewPixelBufferIf::getHeight() const
 
 ErrorChain RenderViewPixelBufferIf::getChannelPixelsAsync(PixelRequest& request) const
 {
-    return withoutThrowing([&] {
+    // Once the image has the request, it calls `done` itself, whatever happens.
+    bool handedOver = false;
+    ErrorChain result = withoutThrowing([&] {
         const ShownImage image(members.renderView);
-        if (auto error = checkChannel(image.get(), request.query.channel)) {
-            request.done();
+        if (auto error = checkChannel(image.get(), request.query.channel))
             return error;
-        }
 
         const ReadCorrectors correctors(members.layerManager, *image, request.query);
         const RequestLoan loan(request, members.threadManager, correctors.list());
+        handedOver = true;
         return image->getChannelPixelsAsync(request);
     });
+
+    if (!handedOver)
+        withoutThrowing([&] { request.done(); });
+    return result;
 }
 
 bool RenderViewPixelBufferIf::getChannelPixelsToBuffer(const PixelQuery& query,

@@ -18,6 +18,8 @@ public:
 
     ~PostEffectsUpdateProc() override { stopThread(); }
 
+    const char* getName() override { return "KELMC_PostEffectsUpdate_Thread"; }
+
     /// Leads to one more run, and aborts the present one as `setAbort` does.
     void requestRun();
 

@@ -63,7 +63,9 @@ private:
     std::array<Color, 64> stretch;
 };
 
-Color underRender(Color render, Color alpha, Color background)
+/// `alpha` may lie in the render image while buckets arrive; it is read in place, here, so that
+/// the thread sanitizer's suppressions can name this reading of it.
+Color underRender(Color render, const Color& alpha, Color background)
 {
     Color result;
     for (int c = 0; c < 3; ++c)

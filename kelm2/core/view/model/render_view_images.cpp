@@ -97,7 +97,7 @@ void RenderView::showLiveImage(bool regionCopy)
 
     const TUtils::TNRegionData* held = heldEntry ? heldEntry->getRegionData() : nullptr;
     if (regionCopy && held && held->getRegion() == live->getRegion())
-        live->copyRegionFrom(*held);
+        live->copyRegionFrom(*held, TUtils::TNRegionData::ChannelPairing::ByNameAndType);
 
     // A window that changes its size tells the host, which may answer by resizing the image.
     const Size size{live->getWidth(), live->getHeight()};

@@ -203,6 +203,29 @@ TEST_F(ShownPixels, AreCorrectedAsTheirChannelAsks)
     EXPECT_NEAR(readRed(kLight, MappingMode::Display), 0.3886f, 0.002f);
 }
 
+TEST_F(ShownPixels, AReadWhoseCorrectorCannotBeBuiltStillEnds)
+{
+    class Unbuildable : public FakeLayer {
+    public:
+        using FakeLayer::FakeLayer;
+
+        std::unique_ptr<LayerColorCorrector> makeCorrector(const TUtils::TNRegionData&) override
+        {
+            throw std::bad_alloc();
+        }
+    };
+
+    renderGrey();
+    LayerManager& layers = members.layerManager;
+    {
+        const auto guard = layers.lockTree();
+        layers.findLayer<LayerDC_Builtin>()->appendChild(std::make_unique<Unbuildable>(
+            layers, "unbuildable", LayerKind::ColorCorrection, nullptr));
+    }
+
+    EXPECT_EQ(readRed(kRgbChannel, MappingMode::Output), -1.0f);
+}
+
 TEST_F(ShownPixels, AreLentToAWriterAndTakenBackAfterAFailure)
 {
     renderGrey();

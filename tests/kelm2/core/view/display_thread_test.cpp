@@ -1,5 +1,7 @@
 #include "tests/kelm2/core/view/view_fixture.h"
 
+#include <functional>
+
 namespace kelm::test {
 namespace {
 
@@ -54,6 +56,35 @@ TEST_F(DisplayThread, OnlyAPanRestartsAnOldPass)
         gate.open();
         settle();
         EXPECT_EQ(handOvers, expected) << age.count() << " ms, pan " << pan;
+    }
+}
+
+TEST_F(DisplayThread, PauseAndStopEndTheWaitForMoreBuckets)
+{
+    // With a clock an hour ahead, a pass that waits after a hand-over for more buckets waits for an
+    // hour, unless it is told to end.
+    display.setClock([] { return std::chrono::steady_clock::now() + 1h; });
+    const struct {
+        const char* what;
+        std::function<void()> halt, restart;
+    } cases[] = {
+        {"pause", [&] { display.pause(); }, [&] { display.resume(); }},
+        {"stop", [&] { view.enableUpdateThreads(false); }, [&] { view.enableUpdateThreads(true); }},
+    };
+    for (const auto& [what, halt, restart] : cases) {
+        SCOPED_TRACE(what);
+        resetCounts();
+        display.requestFullUpdate();
+        settle();
+        ASSERT_EQ(handOvers, 1);
+
+        display.addDirtyRect({0, 0, 1, 1});
+        while (!display.isBusy())
+            std::this_thread::yield();
+        halt();
+        EXPECT_FALSE(display.isBusy());
+        EXPECT_EQ(handOvers, 1);
+        restart();
     }
 }
 

@@ -115,5 +115,16 @@ TEST_F(ShownFiles, ARegionRenderStartsOverTheLoadedFile)
     EXPECT_EQ(view.acquireShownCacheImage(), nullptr);
 }
 
+TEST_F(ShownFiles, ARegionRenderTakesTheFilesChannelsByName)
+{
+    view.loadImageFile("square");
+    finishLoading(members.imgCache);
+
+    view.enableRenderRegion->setValue(true);
+    beginRender(50, 50);
+    EXPECT_EQ(readPixel(kRgbChannel, 5, 5), Color(0, 1, 0));
+    EXPECT_EQ(readPixel(kAlphaChannel, 5, 5), Color(0));
+}
+
 } // namespace
 } // namespace kelm::test
