@@ -111,8 +111,9 @@ void LayerPE_Denoiser::refreshFromHost()
     updateUI();
     notifyPropertyChanged(nullptr);
 
-    // That switches the host's denoiser off.
-    if (wasAvailable && !available)
+    // The host's denoiser is off while the layer is unavailable, and gets the user's choice back
+    // when the layer is available again.
+    if (available ? heldHostOff : wasAvailable)
         pushSettings();
 }
 
@@ -126,7 +127,11 @@ bool LayerPE_Denoiser::pullHostSettings()
 
     hostActive = settings.active != 0;
     hostHardwareMode = settings.hardwareMode;
-    activeProperty->assign(settings.active != 0, false);
+
+    // An off that the layer itself gave the host says nothing of what the user wants.
+    heldHostOff = heldHostOff && !hostActive;
+    if (!heldHostOff)
+        activeProperty->assign(hostActive, false);
     radiusProperty->assign(settings.radius, false);
     strengthProperty->assign(settings.strength, false);
     presetProperty->assign(findPreset(settings), false);
@@ -142,6 +147,7 @@ void LayerPE_Denoiser::pushSettings()
         return;
 
     hostActive = available && activeProperty->getValue();
+    heldHostOff = !available && activeProperty->getValue();
     settings.active = hostActive;
     settings.radius = radiusProperty->getValue();
     settings.strength = strengthProperty->getValue();

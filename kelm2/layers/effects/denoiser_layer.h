@@ -7,7 +7,8 @@
 namespace kelm {
 
 /// Replaces the image by the denoised channel. The host's settings hold: the layer takes them
-/// whenever another image is shown.
+/// whenever another image is shown. While the layer is unavailable it keeps the host's denoiser
+/// off, and the user's "active" for when the live render is shown again.
 class LayerPE_Denoiser final : public LayerPostEffectCommon {
 public:
     static constexpr const char* kClassId = layer_class::kDenoiser;
@@ -43,8 +44,9 @@ private:
 
     CharString unavailableMessage;
     int hostHardwareMode = 0;
-    bool imageReady = false; ///< The live render is shown, and has the denoiser's render element.
-    bool available = false;  ///< And the host has a denoiser.
+    bool imageReady = false;  ///< The live render is shown, and has the denoiser's render element.
+    bool available = false;   ///< And the host has a denoiser.
+    bool heldHostOff = false; ///< The host's denoiser is off only because the layer is unavailable.
 };
 
 } // namespace kelm

@@ -134,7 +134,7 @@ TEST_F(Denoiser, SaysWhyItIsUnavailable)
     EXPECT_FALSE(denoiser().isEnabled());
 }
 
-TEST_F(Denoiser, AHistoryImageSwitchesTheHostsDenoiserOff)
+TEST_F(Denoiser, AHistoryImageSwitchesTheHostsDenoiserOffButKeepsTheUsersChoice)
 {
     members.imgCache.setLoader([](ImageFileData& image, const char*, TUtils::ThreadManager*) {
         describeImage(image, {0, 0, 4, 4}, {rgbChannel(), {"Data", TUtils::DataType::Color, 101}});
@@ -142,14 +142,21 @@ TEST_F(Denoiser, AHistoryImageSwitchesTheHostsDenoiserOff)
     });
     renderWithEffects();
 
-    members.renderView.loadImageFile("earlier");
-    finishLoading(members.imgCache);
-    settle();
+    // A second image, so that the host's off comes back to the layer once more.
+    for (const char* path : {"earlier", "earliest"}) {
+        members.renderView.loadImageFile(path);
+        finishLoading(members.imgCache);
+        settle();
+    }
     EXPECT_EQ(message(), "仅对当前渲染图像可用的去噪器.");
     EXPECT_FALSE(denoiser().isEnabled() || hostDenoiser.get().active);
+    EXPECT_TRUE(property<PropertyBool>(denoiser(), "active").getValue())
+        << "as a layer file saves it";
 
     renderWithEffects();
-    EXPECT_EQ(denoiser().getName(), "降噪器(off)");
+    EXPECT_EQ(denoiser().getName(), "降噪器");
+    EXPECT_TRUE(hostDenoiser.get().active);
+    EXPECT_TRUE(isNear(shown(), {0.3f, 0.35f, 0.4f}));
 }
 
 TEST_F(Denoiser, HearsTheUserWhileAnotherThreadChangesIt)
