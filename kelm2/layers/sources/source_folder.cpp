@@ -87,11 +87,18 @@ bool SourceFolder::hasActiveEffects() const
 
 void SourceFolder::refreshSource()
 {
-    source = nullptr;
-    for (int i = 0; i < getChildCount() && !getSource(); ++i) {
-        if (getChild(i)->isEnabled())
-            setSource(getChild(i));
+    {
+        // The children's switches and the folder's "expand" stand as they were loaded: only the
+        // type is made to name the source.
+        const ReentryGuard guard(this);
+        source = nullptr;
+        for (int i = 0; i < getChildCount() && !getSource(); ++i) {
+            if (getChild(i)->isEnabled())
+                setSource(getChild(i));
+        }
     }
+    if (getSource())
+        markResultChanged();
 
     // A file can name a type whose layer is switched off or missing.
     if (!getSource() && getSourceType() != SourceType::Rgb)

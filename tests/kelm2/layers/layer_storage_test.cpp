@@ -21,6 +21,7 @@ public:
         add(add(outer, "inner", kFolder), "levels", kLevels).setBlendMode(BlendMode::Screen);
         add(composite(), "off", kLevels).setEnabled(false);
         sourceFolder().setSourceType(SourceType::Composite);
+        sourceFolder().setExpanded(false);
         display().setProfile(DisplayProfile::Gamma22);
     }
 
