@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
+#include <QToolButton>
 #include <gmock/gmock.h>
 
 namespace kelm::test {
@@ -81,6 +82,18 @@ TEST_F(LayersToolbar, CreatesAndDeletesWhatTheSelectionAllows)
     action(kDelete).trigger();
     EXPECT_FALSE(manager.findLayerByClass(kExposure));
     EXPECT_FALSE(action(kDelete).isEnabled());
+}
+
+TEST_F(LayersToolbar, TheLastLayerThatACommandCreatesIsShownAndDeletable)
+{
+    const Layer& sorvel = showSorvel(2);
+    QTest::mouseClick(&editor<QToolButton>(sorvel, "convert_sorvel_to_comp"), Qt::LeftButton);
+    settle();
+
+    const Layer& constant = find(kConstant);
+    ASSERT_EQ(tree->getSelectedLayers(), Table<Layer*>{const_cast<Layer*>(&constant)});
+    EXPECT_TRUE(panel->findRow(constant.findProperty("multiplier")));
+    EXPECT_TRUE(action(kDelete).isEnabled());
 }
 
 TEST_F(LayersToolbar, ListsThePresetsWithoutRegardToCase)

@@ -86,6 +86,19 @@ TEST_F(LayersTree, ASwitchChangesTheImageAndGreysTheSubtreeButNotTheSelection)
     EXPECT_EQ(outline(), "显示校正[*lens denoiser 来源[folder[^second ^first element]]]");
 }
 
+TEST_F(LayersTree, ThePanelLetsGoOfASelectedRowThatGreysOutAndTakesItBack)
+{
+    const Layer& folder = buildComposite();
+    const Layer& element = *folder.getChild(0);
+    select({&element});
+
+    clickSwitch(folder);
+    EXPECT_FALSE(panel->findRow(element.findProperty("multiplier")));
+
+    clickSwitch(folder);
+    EXPECT_TRUE(panel->findRow(element.findProperty("multiplier")));
+}
+
 TEST_F(LayersTree, AnotherChannelLeavesOnlyTheDisplayCorrection)
 {
     RenderView& view = members.renderView;

@@ -164,12 +164,20 @@ void QtLayersTree::updateItemsEnabled(const Layer* parent)
 
 void QtLayersTree::refreshLayer(const PropertyOwner* owner)
 {
-    const auto guard = layerManager.lockTree();
-    QTreeWidgetItem* const row = rowMap.findRow(owner);
-    if (const Layer* layer = rowMap.findLayer(row)) {
-        updateItem(*row, *layer);
-        updateItemsEnabled(layer);
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    {
+        const auto guard = layerManager.lockTree();
+        QTreeWidgetItem* const row = rowMap.findRow(owner);
+        if (const Layer* layer = rowMap.findLayer(row)) {
+            updateItem(*row, *layer);
+            updateItemsEnabled(layer);
+        }
     }
+
+    // A selected row that greys out leaves the selection, and one that comes back joins it again,
+    // without a word from the view.
+    if (selectedItems() != selected)
+        Q_EMIT itemSelectionChanged();
 }
 
 /// Whatever lies below a forgotten row is forgotten too, or has moved and awaits a reload.
