@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -40,32 +42,77 @@ public:
         return std::ranges::count(values, (*this)[name]) > 0;
     }
 
+    /// False when the header points outside its file or breaks off; the fields read before the
+    /// fault are kept.
+    bool isReadable() const { return (*this)["unreadable"] != 1; }
+
 private:
     std::map<std::string, std::int64_t, std::less<>> fields;
 };
 
-/// The headers of the files, by path.
-std::map<std::string, Header> readHeaders(const std::vector<std::string>& paths)
+/// A number of the header reader; one too large for 64 bits is the largest.
+std::int64_t parseField(std::string_view text)
 {
-    std::vector<std::string> command = {"python3", KELM_READ_HEADERS};
-    command.insert(command.end(), paths.begin(), paths.end());
-    const ProgramResult reader = runProgram(command);
-    EXPECT_TRUE(reader.succeeded()) << reader;
-
-    std::map<std::string, Header> headers;
-    std::istringstream lines(reader.output);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t tab = line.find('\t');
-        std::map<std::string, std::int64_t, std::less<>> fields;
-        std::istringstream words(line.substr(tab + 1));
-        for (std::string word; words >> word;) {
-            const std::size_t equals = word.find('=');
-            fields[word.substr(0, equals)] = std::stoll(word.substr(equals + 1));
-        }
-        headers.emplace(line.substr(0, tab), Header(std::move(fields)));
-    }
-    return headers;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range)
+        return text.starts_with('-') ? std::numeric_limits<std::int64_t>::min()
+                                     : std::numeric_limits<std::int64_t>::max();
+    EXPECT_TRUE(error == std::errc() && end == text.data() + text.size())
+        << "not a number: \"" << text << '"';
+    return value;
 }
+
+/// The headers of the files, by path.
+class Headers {
+public:
+    explicit Headers(const std::vector<std::string>& paths)
+    {
+        std::vector<std::string> command = {"python3", KELM_READ_HEADERS};
+        command.insert(command.end(), paths.begin(), paths.end());
+        const ProgramResult reader = runProgram(command);
+        EXPECT_TRUE(reader.succeeded()) << reader;
+
+        std::istringstream lines(reader.output);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t tab = line.find('\t');
+            std::map<std::string, std::int64_t, std::less<>> fields;
+            std::istringstream words(tab == std::string::npos ? "" : line.substr(tab + 1));
+            for (std::string word; words >> word;) {
+                const std::size_t equals = word.find('=');
+                fields[word.substr(0, equals)] = parseField(word.substr(equals + 1));
+            }
+            headers.emplace(line.substr(0, tab), Header(std::move(fields)));
+        }
+    }
+
+    /// Null, and a failure that names `path`, when the reader gave it no line.
+    const Header* find(const std::string& path) const
+    {
+        const auto found = headers.find(path);
+        if (found != headers.end())
+            return &found->second;
+
+        ADD_FAILURE() << "The header reader gave no line for " << path;
+        return nullptr;
+    }
+
+    /// The same, and null with a failure when the header cannot be read: a valid file has a
+    /// readable header, and a file without one cannot be judged.
+    const Header* findReadable(const std::string& path) const
+    {
+        const Header* const header = find(path);
+        if (header && header->isReadable())
+            return header;
+
+        if (header)
+            ADD_FAILURE() << "The header of " << path << " cannot be read";
+        return nullptr;
+    }
+
+private:
+    std::map<std::string, Header> headers;
+};
 
 /// Where oiiotool hangs on files or misreads them, ImageMagick or a decoder by hand judges.
 enum class Judge { Oiiotool, Magick, ByHand };
@@ -306,12 +353,16 @@ TEST_P(Corpus, ValidFilesAgreeWithAnotherReader)
 {
     SKIP_WITHOUT_CORPUS();
     const std::vector<std::string> paths = corpusFiles(GetParam().name);
-    const std::map<std::string, Header> headers = readHeaders(paths);
+    const Headers headers(paths);
 
     std::vector<std::string> compared;
     std::vector<float> tolerances;
     for (const std::string& path : paths) {
-        const auto [outcome, tolerance, judge] = GetParam().expect(headers.at(path));
+        const Header* const header = headers.findReadable(path);
+        if (!header)
+            continue;
+
+        const auto [outcome, tolerance, judge] = GetParam().expect(*header);
         if (outcome == Expectation::kRefused) {
             EXPECT_TRUE(LoadImageFileBasic(path.c_str(), sink)) << path;
         } else if (outcome == Expectation::kUnlike) {
@@ -348,7 +399,7 @@ TEST_P(Corpus, DamagedFilesEndInAPictureOrAnError)
 {
     SKIP_WITHOUT_CORPUS();
     const std::vector<std::string> paths = corpusFiles("damaged/" + GetParam().name);
-    const std::map<std::string, Header> headers = readHeaders(paths);
+    const Headers headers(paths);
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         sink.width = 0;
@@ -356,7 +407,10 @@ TEST_P(Corpus, DamagedFilesEndInAPictureOrAnError)
         loaderFor(path).loadHeader(path.c_str(), &info).ignore();
 
         // A PNG file without its signature is no PNG file, and one with a broken header is bad.
-        const Header& header = headers.at(path);
+        const Header* const found = headers.find(path);
+        if (!found)
+            continue;
+        const Header& header = *found;
         if (header["pixels"] > sink.mostPixels) {
             EXPECT_NE(code, 0);
             EXPECT_EQ(sink.width, 0);
@@ -373,10 +427,14 @@ TEST_F(LoaderTest, ReadsTheLayersOfRealPSDFiles)
     SKIP_WITHOUT_CORPUS();
     constexpr int kMultichannel = 7;
     const std::vector<std::string> paths = corpusFiles("psd");
-    const std::map<std::string, Header> headers = readHeaders(paths);
+    const Headers headers(paths);
     for (const std::string& path : paths) {
+        const Header* const found = headers.findReadable(path);
+        if (!found)
+            continue;
+
         // The layers of multichannel and 32-bit documents are not read.
-        const Header& header = headers.at(path);
+        const Header& header = *found;
         if (header["mode"] == kMultichannel || header["depth"] == 32)
             continue;
 
@@ -385,6 +443,41 @@ TEST_F(LoaderTest, ReadsTheLayersOfRealPSDFiles)
         EXPECT_EQ(LoadImageFile(path.c_str(), "Group 1", "Default", sink).code(),
                   header["group_1"] == 1 ? 0 : 2)
             << path;
+    }
+}
+
+TEST(CorpusHeaders, AreReadFileByFileWithinTheirLength)
+{
+    // BigTIFF headers whose offsets and counts no file holds, each stopping an unchecked reader.
+    const std::string bigTIFF =
+        packed(std::string("II+"), '\0', std::uint16_t{8}, std::uint16_t{0});
+    const std::string directory = packed(std::uint64_t{16});
+    const std::string entry =
+        packed(std::uint16_t{256}, std::uint16_t{3}, std::uint64_t{1}, std::uint64_t{40});
+    const std::string hugeValues =
+        packed(std::uint16_t{258}, std::uint16_t{3}, std::uint64_t{1} << 62, std::uint64_t{40});
+    const struct {
+        const char* name;
+        std::string bytes;
+    } damaged[] = {
+        {"1-offset.tif", bigTIFF + packed(std::uint64_t{0x80FFFFFFFFFFFFFF})},
+        {"2-entries.tif", bigTIFF + directory + packed(std::uint64_t{1} << 62) + entry},
+        {"3-values.tif", bigTIFF + directory + packed(std::uint64_t{1}) + hugeValues},
+    };
+
+    const TempFolder folder;
+    std::vector<std::string> paths;
+    for (const auto& [name, bytes] : damaged)
+        paths.push_back(folder.write(name, bytes));
+    const std::string tga = packed(std::string(12, '\0'), std::uint16_t{40}, std::uint16_t{24},
+                                   std::uint8_t{24}, std::uint8_t{0});
+    paths.push_back(folder.write("4-sound.tga", tga));
+
+    const Headers headers(paths);
+    for (const std::string& path : paths) {
+        const Header* const header = headers.find(path);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->isReadable(), path == paths.back()) << path;
     }
 }
 
