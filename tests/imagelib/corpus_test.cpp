@@ -46,6 +46,14 @@ public:
     /// fault are kept.
     bool isReadable() const { return (*this)["unreadable"] != 1; }
 
+    /// The pixels that the header claims, 0 when it gives no size.
+    double pixels() const
+    {
+        const std::int64_t width = (*this)["width"];
+        const std::int64_t height = (*this)["height"];
+        return width > 0 && height > 0 ? double(width) * double(height) : 0;
+    }
+
 private:
     std::map<std::string, std::int64_t, std::less<>> fields;
 };
@@ -406,12 +414,14 @@ TEST_P(Corpus, DamagedFilesEndInAPictureOrAnError)
         const int code = LoadImageFileBasic(path.c_str(), sink, &info).code();
         loaderFor(path).loadHeader(path.c_str(), &info).ignore();
 
-        // A PNG file without its signature is no PNG file, and one with a broken header is bad.
+        // A file that claims more pixels than the sink takes is refused before the sink is asked
+        // for them. A PNG file without its signature is no PNG file, and one with a broken header
+        // is bad.
         const Header* const found = headers.find(path);
         if (!found)
             continue;
         const Header& header = *found;
-        if (header["pixels"] > sink.mostPixels) {
+        if (header.pixels() > double(sink.mostPixels)) {
             EXPECT_NE(code, 0);
             EXPECT_EQ(sink.width, 0);
         } else if (header["signature"] == 0) {
@@ -479,6 +489,7 @@ TEST(CorpusHeaders, AreReadFileByFileWithinTheirLength)
         ASSERT_TRUE(header);
         EXPECT_EQ(header->isReadable(), path == paths.back()) << path;
     }
+    EXPECT_EQ(headers.find(paths.back())->pixels(), 40 * 24);
 }
 
 const CorpusFolder kFolders[] = {

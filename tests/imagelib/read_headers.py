@@ -11,6 +11,7 @@ keep their lines. TGA and PNG files are known by their extension, since the one 
 and a damaged one of the other may have lost its own.
 """
 
+import re
 import struct
 import sys
 import zlib
@@ -48,22 +49,26 @@ class Bytes:
 def bmp(data, fields):
     header_size = data.number("<I", 14)
     if header_size < 40:
-        bits = data.number("<H", 24)
+        width, height, bits = data.unpack("<HHxxH", 18)
         compression = 0
     else:
-        bits, compression = data.unpack("<HI", 28)
-    fields.update(header_size=header_size, bits=bits, compression=compression)
+        width, height, bits, compression = data.unpack("<iixxHI", 18)
+    # A negative height stores the rows from the top.
+    fields.update(header_size=header_size, bits=bits, compression=compression, width=width,
+                  height=abs(height))
 
 
 def tga(data, fields):
     has_map, kind, first_entry, map_length, entry_bits = data.unpack("<xBBHHB", 0)
-    depth, descriptor = data.unpack("<BB", 16)
+    width, height, depth, descriptor = data.unpack("<HHBB", 12)
     fields.update(kind=kind, has_map=has_map, first_entry=first_entry, map_length=map_length,
-                  entry_bits=entry_bits, depth=depth, alpha_bits=descriptor & 15)
+                  entry_bits=entry_bits, depth=depth, alpha_bits=descriptor & 15, width=width,
+                  height=height)
 
 
-TIFF_TAGS = {258: "bits", 259: "compression", 262: "photometric", 274: "orientation",
-             277: "samples", 284: "planar", 320: "colour_map", 339: "sample_format"}
+TIFF_TAGS = {256: "width", 257: "height", 258: "bits", 259: "compression", 262: "photometric",
+             274: "orientation", 277: "samples", 284: "planar", 320: "colour_map",
+             339: "sample_format"}
 TIFF_SIZES = {1: "B", 3: "H", 4: "I", 16: "Q"}
 
 
@@ -107,13 +112,37 @@ def jpeg(data, fields):
     while True:
         marker, length = data.unpack(">xBH", offset)
         if 0xC0 <= marker <= 0xCF and marker not in (0xC4, 0xC8, 0xCC):
-            fields["components"] = data.number(">B", offset + 9)
+            height, width, components = data.unpack(">HHB", offset + 5)
+            fields.update(components=components, width=width, height=height)
             return
         offset += 2 + length
 
 
 def sgi(data, fields):
-    fields["bytes_per_sample"] = data.number(">B", 3)
+    bytes_per_sample, width, height, channels = data.unpack(">3xBxxHHH", 0)
+    fields.update(bytes_per_sample=bytes_per_sample, channels=channels, width=width, height=height)
+
+
+def pic(data, fields):
+    if data.slice(88, 4) == b"PICT":
+        fields["width"], fields["height"] = data.unpack(">HH", 92)
+
+
+HDR_SIZE = re.compile(rb"[-+]([XY]) +(\d+) +[-+]([XY]) +(\d+)\r?")
+
+
+def hdr(data, fields):
+    # Header lines up to a blank one, then the size: the count of scanlines comes first.
+    text, start = data.data, 0
+    while (end := text.find(b"\n", start)) != start:
+        if end < 0:
+            raise Unreadable("no blank line ends the header")
+        start = end + 1
+    end = text.find(b"\n", start + 1)
+    found = HDR_SIZE.fullmatch(text[start + 1 : end if end >= 0 else len(text)])
+    if not found or found[1] == found[3]:
+        raise Unreadable("no size after the header lines")
+    fields.update(width=int(found[4]), height=int(found[2]))
 
 
 def psd_layer_names(data):
@@ -142,17 +171,19 @@ def psd_layer_names(data):
 
 def psd(data, fields):
     channels, height, width, depth, mode = data.unpack(">12xHIIHH", 0)
-    fields.update(channels=channels, depth=depth, mode=mode)
+    fields.update(channels=channels, depth=depth, mode=mode, width=width, height=height)
     # 1 when a layer is called "Group 1".
     fields["group_1"] = int("Group 1" in psd_layer_names(data))
 
 
 def dds(data, fields):
+    height, width = data.unpack("<II", 12)
     flags, four_cc, bits = data.unpack("<I4sI", 80)
     red, green, blue, alpha = data.unpack("<IIII", 92)
     caps2 = data.number("<I", 112)
     fields.update(flags=flags, four_cc=struct.unpack("<I", four_cc)[0], bits=bits, red_mask=red,
-                  green_mask=green, blue_mask=blue, alpha_mask=alpha, caps2=caps2)
+                  green_mask=green, blue_mask=blue, alpha_mask=alpha, caps2=caps2, width=width,
+                  height=height)
 
 
 def exr_text(data, offset):
@@ -172,7 +203,7 @@ def exr(data, fields):
         size = data.number("<I", offset)
         if name == b"dataWindow":
             x0, y0, x1, y1 = data.unpack("<iiii", offset + 4)
-            fields["pixels"] = (x1 - x0 + 1) * (y1 - y0 + 1)
+            fields.update(width=x1 - x0 + 1, height=y1 - y0 + 1)
         offset += 4 + size
 
 
@@ -184,7 +215,7 @@ def png(data, fields):
         fields["signature"] = 0
         return
     length, kind, width, height, depth, colour_type = data.unpack(">I4sIIBB", 8)
-    fields.update(signature=1, pixels=width * height)
+    fields.update(signature=1, width=width, height=height)
     crc = data.number(">I", 16 + length)
     # 1 for a header chunk whose checksum holds and whose depth suits its colour type.
     valid = (kind == b"IHDR" and zlib.crc32(data.slice(12, 4 + length)) == crc
@@ -193,8 +224,8 @@ def png(data, fields):
 
 
 READERS = [(b"BM", bmp), (b"II*\0", tiff), (b"MM\0*", tiff), (b"II+\0", tiff), (b"MM\0+", tiff),
-           (b"\xff\xd8", jpeg), (b"\x01\xda", sgi), (b"8BPS", psd), (b"DDS ", dds),
-           (b"\x76\x2f\x31\x01", exr)]
+           (b"\xff\xd8", jpeg), (b"\x01\xda", sgi), (b"\x53\x80\xf6\x34", pic), (b"#?", hdr),
+           (b"8BPS", psd), (b"DDS ", dds), (b"\x76\x2f\x31\x01", exr)]
 
 
 def reader_of(path, data):
