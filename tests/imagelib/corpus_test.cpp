@@ -201,8 +201,10 @@ Expectation picExpectation(const Header&)
     return {.judge = Judge::ByHand};
 }
 
-/// Multichannel documents are refused. oiiotool hangs at random on these files, and ImageMagick
-/// reads no indexed ones. We cut deeper samples to 8 bits, and truncate inks once more.
+/// Multichannel documents are refused. oiiotool hangs at random on these files. ImageMagick reads
+/// no indexed ones, and composes the layers of a file whose version info says that its merged
+/// image is mere filler, which we read as stored. We cut deeper samples to 8 bits, and truncate
+/// inks once more.
 Expectation psdExpectation(const Header& header)
 {
     constexpr int kIndexed = 2;
@@ -212,8 +214,9 @@ Expectation psdExpectation(const Header& header)
         return {Expectation::kRefused};
 
     const int steps = (header["depth"] > 8) + (header["mode"] == kInks);
+    const bool byHand = header["mode"] == kIndexed || header["real_merged"] == 0;
     return {.tolerance = steps == 0 ? kExact : steps * kByteStep,
-            .judge = header["mode"] == kIndexed ? Judge::ByHand : Judge::Magick};
+            .judge = byHand ? Judge::ByHand : Judge::Magick};
 }
 
 /// True for a channel of `mask` whose values the judge does not widen exactly to 8 bits.
@@ -335,25 +338,32 @@ protected:
     }
 
     /// The first image of the file, or its composite, as the other judge reads it; empty when the
-    /// judge finds that a reader must refuse the file. Where a PSD document is transparent, its
-    /// merged colours are stored blended with white, and stay so; without a choice of layer or
-    /// alpha channel, its merged image is read opaque.
+    /// judge finds that a reader must refuse the file. A file that ImageMagick cannot read goes to
+    /// the decoder by hand, since its refusal says nothing of the file. Where a PSD document is
+    /// transparent, its merged colours are stored blended with white, and stay so; without a
+    /// choice of layer or alpha channel, its merged image is read opaque.
     std::optional<std::vector<Rgba>> readWithOtherJudge(const std::string& path, Judge judge)
     {
         constexpr int kMustRefuse = 3;
         const bool isPSD = GetParam().name == "psd";
         const std::string out = folder.path("judged.rgba");
-        const ProgramResult result =
-            judge == Judge::ByHand
-                ? runProgram({"python3", KELM_DECODE_BY_HAND, path, out})
-                : runProgram({"convert", "-define", "psd:alpha-unblend=off", path + "[0]", "-alpha",
-                              isPSD ? "off" : "on", "-depth", "32", "-define",
-                              "quantum:format=floating-point", "-endian", "LSB", "RGBA:" + out});
-        if (judge == Judge::ByHand && result.exitCode == kMustRefuse)
+        std::ostringstream refusals;
+        if (judge == Judge::Magick) {
+            const ProgramResult magick =
+                runProgram({"convert", "-define", "psd:alpha-unblend=off", path + "[0]", "-alpha",
+                            isPSD ? "off" : "on", "-depth", "32", "-define",
+                            "quantum:format=floating-point", "-endian", "LSB", "RGBA:" + out});
+            if (magick.succeeded())
+                return readRawReference(out, sink.pixels.size());
+            refusals << "ImageMagick: " << magick;
+        }
+
+        const ProgramResult byHand = runProgram({"python3", KELM_DECODE_BY_HAND, path, out});
+        if (byHand.exitCode == kMustRefuse)
             return std::nullopt;
 
-        EXPECT_TRUE(result.succeeded()) << result;
-        return readRawReference(out, sink.pixels.size());
+        EXPECT_TRUE(byHand.succeeded()) << refusals.str() << "By hand: " << byHand;
+        return readRawReference(out, byHand.succeeded() ? sink.pixels.size() : 0);
     }
 };
 

@@ -145,6 +145,21 @@ def hdr(data, fields):
     fields.update(width=int(found[4]), height=int(found[2]))
 
 
+def psd_resources(data, offset):
+    """The id and the data of each image resource, in file order."""
+    end = offset + 4 + data.number(">I", offset)
+    place = offset + 4
+    while place + 12 <= end:
+        signature, identifier, name_length = data.unpack(">4sHB", place)
+        if signature != b"8BIM":
+            raise Unreadable(f"an image resource without its signature at {place}")
+        # The name is padded to an even length, its length byte included.
+        place += 6 + (name_length + 2) // 2 * 2
+        length = data.number(">I", place)
+        yield identifier, data.slice(place + 4, length)
+        place += 4 + (length + 1) // 2 * 2
+
+
 def psd_layer_names(data):
     """The names in the layer records of the layer and mask section."""
     offset = 26
@@ -171,7 +186,13 @@ def psd_layer_names(data):
 
 def psd(data, fields):
     channels, height, width, depth, mode = data.unpack(">12xHIIHH", 0)
+    offset = 26 + 4 + data.number(">I", 26)
     fields.update(channels=channels, depth=depth, mode=mode, width=width, height=height)
+    for identifier, body in psd_resources(data, offset):
+        # The version info says whether the merged image is real or mere filler.
+        if identifier == 1057 and len(body) >= 5:
+            fields["real_merged"] = body[4]
+
     # 1 when a layer is called "Group 1".
     fields["group_1"] = int("Group 1" in psd_layer_names(data))
 
