@@ -458,7 +458,8 @@ TEST_F(LoaderTest, ReadsTheLayersOfRealPSDFiles)
         if (header["mode"] == kMultichannel || header["depth"] == 32)
             continue;
 
-        // The layer records are read, and only a missing name fails.
+        // The layer records are read, and only a missing name fails: a group is chosen by its
+        // unicode name, and only where it lies in no other group.
         EXPECT_EQ(LoadImageFile(path.c_str(), "no such layer", "Default", sink).code(), 2) << path;
         EXPECT_EQ(LoadImageFile(path.c_str(), "Group 1", "Default", sink).code(),
                   header["group_1"] == 1 ? 0 : 2)

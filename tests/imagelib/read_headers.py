@@ -160,28 +160,97 @@ def psd_resources(data, offset):
         place += 4 + (length + 1) // 2 * 2
 
 
-def psd_layer_names(data):
-    """The names in the layer records of the layer and mask section."""
-    offset = 26
-    for _ in ("colour mode data", "image resources"):
-        offset += 4 + data.number(">I", offset)
+class PSDLayer:
+    """What a layer record says of the tree of groups."""
+
+    def __init__(self):
+        self.name = ""
+        self.section = 0  # 1 opens a group, 2 closes it.
+        self.parent = None
+
+
+def psd_additional_blocks(data, place, end, padding=lambda key: 1):
+    """The (key, offset, length) of each block that lies before `end`; the data of a block fills
+    a whole number of `padding(key)` bytes."""
+    while end - place > 12:
+        signature, key, length = data.unpack(">4s4sI", place)
+        if signature != b"8BIM":
+            return
+        yield key, place + 12, length
+        place += 12 + -(-length // padding(key)) * padding(key)
+
+
+def psd_layer(data, offset):
+    """One layer record, and where the next one begins."""
+    layer = PSDLayer()
+    channels = data.number(">H", offset + 16)
+    offset += 18 + 6 * channels
+    if data.slice(offset, 4) != b"8BIM":
+        raise Unreadable(f"a layer record without its blend signature at {offset}")
+    offset += 12
+    end = offset + 4 + data.number(">I", offset)
+    place = offset + 4
+    for _ in ("mask", "blending ranges"):
+        place += 4 + data.number(">I", place)
+    # The byte-string name is padded to a multiple of 4, its length byte included.
+    place += (data.number(">B", place) + 4) // 4 * 4
+
+    for key, block, length in psd_additional_blocks(data, place, end):
+        if key == b"luni" and length >= 4:
+            units = data.number(">I", block)
+            text = data.slice(block + 4, 2 * units)
+            # Each unit is one code point, as the reader takes them.
+            layer.name = "".join(chr(unit) for unit in struct.unpack(f">{units}H", text))
+        elif key == b"lsct" and length >= 4:
+            kind = data.number(">I", block)
+            layer.section = {1: 1, 2: 1, 3: 2}.get(kind, layer.section)
+    return layer, end
+
+
+def psd_layer_info(data, offset):
+    """The layer records of the block at `offset`, bottom layer first."""
     if data.number(">I", offset) == 0:
         return []
-    offset += 8
-    count = abs(data.number(">h", offset))
-    offset += 2
-
-    names = []
+    count = abs(data.number(">h", offset + 4))
+    offset += 6
+    layers = []
     for _ in range(count):
-        channels = data.number(">H", offset + 16)
-        offset += 18 + 6 * channels + 12
-        extra = data.number(">I", offset)
-        place = offset + 4
-        for _ in ("mask", "blending ranges"):
-            place += 4 + data.number(">I", place)
-        names.append(data.slice(place + 1, data.number(">B", place)).decode("latin-1"))
-        offset += 4 + extra
-    return names
+        layer, offset = psd_layer(data, offset)
+        layers.append(layer)
+    return layers
+
+
+def psd_section_padding(key):
+    """The data of these blocks fills whole words, of the others whole pairs of bytes."""
+    return 4 if key in (b"Lr16", b"Lr32", b"LMsk", b"Layr", b"Mt16", b"Mtrn", b"Alph") else 2
+
+
+def psd_layers(data, offset):
+    """The layer records of the layer and mask section; deeper files keep theirs in a block."""
+    end = offset + 4 + data.number(">I", offset)
+    if end == offset + 4:
+        return []
+    offset += 4
+    layers = psd_layer_info(data, offset)
+    offset += 4 + (data.number(">I", offset) + 3) // 4 * 4
+    offset += 4 + data.number(">I", offset)
+    for key, block, _ in psd_additional_blocks(data, offset, end, psd_section_padding):
+        if key in (b"Lr16", b"Lr32"):
+            layers = psd_layer_info(data, block - 4)
+    return layers
+
+
+def psd_top_level_groups(layers):
+    """The names of the groups that lie in no other group. From the top layer down, each record
+    lies in the group open above it; a group opens, and an end marker closes the innermost one."""
+    parent = None
+    for layer in reversed(layers):
+        layer.parent = parent
+        if layer.section == 1:
+            parent = layer
+        elif layer.section == 2 and parent:
+            parent = parent.parent
+    return [layer.name for layer in layers if layer.section == 1 and layer.parent is None]
 
 
 def psd(data, fields):
@@ -193,8 +262,9 @@ def psd(data, fields):
         if identifier == 1057 and len(body) >= 5:
             fields["real_merged"] = body[4]
 
-    # 1 when a layer is called "Group 1".
-    fields["group_1"] = int("Group 1" in psd_layer_names(data))
+    offset += 4 + data.number(">I", offset)
+    # 1 when a group with no parent has the unicode name "Group 1".
+    fields["group_1"] = int("Group 1" in psd_top_level_groups(psd_layers(data, offset)))
 
 
 def dds(data, fields):
