@@ -201,16 +201,19 @@ Expectation picExpectation(const Header&)
     return {.judge = Judge::ByHand};
 }
 
-/// Multichannel documents are refused. oiiotool hangs at random on these files. ImageMagick reads
-/// no indexed ones, and composes the layers of a file whose version info says that its merged
-/// image is mere filler, which we read as stored. We cut deeper samples to 8 bits, and truncate
-/// inks once more.
+/// Multichannel documents are refused, and so are duotone ones without a choice of layer, and a
+/// merged image that is neither raw nor PackBits. oiiotool hangs at random on these files.
+/// ImageMagick reads no indexed ones, and composes the layers of a file whose version info says
+/// that its merged image is mere filler, which we read as stored. We cut deeper samples to 8 bits,
+/// and truncate inks once more.
 Expectation psdExpectation(const Header& header)
 {
     constexpr int kIndexed = 2;
     constexpr int kInks = 4;
     constexpr int kMultichannel = 7;
-    if (header["mode"] == kMultichannel)
+    constexpr int kDuotone = 8;
+    if (header.isOneOf("mode", {kMultichannel, kDuotone}) ||
+        !header.isOneOf("merged_compression", {0, 1}))
         return {Expectation::kRefused};
 
     const int steps = (header["depth"] > 8) + (header["mode"] == kInks);
@@ -445,7 +448,6 @@ TEST_P(Corpus, DamagedFilesEndInAPictureOrAnError)
 TEST_F(LoaderTest, ReadsTheLayersOfRealPSDFiles)
 {
     SKIP_WITHOUT_CORPUS();
-    constexpr int kMultichannel = 7;
     const std::vector<std::string> paths = corpusFiles("psd");
     const Headers headers(paths);
     for (const std::string& path : paths) {
@@ -453,9 +455,9 @@ TEST_F(LoaderTest, ReadsTheLayersOfRealPSDFiles)
         if (!found)
             continue;
 
-        // The layers of multichannel and 32-bit documents are not read.
+        // The layers of documents that are refused whole, and of 32-bit ones, are not read.
         const Header& header = *found;
-        if (header["mode"] == kMultichannel || header["depth"] == 32)
+        if (psdExpectation(header).outcome == Expectation::kRefused || header["depth"] == 32)
             continue;
 
         // The layer records are read, and only a missing name fails: a group is chosen by its

@@ -263,6 +263,8 @@ def psd(data, fields):
             fields["real_merged"] = body[4]
 
     offset += 4 + data.number(">I", offset)
+    # The merged image follows the layer and mask section.
+    fields["merged_compression"] = data.number(">H", offset + 4 + data.number(">I", offset))
     # 1 when a group with no parent has the unicode name "Group 1".
     fields["group_1"] = int("Group 1" in psd_top_level_groups(psd_layers(data, offset)))
 
