@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -40,32 +42,85 @@ public:
         return std::ranges::count(values, (*this)[name]) > 0;
     }
 
+    /// False when the header points outside its file or breaks off; the fields read before the
+    /// fault are kept.
+    bool isReadable() const { return (*this)["unreadable"] != 1; }
+
+    /// The pixels that the header claims, 0 when it gives no size.
+    double pixels() const
+    {
+        const std::int64_t width = (*this)["width"];
+        const std::int64_t height = (*this)["height"];
+        return width > 0 && height > 0 ? double(width) * double(height) : 0;
+    }
+
 private:
     std::map<std::string, std::int64_t, std::less<>> fields;
 };
 
-/// The headers of the files, by path.
-std::map<std::string, Header> readHeaders(const std::vector<std::string>& paths)
+/// A number of the header reader; one too large for 64 bits is the largest.
+std::int64_t parseField(std::string_view text)
 {
-    std::vector<std::string> command = {"python3", KELM_READ_HEADERS};
-    command.insert(command.end(), paths.begin(), paths.end());
-    const ProgramResult reader = runProgram(command);
-    EXPECT_TRUE(reader.succeeded()) << reader;
-
-    std::map<std::string, Header> headers;
-    std::istringstream lines(reader.output);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t tab = line.find('\t');
-        std::map<std::string, std::int64_t, std::less<>> fields;
-        std::istringstream words(line.substr(tab + 1));
-        for (std::string word; words >> word;) {
-            const std::size_t equals = word.find('=');
-            fields[word.substr(0, equals)] = std::stoll(word.substr(equals + 1));
-        }
-        headers.emplace(line.substr(0, tab), Header(std::move(fields)));
-    }
-    return headers;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range)
+        return text.starts_with('-') ? std::numeric_limits<std::int64_t>::min()
+                                     : std::numeric_limits<std::int64_t>::max();
+    EXPECT_TRUE(error == std::errc() && end == text.data() + text.size())
+        << "not a number: \"" << text << '"';
+    return value;
 }
+
+/// The headers of the files, by path.
+class Headers {
+public:
+    explicit Headers(const std::vector<std::string>& paths)
+    {
+        std::vector<std::string> command = {"python3", KELM_READ_HEADERS};
+        command.insert(command.end(), paths.begin(), paths.end());
+        const ProgramResult reader = runProgram(command);
+        EXPECT_TRUE(reader.succeeded()) << reader;
+
+        std::istringstream lines(reader.output);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t tab = line.find('\t');
+            std::map<std::string, std::int64_t, std::less<>> fields;
+            std::istringstream words(tab == std::string::npos ? "" : line.substr(tab + 1));
+            for (std::string word; words >> word;) {
+                const std::size_t equals = word.find('=');
+                fields[word.substr(0, equals)] = parseField(word.substr(equals + 1));
+            }
+            headers.emplace(line.substr(0, tab), Header(std::move(fields)));
+        }
+    }
+
+    /// Null, and a failure that names `path`, when the reader gave it no line.
+    const Header* find(const std::string& path) const
+    {
+        const auto found = headers.find(path);
+        if (found != headers.end())
+            return &found->second;
+
+        ADD_FAILURE() << "The header reader gave no line for " << path;
+        return nullptr;
+    }
+
+    /// The same, and null with a failure when the header cannot be read: a valid file has a
+    /// readable header, and a file without one cannot be judged.
+    const Header* findReadable(const std::string& path) const
+    {
+        const Header* const header = find(path);
+        if (header && header->isReadable())
+            return header;
+
+        if (header)
+            ADD_FAILURE() << "The header of " << path << " cannot be read";
+        return nullptr;
+    }
+
+private:
+    std::map<std::string, Header> headers;
+};
 
 /// Where oiiotool hangs on files or misreads them, ImageMagick or a decoder by hand judges.
 enum class Judge { Oiiotool, Magick, ByHand };
@@ -146,19 +201,25 @@ Expectation picExpectation(const Header&)
     return {.judge = Judge::ByHand};
 }
 
-/// Multichannel documents are refused. oiiotool hangs at random on these files, and ImageMagick
-/// reads no indexed ones. We cut deeper samples to 8 bits, and truncate inks once more.
+/// Multichannel documents are refused, and so are duotone ones without a choice of layer, and a
+/// merged image that is neither raw nor PackBits. oiiotool hangs at random on these files.
+/// ImageMagick reads no indexed ones, and composes the layers of a file whose version info says
+/// that its merged image is mere filler, which we read as stored. We cut deeper samples to 8 bits,
+/// and truncate inks once more.
 Expectation psdExpectation(const Header& header)
 {
     constexpr int kIndexed = 2;
     constexpr int kInks = 4;
     constexpr int kMultichannel = 7;
-    if (header["mode"] == kMultichannel)
+    constexpr int kDuotone = 8;
+    if (header.isOneOf("mode", {kMultichannel, kDuotone}) ||
+        !header.isOneOf("merged_compression", {0, 1}))
         return {Expectation::kRefused};
 
     const int steps = (header["depth"] > 8) + (header["mode"] == kInks);
+    const bool byHand = header["mode"] == kIndexed || header["real_merged"] == 0;
     return {.tolerance = steps == 0 ? kExact : steps * kByteStep,
-            .judge = header["mode"] == kIndexed ? Judge::ByHand : Judge::Magick};
+            .judge = byHand ? Judge::ByHand : Judge::Magick};
 }
 
 /// True for a channel of `mask` whose values the judge does not widen exactly to 8 bits.
@@ -280,25 +341,32 @@ protected:
     }
 
     /// The first image of the file, or its composite, as the other judge reads it; empty when the
-    /// judge finds that a reader must refuse the file. Where a PSD document is transparent, its
-    /// merged colours are stored blended with white, and stay so; without a choice of layer or
-    /// alpha channel, its merged image is read opaque.
+    /// judge finds that a reader must refuse the file. A file that ImageMagick cannot read goes to
+    /// the decoder by hand, since its refusal says nothing of the file. Where a PSD document is
+    /// transparent, its merged colours are stored blended with white, and stay so; without a
+    /// choice of layer or alpha channel, its merged image is read opaque.
     std::optional<std::vector<Rgba>> readWithOtherJudge(const std::string& path, Judge judge)
     {
         constexpr int kMustRefuse = 3;
         const bool isPSD = GetParam().name == "psd";
         const std::string out = folder.path("judged.rgba");
-        const ProgramResult result =
-            judge == Judge::ByHand
-                ? runProgram({"python3", KELM_DECODE_BY_HAND, path, out})
-                : runProgram({"convert", "-define", "psd:alpha-unblend=off", path + "[0]", "-alpha",
-                              isPSD ? "off" : "on", "-depth", "32", "-define",
-                              "quantum:format=floating-point", "-endian", "LSB", "RGBA:" + out});
-        if (judge == Judge::ByHand && result.exitCode == kMustRefuse)
+        std::ostringstream refusals;
+        if (judge == Judge::Magick) {
+            const ProgramResult magick =
+                runProgram({"convert", "-define", "psd:alpha-unblend=off", path + "[0]", "-alpha",
+                            isPSD ? "off" : "on", "-depth", "32", "-define",
+                            "quantum:format=floating-point", "-endian", "LSB", "RGBA:" + out});
+            if (magick.succeeded())
+                return readRawReference(out, sink.pixels.size());
+            refusals << "ImageMagick: " << magick;
+        }
+
+        const ProgramResult byHand = runProgram({"python3", KELM_DECODE_BY_HAND, path, out});
+        if (byHand.exitCode == kMustRefuse)
             return std::nullopt;
 
-        EXPECT_TRUE(result.succeeded()) << result;
-        return readRawReference(out, sink.pixels.size());
+        EXPECT_TRUE(byHand.succeeded()) << refusals.str() << "By hand: " << byHand;
+        return readRawReference(out, byHand.succeeded() ? sink.pixels.size() : 0);
     }
 };
 
@@ -306,12 +374,16 @@ TEST_P(Corpus, ValidFilesAgreeWithAnotherReader)
 {
     SKIP_WITHOUT_CORPUS();
     const std::vector<std::string> paths = corpusFiles(GetParam().name);
-    const std::map<std::string, Header> headers = readHeaders(paths);
+    const Headers headers(paths);
 
     std::vector<std::string> compared;
     std::vector<float> tolerances;
     for (const std::string& path : paths) {
-        const auto [outcome, tolerance, judge] = GetParam().expect(headers.at(path));
+        const Header* const header = headers.findReadable(path);
+        if (!header)
+            continue;
+
+        const auto [outcome, tolerance, judge] = GetParam().expect(*header);
         if (outcome == Expectation::kRefused) {
             EXPECT_TRUE(LoadImageFileBasic(path.c_str(), sink)) << path;
         } else if (outcome == Expectation::kUnlike) {
@@ -348,16 +420,21 @@ TEST_P(Corpus, DamagedFilesEndInAPictureOrAnError)
 {
     SKIP_WITHOUT_CORPUS();
     const std::vector<std::string> paths = corpusFiles("damaged/" + GetParam().name);
-    const std::map<std::string, Header> headers = readHeaders(paths);
+    const Headers headers(paths);
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         sink.width = 0;
         const int code = LoadImageFileBasic(path.c_str(), sink, &info).code();
         loaderFor(path).loadHeader(path.c_str(), &info).ignore();
 
-        // A PNG file without its signature is no PNG file, and one with a broken header is bad.
-        const Header& header = headers.at(path);
-        if (header["pixels"] > sink.mostPixels) {
+        // A file that claims more pixels than the sink takes is refused before the sink is asked
+        // for them. A PNG file without its signature is no PNG file, and one with a broken header
+        // is bad.
+        const Header* const found = headers.find(path);
+        if (!found)
+            continue;
+        const Header& header = *found;
+        if (header.pixels() > double(sink.mostPixels)) {
             EXPECT_NE(code, 0);
             EXPECT_EQ(sink.width, 0);
         } else if (header["signature"] == 0) {
@@ -371,21 +448,61 @@ TEST_P(Corpus, DamagedFilesEndInAPictureOrAnError)
 TEST_F(LoaderTest, ReadsTheLayersOfRealPSDFiles)
 {
     SKIP_WITHOUT_CORPUS();
-    constexpr int kMultichannel = 7;
     const std::vector<std::string> paths = corpusFiles("psd");
-    const std::map<std::string, Header> headers = readHeaders(paths);
+    const Headers headers(paths);
     for (const std::string& path : paths) {
-        // The layers of multichannel and 32-bit documents are not read.
-        const Header& header = headers.at(path);
-        if (header["mode"] == kMultichannel || header["depth"] == 32)
+        const Header* const found = headers.findReadable(path);
+        if (!found)
             continue;
 
-        // The layer records are read, and only a missing name fails.
+        // The layers of documents that are refused whole, and of 32-bit ones, are not read.
+        const Header& header = *found;
+        if (psdExpectation(header).outcome == Expectation::kRefused || header["depth"] == 32)
+            continue;
+
+        // The layer records are read, and only a missing name fails: a group is chosen by its
+        // unicode name, and only where it lies in no other group.
         EXPECT_EQ(LoadImageFile(path.c_str(), "no such layer", "Default", sink).code(), 2) << path;
         EXPECT_EQ(LoadImageFile(path.c_str(), "Group 1", "Default", sink).code(),
                   header["group_1"] == 1 ? 0 : 2)
             << path;
     }
+}
+
+TEST(CorpusHeaders, AreReadFileByFileWithinTheirLength)
+{
+    // BigTIFF headers whose offsets and counts no file holds, each stopping an unchecked reader.
+    const std::string bigTIFF =
+        packed(std::string("II+"), '\0', std::uint16_t{8}, std::uint16_t{0});
+    const std::string directory = packed(std::uint64_t{16});
+    const std::string entry =
+        packed(std::uint16_t{256}, std::uint16_t{3}, std::uint64_t{1}, std::uint64_t{40});
+    const std::string hugeValues =
+        packed(std::uint16_t{258}, std::uint16_t{3}, std::uint64_t{1} << 62, std::uint64_t{40});
+    const struct {
+        const char* name;
+        std::string bytes;
+    } damaged[] = {
+        {"1-offset.tif", bigTIFF + packed(std::uint64_t{0x80FFFFFFFFFFFFFF})},
+        {"2-entries.tif", bigTIFF + directory + packed(std::uint64_t{1} << 62) + entry},
+        {"3-values.tif", bigTIFF + directory + packed(std::uint64_t{1}) + hugeValues},
+    };
+
+    const TempFolder folder;
+    std::vector<std::string> paths;
+    for (const auto& [name, bytes] : damaged)
+        paths.push_back(folder.write(name, bytes));
+    const std::string tga = packed(std::string(12, '\0'), std::uint16_t{40}, std::uint16_t{24},
+                                   std::uint8_t{24}, std::uint8_t{0});
+    paths.push_back(folder.write("4-sound.tga", tga));
+
+    const Headers headers(paths);
+    for (const std::string& path : paths) {
+        const Header* const header = headers.find(path);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->isReadable(), path == paths.back()) << path;
+    }
+    EXPECT_EQ(headers.find(paths.back())->pixels(), 40 * 24);
 }
 
 const CorpusFolder kFolders[] = {

@@ -4,9 +4,9 @@ Usage: decode_by_hand.py IN OUT
 
 OUT receives float32 RGBA, little-endian, row by row from the top: Softimage PIC files of plain
 and run-length packets, DDS files of premultiplied DXT2 or DXT4 blocks or of alpha alone, each by
-its first surface, and the merged image of indexed PSD files, opaque. Anything else is refused, so
-that a file is never judged by a guess. Exit status 3 says that the runs of a PIC file do not fit
-its rows, so that a reader must refuse it.
+its first surface, and the merged image of PSD files as stored, opaque. Anything else is refused,
+so that a file is never judged by a guess. Exit status 3 says that the runs of a PIC file do not
+fit its rows, so that a reader must refuse it.
 """
 
 import struct
@@ -146,34 +146,77 @@ def unpack_bits(data, offset, length):
     return row
 
 
+def psd_samples(row, depth):
+    """The samples of one row of a merged channel, from 0 to 1; floats are clamped."""
+    if depth == 8:
+        return [value / 255 for value in row]
+    if depth == 16:
+        return [value / 65535 for value in struct.unpack(f">{len(row) // 2}H", row)]
+    if depth == 32:
+        return [min(max(value, 0.0), 1.0) for value in struct.unpack(f">{len(row) // 4}f", row)]
+    raise ValueError("only 8, 16 and 32 bits are decoded")
+
+
+def psd_bits(row, width):
+    """One row of a bitmap: a set bit is black."""
+    return [0.0 if row[x // 8] & 0x80 >> x % 8 else 1.0 for x in range(width)]
+
+
+def psd_rows(data, offset, count, all_rows, row_bytes):
+    """The first `count` of the `all_rows` rows of the merged image data at `offset`, raw or
+    PackBits."""
+    compression = struct.unpack_from(">H", data, offset)[0]
+    offset += 2
+    if compression == 0:
+        rows = [data[offset + i * row_bytes : offset + (i + 1) * row_bytes] for i in range(count)]
+    elif compression == 1:
+        # A byte count for every row of every channel comes first.
+        lengths = struct.unpack_from(f">{all_rows}H", data, offset)
+        offset += 2 * all_rows
+        rows = []
+        for length in lengths[:count]:
+            rows.append(unpack_bits(data, offset, length))
+            offset += length
+    else:
+        raise ValueError("only raw and PackBits data are decoded")
+    if any(len(row) < row_bytes for row in rows):
+        raise ValueError("the merged image ends early")
+    return [row[:row_bytes] for row in rows]
+
+
+PSD_BASE_CHANNELS = {0: 1, 1: 1, 2: 1, 3: 3, 4: 4}
+
+
 def decode_psd(data):
     channels, height, width, depth, mode = struct.unpack_from(">12xHIIHH", data)
-    if mode != 2 or depth != 8:
-        raise ValueError("only indexed PSD files are decoded")
+    base = PSD_BASE_CHANNELS.get(mode, 0)
+    if not 0 < base <= channels or (depth == 1) != (mode == 0) or (mode == 2 and depth != 8):
+        raise ValueError("only bitmap, grey, indexed, RGB and CMYK PSD files are decoded")
     palette_length = struct.unpack_from(">I", data, 26)[0]
     palette = data[30 : 30 + palette_length]
     offset = 30 + palette_length
     for _ in ("image resources", "layers and masks"):
         offset += 4 + struct.unpack_from(">I", data, offset)[0]
 
-    compression = struct.unpack_from(">H", data, offset)[0]
-    offset += 2
-    if compression == 0:
-        indices = data[offset : offset + width * height]
-    elif compression == 1:
-        lengths = struct.unpack_from(f">{channels * height}H", data, offset)
-        offset += 2 * channels * height
-        indices = bytearray()
-        for length in lengths[:height]:
-            indices += unpack_bits(data, offset, length)
-            offset += length
-    else:
-        raise ValueError("only raw and PackBits data are decoded")
+    # The merged image as stored, whatever the version info says of it.
+    row_bytes = (width + 7) // 8 if mode == 0 else width * depth // 8
+    rows = psd_rows(data, offset, base * height, channels * height, row_bytes)
+    if mode == 0:
+        return width, height, [[v, v, v, 1.0] for row in rows for v in psd_bits(row, width)]
+    if mode == 2:
+        # The palette holds all the reds, then all the greens, then all the blues.
+        indices = b"".join(rows)
+        return width, height, [[palette[i] / 255, palette[256 + i] / 255, palette[512 + i] / 255,
+                                1.0] for i in indices]
 
-    # The palette holds all the reds, then all the greens, then all the blues.
-    pixels = [[palette[i] / 255, palette[256 + i] / 255, palette[512 + i] / 255, 1.0]
-              for i in indices]
-    return width, height, pixels
+    planes = [[v for row in rows[c * height : (c + 1) * height] for v in psd_samples(row, depth)]
+              for c in range(base)]
+    if mode == 1:
+        return width, height, [[v, v, v, 1.0] for v in planes[0]]
+    if mode == 4:
+        # Each channel holds what its ink leaves of white, and black darkens all three.
+        return width, height, [[c * k, m * k, y * k, 1.0] for c, m, y, k in zip(*planes)]
+    return width, height, [[r, g, b, 1.0] for r, g, b in zip(*planes)]
 
 
 def main():
