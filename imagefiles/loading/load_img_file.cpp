@@ -27,7 +27,9 @@ constexpr const char* kWhere = "kelm::loadImgFile";
 ErrorChain loadResumeFile(ImageFileData& image, const char* path)
 {
     ReadRegionDataCb callback(image, nullptr, nullptr, nullptr, false);
-    if (auto error = TUtils::loadTNProgFile(path, callback))
+    ErrorChain error = TUtils::loadTNProgFile(path, callback);
+    image.pixelsStored = callback.hasStoredPixels();
+    if (error)
         return error;
 
     image.pixelAspect = callback.pixelAspect;
@@ -37,7 +39,9 @@ ErrorChain loadResumeFile(ImageFileData& image, const char* path)
 ErrorChain loadThroughLibrary(ImageFileData& image, const char* path)
 {
     ImgBufferRegionRuns sink(image);
-    return LoadImageFileBasic(path, sink);
+    ErrorChain error = LoadImageFileBasic(path, sink);
+    image.pixelsStored = sink.hasStoredPixels();
+    return error;
 }
 
 /// Reads a format that holds render channels and what is known about the render.
@@ -48,7 +52,9 @@ ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader
 
     OutputSettings& settings = image.outputSettings;
     ReadRegionDataCb callback(image, &settings.camera, &settings.region, &settings.sceneInfo, true);
-    if (auto error = reader.ParseFile(callback))
+    ErrorChain error = reader.ParseFile(callback);
+    image.pixelsStored = callback.hasStoredPixels();
+    if (error)
         return error;
 
     // A reader that goes on past a refused block would leave channels without their pixels.
