@@ -10,6 +10,7 @@
 #include "imagefiles/resume/tnprog_file.h"
 #include "imagelib/image_loaders.h"
 #include "imagelib/img_type_entry.h"
+#include "platform/file.h"
 
 #include <new>
 #include <string_view>
@@ -47,8 +48,12 @@ ErrorChain loadThroughLibrary(ImageFileData& image, const char* path)
 /// Reads a format that holds render channels and what is known about the render.
 ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader)
 {
-    if (reader.open(path))
+    if (reader.open(path)) {
+        // Such a file opens, but the reader finds no header in it.
+        if (platform::fileSize(path) == 0 && !platform::isFolder(path))
+            return makeImageError(kWhere, ImgErrorCode::BadFormat, "File \"%s\" is empty", path);
         return makeImgError(ImgErrorCode::CannotOpen);
+    }
 
     OutputSettings& settings = image.outputSettings;
     ReadRegionDataCb callback(image, &settings.camera, &settings.region, &settings.sceneInfo, true);

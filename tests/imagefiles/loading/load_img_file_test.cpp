@@ -159,6 +159,13 @@ TEST_F(LoadImgFile, AFailedLoadTellsWhetherItStoredAnyPixel)
     EXPECT_TRUE(image.pixelsStored);
 }
 
+TEST_F(LoadImgFile, AnEmptyEXRSaysSo)
+{
+    const std::string path = folder.write("empty.exr", "");
+    EXPECT_EQ(errorText(loadImgFile(image, path.c_str())),
+              "[kelm::loadImgFile] 3: File \"" + path + "\" is empty");
+}
+
 TEST_F(LoadImgFile, RefusesAFileWhoseChannelsOnlyTogetherExceedMemory)
 {
     // Each channel has one pixel in the file and a whole display window in memory.
