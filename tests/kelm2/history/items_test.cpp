@@ -321,6 +321,23 @@ TEST_F(Items, AFileThatEndsInAnErrorIsReportedWhateverItKept)
     EXPECT_TRUE(ShownImage(members.renderView).isRenderImage());
 }
 
+TEST_F(Items, ADamagedFileSaysSoWhenChosen)
+{
+    const std::string good = readFile(saveRender(Color(0.25f), 64, 64)->fileName.ptr());
+    const std::string damaged =
+        folder.write("kelmHistory_cut.tnimg", good.substr(0, good.size() / 2));
+    history.scanHistoryFolder();
+    finishLoading();
+    LoadFailures failures(members.renderView);
+
+    for (const HistoryItemRef& item : history.getItems()) {
+        if (item->fileName.toStdString() == damaged)
+            history.loadIntoFrameBuffer(item->id);
+    }
+    finishLoading();
+    EXPECT_THAT(failures.take(), testing::StartsWith(damaged + ": "));
+}
+
 TEST_F(Items, ThumbnailsFollowTheProfileOfALoadedTree)
 {
     saveRender(Color(0.25f));
