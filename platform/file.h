@@ -133,4 +133,8 @@ struct ReplacementPaths {
 /// a regular file that may be written.
 [[nodiscard]] SystemError createReplacement(const char* path, ReplacementPaths& paths);
 
+/// Deletes the temporary files of `createReplacement` in `folder` that a process which has ended
+/// left behind, as a crash does. Those of running processes stay.
+void removeLeftoverReplacements(const char* folder);
+
 } // namespace platform

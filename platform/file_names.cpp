@@ -6,16 +6,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -59,6 +62,9 @@ SystemError copyContents(File& source, const char* targetPath)
     }
 }
 
+constexpr std::string_view kReplacementPrefix = ".kelm-";
+constexpr std::string_view kReplacementSuffix = ".tmp";
+
 /// The name is independent of the target's, which may already be as long as a name can be.
 SystemError createTemporaryBeside(ReplacementPaths& paths, std::optional<mode_t> permissions)
 {
@@ -66,8 +72,9 @@ SystemError createTemporaryBeside(ReplacementPaths& paths, std::optional<mode_t>
     const std::string folder = paths.target.substr(0, paths.target.rfind('/') + 1);
 
     for (;;) {
-        const std::string name = folder + ".kelm-" + std::to_string(::getpid()) + '-' +
-                                 std::to_string(serial++) + ".tmp";
+        const std::string name = folder + std::string(kReplacementPrefix) +
+                                 std::to_string(::getpid()) + '-' + std::to_string(serial++) +
+                                 std::string(kReplacementSuffix);
         const int descriptor = retryInterrupted([&] {
             return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                           permissions.value_or(0666));
@@ -84,6 +91,27 @@ SystemError createTemporaryBeside(ReplacementPaths& paths, std::optional<mode_t>
         paths.temporary = name;
         return 0;
     }
+}
+
+/// The process that made a temporary file of `createTemporaryBeside`; nothing for another name.
+std::optional<pid_t> replacementOwner(std::string_view name)
+{
+    if (!name.starts_with(kReplacementPrefix) || !name.ends_with(kReplacementSuffix))
+        return std::nullopt;
+
+    name.remove_prefix(kReplacementPrefix.size());
+    name.remove_suffix(kReplacementSuffix.size());
+    const std::size_t dash = name.find('-');
+    const auto allDigits = [](std::string_view text) {
+        return !text.empty() &&
+               std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == name.npos || !allDigits(name.substr(0, dash)) || !allDigits(name.substr(dash + 1)))
+        return std::nullopt;
+
+    pid_t owner = 0;
+    const std::from_chars_result parsed = std::from_chars(name.data(), name.data() + dash, owner);
+    return parsed.ec == std::errc() && owner > 0 ? std::optional(owner) : std::nullopt;
 }
 
 } // namespace
@@ -215,6 +243,21 @@ SystemError createReplacement(const char* path, ReplacementPaths& paths)
     if (const SystemError error = resolvePath(toNativePath(path), paths.target))
         return error;
     return createTemporaryBeside(paths, (existing->st_mode & 0777) | S_IWUSR);
+}
+
+void removeLeftoverReplacements(const char* folder)
+{
+    std::vector<std::string> names;
+    if (listFolder(folder, names))
+        return;
+
+    const std::string prefix = toNativePath(folder) + '/';
+    for (const std::string& name : names) {
+        // Another process that shares the folder may be writing its file right now.
+        const std::optional<pid_t> owner = replacementOwner(name);
+        if (owner && *owner != ::getpid() && ::kill(*owner, 0) < 0 && errno == ESRCH)
+            deleteFile((prefix + name).c_str());
+    }
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@ namespace kelm {
 void ImageFileData::clear()
 {
     clearBuffers();
+    pixelsStored = false;
     pixelAspect = 1.0f;
     outputSettings = {};
     outputSettings.rendererInfo.clear();

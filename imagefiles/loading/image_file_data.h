@@ -14,6 +14,10 @@ public:
     /// Empties the record before a load. The channels stay, with their pixels cleared.
     void clear();
 
+    /// Whether the last load stored any pixel. A load that fails may still leave some worth
+    /// showing; one that stored none leaves only cleared channels.
+    bool pixelsStored = false;
+
     float pixelAspect = 1.0f;
     OutputSettings outputSettings;
     TUtils::CharString note;

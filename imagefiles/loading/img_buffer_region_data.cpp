@@ -143,6 +143,7 @@ void ImgBufferRegionData::setPixelFloat(int x, int y, const float* rgba)
 {
     *colorAt(x, y) = {rgba[0], rgba[1], rgba[2]};
     *alphaAt(x, y) = Color(rgba[3]);
+    storedPixels = true;
 }
 
 Color* ImgBufferRegionData::colorAt(int x, int y) const
@@ -158,11 +159,13 @@ Color* ImgBufferRegionData::alphaAt(int x, int y) const
 void ImgBufferRegionRuns::setRun8(int x, int y, std::span<const std::uint32_t> pixels)
 {
     decodeRun(pixels.data(), components(colorAt(x, y)), components(alphaAt(x, y)), pixels.size());
+    storedPixels = storedPixels || !pixels.empty();
 }
 
 void ImgBufferRegionRuns::setRunFloat(int x, int y, std::span<const ImgPixel> pixels)
 {
     splitRun(pixels.data(), colorAt(x, y), alphaAt(x, y), pixels.size());
+    storedPixels = storedPixels || !pixels.empty();
 }
 
 } // namespace kelm

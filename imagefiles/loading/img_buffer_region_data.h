@@ -25,10 +25,15 @@ public:
     void setPixel8(int x, int y, std::uint32_t packed) override;
     void setPixelFloat(int x, int y, const float* rgba) override;
 
+    /// Whether the loader stored any pixel, even one that it went on to refuse the file after.
+    bool hasStoredPixels() const { return storedPixels; }
+
 protected:
     // The rest of the row follows each pixel.
     TUtils::Color* colorAt(int x, int y) const;
     TUtils::Color* alphaAt(int x, int y) const;
+
+    bool storedPixels = false;
 
 private:
     TUtils::TNRegionData& regionData;

@@ -10,6 +10,7 @@
 #include "imagefiles/resume/tnprog_file.h"
 #include "imagelib/image_loaders.h"
 #include "imagelib/img_type_entry.h"
+#include "platform/file.h"
 
 #include <new>
 #include <string_view>
@@ -27,7 +28,9 @@ constexpr const char* kWhere = "kelm::loadImgFile";
 ErrorChain loadResumeFile(ImageFileData& image, const char* path)
 {
     ReadRegionDataCb callback(image, nullptr, nullptr, nullptr, false);
-    if (auto error = TUtils::loadTNProgFile(path, callback))
+    ErrorChain error = TUtils::loadTNProgFile(path, callback);
+    image.pixelsStored = callback.hasStoredPixels();
+    if (error)
         return error;
 
     image.pixelAspect = callback.pixelAspect;
@@ -37,18 +40,26 @@ ErrorChain loadResumeFile(ImageFileData& image, const char* path)
 ErrorChain loadThroughLibrary(ImageFileData& image, const char* path)
 {
     ImgBufferRegionRuns sink(image);
-    return LoadImageFileBasic(path, sink);
+    ErrorChain error = LoadImageFileBasic(path, sink);
+    image.pixelsStored = sink.hasStoredPixels();
+    return error;
 }
 
 /// Reads a format that holds render channels and what is known about the render.
 ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader)
 {
-    if (reader.open(path))
+    if (reader.open(path)) {
+        // Such a file opens, but the reader finds no header in it.
+        if (platform::fileSize(path) == 0 && !platform::isFolder(path))
+            return makeImageError(kWhere, ImgErrorCode::BadFormat, "File \"%s\" is empty", path);
         return makeImgError(ImgErrorCode::CannotOpen);
+    }
 
     OutputSettings& settings = image.outputSettings;
     ReadRegionDataCb callback(image, &settings.camera, &settings.region, &settings.sceneInfo, true);
-    if (auto error = reader.ParseFile(callback))
+    ErrorChain error = reader.ParseFile(callback);
+    image.pixelsStored = callback.hasStoredPixels();
+    if (error)
         return error;
 
     // A reader that goes on past a refused block would leave channels without their pixels.

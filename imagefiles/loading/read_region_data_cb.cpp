@@ -87,6 +87,7 @@ bool ReadRegionDataCb::setImageData(const TUtils::ChunkedBuffer& pixels, int, in
         return !expectsBuffer(channelIndex);
 
     regionData.setChannelData(pixels, pixels.size(), channelIndex, x, y, width, height);
+    storedPixels.store(true, std::memory_order_relaxed);
     return true;
 }
 

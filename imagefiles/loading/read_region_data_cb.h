@@ -5,6 +5,7 @@
 #include "imagefiles/renderer_info.h"
 #include "imagefiles/ri_file_callback.h"
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -37,6 +38,9 @@ public:
     bool setEXRExtraAttr(const TUtils::CharString& text) override;
     bool wantsUncorrectedRGB() override { return useUncorrectedRGB; }
 
+    /// Whether a block of pixels reached the image, also when the parse failed after it.
+    bool hasStoredPixels() const { return storedPixels; }
+
     // What else the file held, for the caller to take after the parse.
     float pixelAspect = 1.0f;
     PBufStream stampData;
@@ -63,4 +67,5 @@ private:
     std::vector<std::mutex> channelLocks;
     std::mutex allocationLock;      ///< Taken inside a channel's lock.
     std::optional<bool> buffersFit; ///< Guarded by `allocationLock`; unknown until a block comes.
+    std::atomic<bool> storedPixels = false;
 };

@@ -1,5 +1,6 @@
 #include "kelm2/history/history_file.h"
 
+#include "foundation/files/file_replacement.h"
 #include "foundation/files/path.h"
 #include "image/rgb24_image.h"
 #include "imagefiles/loading/image_file_data.h"
@@ -8,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -34,14 +36,6 @@ CharString formatFileName(const platform::LocalTime& time)
     return TUtils::formatString("kelmHistory_%04i_%02i_%02i_%02i_%02i_%02i_%03i.tnimg", time.year,
                                 time.month, time.day, time.hour, time.minute, time.second,
                                 time.millisecond);
-}
-
-bool createExclusively(const CharString& path)
-{
-    platform::File file;
-    return file.open(path.ptr(), {.access = platform::FileAccess::Write,
-                                  .share = platform::FileShare::ReadWrite,
-                                  .disposition = platform::FileDisposition::CreateNew}) == 0;
 }
 
 ErrorChain failed(ErrorChain cause, const char* message)
@@ -111,11 +105,14 @@ ErrorChain writeStreams(RIFile& file, const ImageFileData& record,
 
 } // namespace
 
-ErrorChain generateHistoryImageName(const CharString& folder, CharString& fileName)
+ErrorChain generateHistoryImageName(const CharString& folder, std::span<const CharString> taken,
+                                    CharString& fileName)
 {
     for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
         const CharString path = TUtils::joinPath(folder, formatFileName(platform::localTime()));
-        if (createExclusively(path)) {
+        const bool free = platform::isFolder(folder.ptr()) && !platform::pathExists(path.ptr()) &&
+                          std::ranges::find(taken, path) == taken.end();
+        if (free) {
             fileName = path;
             return {};
         }
@@ -128,8 +125,14 @@ ErrorChain writeHistoryFile(const CharString& fileName, const ImageFileData& rec
                             const TUtils::TNRegionData& image, const RGB24Image& preview,
                             std::span<const std::uint8_t> layerTree, TUtils::ThreadManager& threads)
 {
+    // Written aside and renamed when complete, so that no crash leaves half a file to be listed.
+    TUtils::FileReplacement replacement;
+    if (auto error = replacement.begin(fileName))
+        return failed(error, "Failed to create file");
+
+    const CharString temporary = replacement.temporaryPath();
     RIFileMT file(&threads);
-    if (auto error = file.Create(fileName))
+    if (auto error = file.Create(temporary))
         return failed(error, "Failed to create file");
 
     if (auto error = writeDescription(file, record, image))
@@ -141,7 +144,11 @@ ErrorChain writeHistoryFile(const CharString& fileName, const ImageFileData& rec
 
     if (auto error = file.Close())
         return failed(error, "Failed to close the file");
-    return replaceImageFileNote(fileName, record.note);
+    if (auto error = replaceImageFileNote(temporary, record.note))
+        return error;
+    if (auto error = replacement.commit())
+        return failed(error, "Failed to rename the file");
+    return {};
 }
 
 } // namespace kelm

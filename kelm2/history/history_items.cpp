@@ -5,6 +5,7 @@
 #include "foundation/files/path.h"
 #include "kelm2/core/preferences/history_properties.h"
 #include "kelm2/history/history_load_proc.h"
+#include "platform/file.h"
 
 #include <algorithm>
 #include <limits>
@@ -50,6 +51,10 @@ bool History::replaceItemsFromFolder()
     const std::scoped_lock folderGuard(folderLock);
     const CharString folder = props.getHistoryFolder();
     const bool hasFolder = props.historyEnabled->getValue() && !folder.empty();
+
+    // What a save that the process did not live to finish left behind.
+    if (hasFolder)
+        platform::removeLeftoverReplacements(folder.ptr());
 
     std::vector<CharString> files = hasFolder ? listImageFiles(folder) : std::vector<CharString>();
     for (const CharString& unfinished : unfinishedFiles)

@@ -83,7 +83,7 @@ ErrorChain History::saveCurrentToHistory()
 ErrorChain History::reserveFile(const CharString& folder, CharString& fileName)
 {
     const std::scoped_lock guard(folderLock);
-    if (auto error = generateHistoryImageName(folder, fileName))
+    if (auto error = generateHistoryImageName(folder, unfinishedFiles, fileName))
         return error;
 
     unfinishedFiles.push_back(fileName);
@@ -113,10 +113,10 @@ int History::adoptFile(const CharString& fileName)
     return addHistoryImg(fileName);
 }
 
+/// The name stays free: a failed write leaves no file of it.
 void History::abandonFile(const CharString& fileName)
 {
     const std::scoped_lock guard(folderLock);
-    TUtils::deleteFile(fileName).ignore();
     std::erase(unfinishedFiles, fileName);
 }
 

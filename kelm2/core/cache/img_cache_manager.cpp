@@ -11,10 +11,10 @@ namespace kelm {
 
 namespace {
 
-/// What a failed load leaves that nobody can show.
+/// What a failed load leaves that nobody can show: cleared channels are no picture.
 bool holdsNoPixels(const ImageFileData& image)
 {
-    return image.getChannelCount() == 0 || image.getRegion().isEmpty();
+    return !image.pixelsStored || image.getChannelCount() == 0 || image.getRegion().isEmpty();
 }
 
 } // namespace

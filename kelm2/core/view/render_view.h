@@ -218,7 +218,10 @@ private:
 
     void onSetupDone();
     void onCacheImageLoaded(const ImgCacheRef& entry);
-    bool restoreAfterFailedLoad(const ImgCacheRef& entry);
+
+    /// Takes the file that `loadImageFile` asked for last: reports its failure, and leaves the view
+    /// as it was when it kept no pixel. False when `entry` is another file, or one to be shown.
+    bool finishRequestedLoad(const ImgCacheRef& entry);
     void showLiveImage(bool regionCopy);
     void showCachedImage();
     void showImage(Size size);
@@ -239,8 +242,10 @@ private:
     std::atomic<bool> windowFitPending = false;
     std::atomic<int> updateNesting = 0;
 
-    // GUI thread: what the view goes back to when the file that `loadImageFile` asked for gives no
-    // image. The history file stands for a render that the load dropped.
+    // GUI thread: the file that `loadImageFile` asked for, held until it arrives so that its
+    // failure is reported even after a render took the view, and what the view goes back to when
+    // it gives no image. The history file stands for a render that the load dropped.
+    ImgCacheRef requestedEntry;
     ImgCacheRef entryBeforeLoad;
     CharString fileBeforeLoad;
 

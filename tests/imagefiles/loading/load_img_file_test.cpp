@@ -3,6 +3,7 @@
 #include "imagefiles/loading/image_file_data.h"
 #include "platform/memory.h"
 #include "tests/imagefiles/raw/raw_fixture.h"
+#include "tests/support/damaged_files.h"
 #include "tests/support/recording_col_cor.h"
 #include "tests/support/run_program.h"
 
@@ -121,6 +122,48 @@ TEST_F(LoadImgFile, ExtensionPicksTheReader)
     }
     for (const char* name : {"missing.tnimg", "missing.exr"})
         EXPECT_STREQ(loadImgFile(image, name).message(), "cannot open file");
+}
+
+TEST_F(LoadImgFile, AFailedLoadTellsWhetherItStoredAnyPixel)
+{
+    const auto cut = [&](const std::string& name, std::size_t size, const char* options) {
+        const std::string whole = folder.path("whole-" + name);
+        const ProgramResult result = runProgram(
+            {"oiiotool", "--pattern", "fill:top=1,0,0:bottom=0,0,1", "64x64", "3", "--compression",
+             "none", "--attrib", "tiff:RowsPerStrip", "8", "-d", options, "-o", whole});
+        EXPECT_TRUE(result.succeeded()) << result;
+        return folder.write(name, readFile(whole).substr(0, size));
+    };
+    const struct {
+        const char* fault;
+        std::string path;
+        bool stored;
+    } cases[] = {
+        {"an EXR cut to its header", cut("a.exr", 3000, "half"), false},
+        {"an EXR cut in half", cut("b.exr", 13000, "half"), false},
+        {"a TIFF whose strips all lie past the end", cut("a.tif", 420, "uint8"), false},
+        {"a TIFF cut after its first strips", cut("b.tif", 6000, "uint8"), true},
+        {"an SGI whose first runs reach past the end",
+         folder.write("a.sgi", sgiWithRunsPastTheEnd(0)), false},
+        {"an SGI whose second runs reach past the end",
+         folder.write("b.sgi", sgiWithRunsPastTheEnd(1)), true},
+    };
+    for (const auto& [fault, path, stored] : cases) {
+        image.pixelsStored = !stored;
+        EXPECT_TRUE(loadImgFile(image, path.c_str())) << fault;
+        EXPECT_EQ(image.pixelsStored, stored) << fault;
+    }
+    EXPECT_NEAR(pixelAt(image, 0, 0, 1).g, 0.2158f, 0.001f) << "the bottom row is kept";
+
+    ASSERT_OK(loadImgFile(image, makeWithOiiotool("whole.png").c_str()));
+    EXPECT_TRUE(image.pixelsStored);
+}
+
+TEST_F(LoadImgFile, AnEmptyEXRSaysSo)
+{
+    const std::string path = folder.write("empty.exr", "");
+    EXPECT_EQ(errorText(loadImgFile(image, path.c_str())),
+              "[kelm::loadImgFile] 3: File \"" + path + "\" is empty");
 }
 
 TEST_F(LoadImgFile, RefusesAFileWhoseChannelsOnlyTogetherExceedMemory)

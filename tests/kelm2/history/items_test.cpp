@@ -6,6 +6,7 @@
 #include "kelm2/core/view/render_view.h"
 #include "kelm2/core/view/shown_image.h"
 #include "kelm2/history/history_load_proc.h"
+#include "tests/support/damaged_files.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/german_locale.h"
 
@@ -238,10 +239,10 @@ TEST_F(Items, LoadBringsBackTheImageOrOnlyItsLayers)
 TEST_F(Items, AFileThatGivesNoImageLeavesTheViewAsItWas)
 {
     const TempFolder other;
-    const std::string damaged = other.write("damaged.png", "\x89PNG\r\n\x1a\nnot a chunk at all");
-    ImageFileData scratch;
-    const std::string reason =
-        getErrorChainText(loadImgFile(scratch, damaged.c_str(), nullptr)).toStdString();
+    const std::string damagedFiles[] = {
+        other.write("damaged.png", "\x89PNG\r\n\x1a\nnot a chunk at all"),
+        other.write("cleared channels.sgi", sgiWithRunsPastTheEnd(0)),
+    };
     const int earlier = saveRender(Color(0.25f), 40, 20)->id;
     UIPosAndSizes& ui = members.userPreferences.uiPosAndSizes;
     ui.screenWidth->setValue(1920);
@@ -263,29 +264,78 @@ TEST_F(Items, AFileThatGivesNoImageLeavesTheViewAsItWas)
          },
          Color(0.75f)},
     };
-    for (const auto& [shown, show, color] : cases) {
-        show();
-        finishLoading();
-        const Size size = members.renderView.getImageSize();
-        const Size window{ui.windowWidth->getValue(), ui.windowHeight->getValue()};
-        const bool wasRender = ShownImage(members.renderView).isRenderImage();
-        failures.take();
+    for (const std::string& damaged : damagedFiles) {
+        ImageFileData scratch;
+        const std::string reason =
+            getErrorChainText(loadImgFile(scratch, damaged.c_str(), nullptr)).toStdString();
+        for (const auto& [shown, show, color] : cases) {
+            show();
+            finishLoading();
+            const Size size = members.renderView.getImageSize();
+            const Size window{ui.windowWidth->getValue(), ui.windowHeight->getValue()};
+            const bool wasRender = ShownImage(members.renderView).isRenderImage();
+            failures.take();
 
-        members.renderView.loadImageFile(damaged.c_str());
-        finishLoading();
-        EXPECT_EQ(failures.take(), damaged + ": " + reason + ";") << shown;
-        EXPECT_EQ(getShownColor(), color) << shown;
-        EXPECT_EQ(members.renderView.getImageSize(), size) << shown;
-        EXPECT_EQ((Size{ui.windowWidth->getValue(), ui.windowHeight->getValue()}), window) << shown;
+            members.renderView.loadImageFile(damaged.c_str());
+            finishLoading();
+            EXPECT_EQ(failures.take(), damaged + ": " + reason + ";") << shown;
+            EXPECT_EQ(getShownColor(), color) << shown;
+            EXPECT_EQ(members.renderView.getImageSize(), size) << shown;
+            EXPECT_EQ((Size{ui.windowWidth->getValue(), ui.windowHeight->getValue()}), window)
+                << shown;
 
-        // A render gives way to the file, and comes back from the history.
-        const ImgCacheRef held = members.renderView.acquireShownCacheImage();
-        ASSERT_TRUE(held) << shown;
-        EXPECT_EQ(held->getFileName(),
-                  wasRender ? getNewest()->fileName : history.findItem(earlier)->fileName)
-            << shown;
+            // A render gives way to the file, and comes back from the history.
+            const ImgCacheRef held = members.renderView.acquireShownCacheImage();
+            ASSERT_TRUE(held) << shown;
+            EXPECT_EQ(held->getFileName(),
+                      wasRender ? getNewest()->fileName : history.findItem(earlier)->fileName)
+                << shown;
+        }
     }
-    EXPECT_EQ(folder.list().size(), 3u) << "the unsaved render is saved first";
+    EXPECT_EQ(folder.list().size(), 5u) << "each unsaved render is saved first";
+}
+
+TEST_F(Items, AFileThatEndsInAnErrorIsReportedWhateverItKept)
+{
+    const TempFolder other;
+    const std::string kept = other.write("kept.sgi", sgiWithRunsPastTheEnd(1));
+    const std::string cleared = other.write("cleared.sgi", sgiWithRunsPastTheEnd(0));
+    saveRender(Color(0.25f));
+    LoadFailures failures(members.renderView);
+
+    members.renderView.loadImageFile(kept.c_str());
+    finishLoading();
+    EXPECT_THAT(failures.take(), testing::StartsWith(kept + ": "));
+    EXPECT_EQ(members.renderView.getImageSize(), (Size{2, 2}));
+    EXPECT_NEAR(ShownImage(members.renderView)->getChannelBuffer(kRgbChannel)->element<Color>(2)->g,
+                0.2158f, 0.001f);
+
+    // A render that starts before the file arrives takes the view; the failure is still told.
+    const std::weak_ptr<const ImgCacheEntry> shownBefore =
+        members.renderView.acquireShownCacheImage();
+    members.renderView.loadImageFile(cleared.c_str());
+    beginRender(8, 8);
+    finishLoading();
+    EXPECT_THAT(failures.take(), testing::StartsWith(cleared + ": "));
+    EXPECT_TRUE(shownBefore.expired());
+    EXPECT_TRUE(ShownImage(members.renderView).isRenderImage());
+}
+
+TEST_F(Items, ADamagedFileSaysSoWhenChosen)
+{
+    const std::string good = readFile(saveRender(Color(0.25f), 64, 64)->fileName.ptr());
+    const std::string damaged =
+        folder.write("kelmHistory_cut.tnimg", good.substr(0, good.size() / 2));
+    history.scanHistoryFolder();
+    finishLoading();
+    LoadFailures failures(members.renderView);
+
+    for (const HistoryItemRef& item : history.getItems()) {
+        if (item->fileName.toStdString() == damaged)
+            history.loadIntoFrameBuffer(item->id);
+    }
+    finishLoading();
+    EXPECT_THAT(failures.take(), testing::StartsWith(damaged + ": "));
 }
 
 TEST_F(Items, ThumbnailsFollowTheProfileOfALoadedTree)

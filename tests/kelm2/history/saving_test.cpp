@@ -245,6 +245,29 @@ TEST_F(Saving, ResaveKeepsEverythingButThePreview)
         EXPECT_EQ((loaded.*stream).GetSize(), (record.*stream).GetSize());
 }
 
+TEST_F(Saving, AFileTakesItsNameOnlyWhenComplete)
+{
+    const CharString path = saveRender(Color(0.25f))->fileName;
+    const std::string complete = readFile(path.ptr());
+    ImageFileData record;
+    ASSERT_OK(loadImgFile(record, path.ptr()));
+    {
+        const FileSizeLimit limit(complete.size() / 2);
+        EXPECT_TRUE(history.saveHistoryImage(path, record));
+    }
+    EXPECT_TRUE(readFile(path.ptr()) == complete);
+    EXPECT_EQ(folder.list().size(), 1u);
+
+    // What a process that ended left behind goes; what a running one writes stays. No process
+    // number reaches the first.
+    for (const char* name : {".kelm-4194305-0.tmp", ".kelm-1-0.tmp"})
+        folder.write(name, complete.substr(0, 1000));
+    history.scanHistoryFolder();
+    finishLoading();
+    EXPECT_THAT(folder.list(), ElementsAre(".kelm-1-0.tmp", testing::EndsWith(".tnimg")));
+    EXPECT_EQ(history.getItems().count(), 1);
+}
+
 TEST_F(Saving, FailedResaveLeavesTheOriginal)
 {
     // Without its preview the file is small, and grows when it is written anew.

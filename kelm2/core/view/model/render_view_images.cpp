@@ -177,6 +177,7 @@ void RenderView::loadImageFile(const CharString& fileName)
 
     const bool droppedRender = showedRender && !members.renderImage.hasImage();
     const ImgCacheRef entry = members.imgCache.requestLoad(fileName);
+    requestedEntry = entry;
     entryBeforeLoad = content->exchangeEntry(0, entry);
     fileBeforeLoad = droppedRender ? members.renderImage.getHistoryFile() : CharString();
     if (entry->isLoaded())
@@ -185,7 +186,7 @@ void RenderView::loadImageFile(const CharString& fileName)
 
 void RenderView::onCacheImageLoaded(const ImgCacheRef& entry)
 {
-    if (restoreAfterFailedLoad(entry))
+    if (finishRequestedLoad(entry))
         return;
 
     if (isComparing()) {
@@ -196,18 +197,22 @@ void RenderView::onCacheImageLoaded(const ImgCacheRef& entry)
     }
 }
 
-/// False unless `entry` is the file that `loadImageFile` asked for and it gave no image.
-bool RenderView::restoreAfterFailedLoad(const ImgCacheRef& entry)
+bool RenderView::finishRequestedLoad(const ImgCacheRef& entry)
 {
-    if (entry != content->getEntry(0))
+    if (entry != requestedEntry)
         return false;
 
+    requestedEntry = nullptr;
     ImgCacheRef previous = std::exchange(entryBeforeLoad, nullptr);
     const CharString renderFile = std::exchange(fileBeforeLoad, {});
+    if (entry->getError())
+        notify(&RenderViewObserver::onImageFileNotLoaded, entry->getFileName(), entry->getError());
+
+    // A render that began meanwhile took the view.
+    if (entry != content->getEntry(0))
+        return true;
     if (entry->getImage())
         return false;
-
-    notify(&RenderViewObserver::onImageFileNotLoaded, entry->getFileName(), entry->getError());
 
     // Showing the earlier image once more would load its layers again over the user's edits.
     if (previous || renderFile.empty()) {

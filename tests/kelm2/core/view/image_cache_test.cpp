@@ -9,12 +9,13 @@ class ImageCache : public CoreTest {
 public:
     ImageCache()
     {
-        // "x" fails before its first pixel, "p" after it.
+        // "x" fails before its first pixel, "p" after it; both have made the image's channels.
         cache.emplace(pool, [this](ImageFileData& image, const char* name, TUtils::ThreadManager*) {
             gate.pass();
             loads += name;
-            if (*name == 'p')
+            if (*name == 'x' || *name == 'p')
                 describeImage(image, {0, 0, 2, 1}, {rgbChannel()});
+            image.pixelsStored = *name != 'x';
             return *name == 'x' || *name == 'p' ? makeError("load", -1, "damaged") : ErrorChain();
         });
     }
