@@ -178,6 +178,46 @@ TEST_F(CurveCanvas, AnUndoTakesTheMarkerOffTheOldCurve)
     EXPECT_NEAR(middle().y, 0.5f, 1e-4f);
 }
 
+TEST_F(CurveCanvas, TheMarkerAndThePickGoWhenThePointerLeaves)
+{
+    for (const Vector2d at : {Vector2d{0.3f, 0.3f}, Vector2d{1, 1}}) {
+        send(QEvent::MouseMove, at, {}, {});
+        ASSERT_TRUE(scene.marker || scene.pick) << at.x;
+
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&canvas, &leave);
+        EXPECT_FALSE(scene.marker || scene.pick || scene.hoveredChannel) << at.x;
+    }
+}
+
+TEST_F(CurveCanvas, TheMarkerFollowsTheCurveThroughADrag)
+{
+    const auto expectOnTheDraggedPoint = [&](const char* drag) {
+        ASSERT_TRUE(scene.marker && scene.pick) << drag;
+        EXPECT_EQ(*scene.marker, scene.pickedPoint().centre) << drag;
+        EXPECT_NEAR(scene.marker->y, curve().evaluate(scene.marker->x), 1e-5f) << drag;
+    };
+
+    // The press that follows a double click drags the point that it added at the marker.
+    const Vector2d at{0.5f, 0.5f};
+    send(QEvent::MouseMove, at, {}, {});
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at, Qt::LeftButton, {});
+    send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at, Qt::LeftButton, {});
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {0.6f, 0.8f}, {}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {0.6f, 0.8f}, Qt::LeftButton, {});
+    ASSERT_NEAR(middle().y, 0.8f, 2 * kOnePixel);
+    expectOnTheDraggedPoint("pointer");
+
+    canvas.updateSelectedPixel(TUtils::Color(0.3f));
+    ASSERT_TRUE(canvas.beginMarkerDrag());
+    canvas.dragMarkerBy(-40);
+    expectOnTheDraggedPoint("picker");
+    canvas.endMarkerDrag();
+}
+
 TEST_F(CurveCanvas, ARubberBandTakesThePointsOfSeveralCurvesAlong)
 {
     for (const int channel : {kRed, kGreen}) {

@@ -7,8 +7,10 @@
 #include "utils/kelm2/kelm2_qt/src/properties/qt_property_handler.h"
 #include "utils/kelm2/kelm2_qt/src/properties/row_builder.h"
 
+#include <QEvent>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <utility>
 
 namespace kelm {
@@ -64,6 +66,22 @@ void QtProperties::setPropertyOwners(const QList<PropertyOwner*>& owners, bool s
     widget()->layout()->addWidget(content);
     content->show();
     verticalScrollBar()->setValue(0);
+}
+
+QSize QtProperties::minimumSizeHint() const
+{
+    const QSize least = QScrollArea::minimumSizeHint();
+    const int rows = widget()->minimumSizeHint().width();
+    const int width = rows + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+    return {std::max(least.width(), width), least.height()};
+}
+
+/// A scroll area filters the events of its widget. A row that opens or shows may need more width.
+bool QtProperties::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 /// The content outlives this call, which one of its own rows may have caused.

@@ -35,6 +35,10 @@ public:
     void setPropertyOwners(const QList<PropertyOwner*>& owners, bool separateOwners);
     void setPropertyOwner(PropertyOwner* owner) { setPropertyOwners({owner}, true); }
 
+    /// Wide enough for the rows at their narrowest beside the vertical scroll bar, so that the
+    /// content never scrolls sideways.
+    QSize minimumSizeHint() const override;
+
     /// Null when the property has no row.
     QtPropertyHandler* findRow(const Property* property) const;
 
@@ -46,6 +50,9 @@ public:
 
     /// While it is held no other thread deletes a shown property. For layers it is the tree's lock.
     [[nodiscard]] std::unique_lock<std::recursive_mutex> lockOwners() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     using Rows = std::vector<QtPropertyHandler*>;

@@ -14,12 +14,56 @@
 #include "utils/kelm2/kelm2_qt/src/properties/rows/string_row.h"
 
 #include <QGroupBox>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 #include <utility>
 
 namespace kelm {
 
 namespace {
+
+/// Where the box is too narrow for its title, the title is cut short with an ellipsis: the rows
+/// decide how wide the box must be.
+class ElidedTitleBox final : public QGroupBox {
+public:
+    explicit ElidedTitleBox(const QString& title)
+        : QGroupBox(escapeMnemonics(title)), fullTitle(title)
+    {}
+
+    QSize minimumSizeHint() const override
+    {
+        return {QWidget::minimumSizeHint().width(), QGroupBox::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QGroupBox::resizeEvent(event);
+        fitTitle();
+    }
+
+private:
+    /// Leaves the room around the title that the box's own size hint leaves.
+    void fitTitle()
+    {
+        if (fullTitle.isEmpty())
+            return;
+
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
+        const QFontMetrics metrics = fontMetrics();
+        const QSize around =
+            style()->sizeFromContents(QStyle::CT_GroupBox, &option, {0, metrics.height()}, this);
+        const int room = width() - around.width() - metrics.horizontalAdvance(' ');
+
+        const QString shown = escapeMnemonics(metrics.elidedText(fullTitle, Qt::ElideRight, room));
+        if (shown != title())
+            setTitle(shown);
+    }
+
+    const QString fullTitle;
+};
 
 QtPropertyHandler* makeIntRow(QtProperties& panel, QBoxLayout& layout, PropertyInt& property,
                               bool compact)
@@ -149,7 +193,7 @@ QBoxLayout* RowBuilder::makeGroupLayout() const
 /// Opens the box as the innermost group. The style sheet knows it by `styleMark`, if any.
 QGroupBox* RowBuilder::addGroupBox(const QString& title, const char* styleMark, QBoxLayout* body)
 {
-    auto* const box = new QGroupBox(escapeMnemonics(title));
+    auto* const box = new ElidedTitleBox(title);
     if (styleMark)
         box->setProperty(styleMark, true);
     box->setLayout(body);

@@ -171,6 +171,25 @@ void TovanQtCurveWidget::dragZoom(QPointF position)
         setViewRange({min + offset, max - offset});
 }
 
+/// Nothing is under the pointer any more. A drag goes on without it, and so does the picker's.
+void TovanQtCurveWidget::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (buttons != Qt::NoButton || markerDragOrigin)
+        return;
+
+    for (const int channel : scene.shownChannels())
+        releaseHandles(scene.curve(channel));
+
+    const bool shown = scene.pick || scene.marker;
+    scene.pick.reset();
+    scene.hoveredChannel.reset();
+    scene.marker.reset();
+    setCursor(Qt::ArrowCursor);
+    if (shown)
+        update();
+}
+
 void TovanQtCurveWidget::hover(QPoint position)
 {
     // Not only the picked point's: an undo brings back the handle that was held at the time.
@@ -205,6 +224,14 @@ void TovanQtCurveWidget::dragPickedTo(QPointF target)
         scene.movingPoints = true;
         for (const int shown : scene.shownChannels())
             scene.curve(shown).moveSelection(offset.x, offset.y, getEditFlags());
+    }
+
+    // The marker goes along with the dragged point, or stays on the curve that a handle bends.
+    if (scene.marker) {
+        if (part == PointSelection::Centre)
+            scene.marker = scene.pickedPoint().centre;
+        else
+            scene.marker->y = scene.curve(channel).evaluate(scene.marker->x);
     }
     curvesEdited();
 }

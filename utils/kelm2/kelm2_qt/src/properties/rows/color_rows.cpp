@@ -61,7 +61,7 @@ QtPropertyHandler_Color::QtPropertyHandler_Color(QtProperties& panel, QBoxLayout
         line->addWidget(makeRowLabel(label));
         line->addSpacing(gap);
     } else if (!label.isEmpty()) {
-        addLabelInScrollArea(*line, makeRowLabel(label), gap);
+        addLabelInScrollArea(*line, label, gap);
     }
     line->addWidget(button);
     setLine(line, compact);

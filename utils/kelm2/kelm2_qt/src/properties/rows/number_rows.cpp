@@ -77,7 +77,7 @@ void NumberRow::arrange(QAbstractSpinBox* spinBox)
     if (!slider) {
         QBoxLayout* const line = createHBoxLayout();
         if (!label.isEmpty())
-            addLabelInScrollArea(*line, makeRowLabel(label), gap);
+            addLabelInScrollArea(*line, label, gap);
         line->addWidget(spinBox);
         setLine(line, true);
         return;

@@ -3,8 +3,12 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace kelm {
 
@@ -27,6 +31,43 @@ protected:
 
 private:
     QCheckBox& checkBox;
+};
+
+constexpr QChar kEllipsis(0x2026);
+
+/// Plain text only.
+class ElidedLabel final : public QLabel {
+public:
+    /// Room for the first character and the ellipsis.
+    QSize minimumSizeHint() const override
+    {
+        const QSize whole = QLabel::minimumSizeHint();
+        if (text().isEmpty())
+            return whole;
+
+        const QMargins frame = contentsMargins();
+        const int cut = fontMetrics().horizontalAdvance(text().left(1) + kEllipsis) + frame.left() +
+                        frame.right() + 2 * margin();
+        return {std::min(whole.width(), cut), whole.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const int inset = margin();
+        const QRect area = contentsRect().adjusted(inset, inset, -inset, -inset);
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        if (shown == text()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+
+        QPainter painter(this);
+        drawFrame(&painter);
+        style()->drawItemText(&painter, area,
+                              QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                              isEnabled(), shown, foregroundRole());
+    }
 };
 
 /// As high as its label, and as narrow as need be.
@@ -84,7 +125,7 @@ QLabel* setUpRowLabel(QLabel* label, const QString& text)
 
 QLabel* makeRowLabel(const QString& text)
 {
-    return setUpRowLabel(new QLabel, text);
+    return setUpRowLabel(new ElidedLabel, text);
 }
 
 QLabel* makeCheckBoxLabel(const QString& text, QCheckBox& checkBox)
@@ -98,6 +139,11 @@ void addLabelInScrollArea(QBoxLayout& layout, QLabel* label, int gap)
 {
     layout.addSpacing(gap);
     layout.addWidget(new HorizontalScrollArea(label));
+}
+
+void addLabelInScrollArea(QBoxLayout& layout, const QString& text, int gap)
+{
+    addLabelInScrollArea(layout, setUpRowLabel(new QLabel, text), gap);
 }
 
 } // namespace kelm
