@@ -119,6 +119,9 @@ public:
     /// may hold it at once, each writing its own rectangle. Call `unlockImage` on the same thread,
     /// also after a null answer, and before any call that sets up, resizes or ends a render.
     virtual TUtils::TNRegionData* lockImage() noexcept = 0;
+
+    /// One that no `lockImage` of the calling thread matches does nothing but say so on the debug
+    /// output.
     virtual void unlockImage() noexcept = 0;
 
     /// Fills a rectangle of two colour channels, each with the three floats given for it. An
