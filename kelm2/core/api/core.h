@@ -67,7 +67,8 @@ public:
 
     /// Begins a render: ends compare mode and shows the render image. An image of the same size
     /// and channels keeps its pixels, any other starts out cleared. The display then waits for
-    /// `beginOutputFile`, `updateRect` or `renderFinished`.
+    /// `beginOutputFile`, `updateRect` or `renderFinished`. An image that does not fit in memory,
+    /// or has a negative width or height, is not kept; after the latter the size reads 0 x 0.
     virtual void setupImage(const ImageSetup& setup) noexcept = 0;
 
     /// Names the output files and, for a resumable render, reads back a partial file. A missing
