@@ -75,11 +75,13 @@ public:
     /// file is no error; after any error the render starts afresh under the same names.
     virtual ErrorChain resumeImageFile(const ResumeSettings& settings) noexcept = 0;
 
-    /// Opens the file that is written bucket by bucket, with the current output settings.
+    /// Opens the file that is written bucket by bucket, with the current output settings. Fails
+    /// when the file's resolution has no pixels or differs from that of the image in memory.
     virtual ErrorChain beginOutputFile() noexcept = 0;
 
     /// Completes the output files. One that is written in one piece is written now. Success means
     /// that every delivered bucket is in the file, unless the log says that the render was aborted.
+    /// An output file that `resumeImageFile` gave no name is an error.
     virtual ErrorChain saveOutputFile() noexcept = 0;
 
     /// The `reason` of `closeOutputFile` for an image that may be dropped without being saved.

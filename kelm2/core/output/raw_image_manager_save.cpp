@@ -24,25 +24,15 @@ void keepFirst(ErrorChain& first, ErrorChain next)
         first = std::move(next);
 }
 
-ErrorChain checkImage(const TNRegionData* image, const kelm::OutputFileParams& params)
-{
-    if (!image)
-        return TUtils::makeError(kSaveImageFile, -1, "Missing region data");
-    if (image->getWidth() != params.width || image->getHeight() != params.height)
-        return TUtils::makeError(
-            kSaveImageFile, -1,
-            "The resolution of the output file (%dx%d) doesn't match the current one (%dx%d)",
-            params.width, params.height, image->getWidth(), image->getHeight());
-    return {};
-}
-
 } // namespace
 
 ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList* channels)
 {
     const std::scoped_lock guard(lock);
-    if (!writesOutputFile() || outputName.empty())
+    if (!writesOutputFile())
         return {};
+    if (outputName.empty())
+        return TUtils::makeError(kSaveImageFile, -1, "No output file was named");
 
     const int abortState = getAbortState();
     const ErrorChain stepError = stepFile ? finishStepFile(image, abortState) : ErrorChain();
@@ -98,7 +88,9 @@ bool RawImageManager::wantsFinalFile(int abortState) const
 
 ErrorChain RawImageManager::saveFinalFile(const TNRegionData* image, const ChannelList* channels)
 {
-    if (auto error = checkImage(image, params))
+    if (!image)
+        return TUtils::makeError(kSaveImageFile, -1, "Missing region data");
+    if (auto error = kelm::checkOutputResolution(kSaveImageFile, image, params))
         return error;
 
     // The bucket file keeps the output's name until the finished file can replace it in one step.

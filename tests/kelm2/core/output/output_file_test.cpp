@@ -258,7 +258,11 @@ TEST(OutputFile, NeverClaimsAFileThatWasNotWritten)
         std::function<void(OutputHost&)> after;
         int code;
     } cases[] = {
-        {"no name", [](auto& host) { host.resume.outputPattern = ""; }, {}, 0},
+        {"no name", [](auto& host) { host.resume.outputPattern = ""; }, {}, -1},
+        {"no pixels",
+         [](auto& host) { host.setup.outputFile.width = host.setup.outputFile.height = 0; },
+         {},
+         -4},
         {"no file asked for",
          [](auto& host) { host.setup.flags = ImageSetup::kKeepInMemory; },
          {},
