@@ -1,7 +1,7 @@
 // Finishing the output files at the end of a render.
 #include "kelm2/core/output/raw_image_manager.h"
 
-#include "foundation/files/file_system.h"
+#include "foundation/files/file_replacement.h"
 #include "foundation/progress_callback.h"
 #include "image/region_data.h"
 #include "imagefiles/raw/ri_file_mt.h"
@@ -17,6 +17,14 @@ using TUtils::TNRegionData;
 namespace {
 
 constexpr char kSaveImageFile[] = "RawImageManager::saveImageFile";
+
+ErrorChain beginReplacement(TUtils::FileReplacement& replacement, const CharString& name)
+{
+    if (auto error = replacement.begin(name))
+        return TUtils::wrapError(std::move(error), kSaveImageFile, -3,
+                                 "Error creating image file \"%s\".", name.ptr());
+    return {};
+}
 
 void keepFirst(ErrorChain& first, ErrorChain next)
 {
@@ -93,25 +101,21 @@ ErrorChain RawImageManager::saveFinalFile(const TNRegionData* image, const Chann
     if (auto error = kelm::checkOutputResolution(kSaveImageFile, image, params))
         return error;
 
-    // The bucket file keeps the output's name until the finished file can replace it in one step.
-    const bool replacesStepFile = stepFile && rawName == outputName;
-    const CharString target =
-        replacesStepFile ? TUtils::formatString("%ssl", outputName.ptr()) : outputName;
+    // Written aside, so that a failure keeps the file of that name, the bucket file included.
+    TUtils::FileReplacement replacement;
+    if (auto error = beginReplacement(replacement, outputName))
+        return error;
 
+    const CharString target = replacement.temporaryPath();
     auto error = kelm::withoutThrowing([&] { return fillFinalFile(target, *image, channels); });
     keepFirst(error, finalFile->Close());
-    if (error) {
-        if (stepFile)
-            TUtils::deleteFile(target).ignore();
+    if (error)
         return error;
-    }
 
-    if (replacesStepFile) {
-        if (auto cause = TUtils::moveFile(target, outputName))
-            return TUtils::wrapError(std::move(cause), kSaveImageFile, -3,
-                                     "Could not rename \"%s\" to \"%s\"", target.ptr(),
-                                     outputName.ptr());
-    }
+    if (auto cause = replacement.commit())
+        return TUtils::wrapError(std::move(cause), kSaveImageFile, -3,
+                                 "Could not rename \"%s\" to \"%s\"", target.ptr(),
+                                 outputName.ptr());
     return {};
 }
 

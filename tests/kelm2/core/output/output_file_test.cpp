@@ -2,7 +2,6 @@
 #include "tests/kelm2/core/output/output_fixture.h"
 #include "tests/support/file_size_limit.h"
 
-#include <filesystem>
 #include <thread>
 
 namespace kelm::test {
@@ -236,18 +235,35 @@ TEST(OutputFile, ALostBucketFailsTheSaveUnlessTheImageIsWrittenWhole)
     }
 }
 
-TEST(OutputFile, AFailedFinalFileLeavesTheBucketFile)
+TEST(OutputFile, AFailedFinalFileKeepsTheFileOfItsName)
 {
-    const TempFolder folder;
-    OutputHost host(folder.path("img.exr"));
-    host.useExr(true);
-    ASSERT_OK(host.begin());
-    host.deliverMissing();
+    // The file of that name is the bucket file, or one that an earlier render left.
+    for (const bool rawAlongside : {true, false}) {
+        SCOPED_TRACE(rawAlongside ? "bucket file" : "earlier file");
+        const TempFolder folder;
+        const std::string path = folder.path("img.exr");
+        OutputHost host(path);
+        host.useExr(rawAlongside);
+        host.setup.outputFile.exrCompression = 1; // Uncompressed, so far larger than the raw file.
+        host.setup.outputFile.bitDepth = 32;
+        if (!rawAlongside)
+            writeFile(path, "an earlier render");
 
-    std::filesystem::create_directory(folder.path("img.exrsl"));
-    EXPECT_TRUE(host.core.saveOutputFile());
-    EXPECT_EQ(host.log.lines, Lines{});
-    EXPECT_EQ(findRawFileFault(folder.path("img.exr")), "");
+        ASSERT_OK(host.begin());
+        host.deliverMissing();
+        const std::string before = folder.read("img.exr");
+        {
+            const FileSizeLimit fullDisk(before.size() + 4096);
+            EXPECT_TRUE(host.core.saveOutputFile());
+        }
+
+        EXPECT_EQ(host.log.lines, Lines{});
+        EXPECT_EQ(folder.list(), Lines{"img.exr"});
+        if (rawAlongside)
+            EXPECT_EQ(findRawFileFault(path), "");
+        else
+            EXPECT_EQ(folder.read("img.exr"), before);
+    }
 }
 
 TEST(OutputFile, NeverClaimsAFileThatWasNotWritten)
