@@ -9,6 +9,8 @@
 #include "kelm2/core/output/bucket_file.h"
 #include "kelm2/core/output/output_file_head.h"
 
+#include <cerrno>
+
 using TUtils::ChannelList;
 using TUtils::CharString;
 using TUtils::ErrorChain;
@@ -18,12 +20,19 @@ namespace {
 
 constexpr char kSaveImageFile[] = "RawImageManager::saveImageFile";
 
+/// Only a regular file is replaced: a device, a pipe or a folder of that name stays as it is.
 ErrorChain beginReplacement(TUtils::FileReplacement& replacement, const CharString& name)
 {
-    if (auto error = replacement.begin(name))
+    auto error = replacement.begin(name);
+    if (!error)
+        return {};
+
+    if (error.code() == EINVAL || error.code() == EISDIR)
         return TUtils::wrapError(std::move(error), kSaveImageFile, -3,
-                                 "Error creating image file \"%s\".", name.ptr());
-    return {};
+                                 "\"%s\" is not a regular file, so no image file replaces it",
+                                 name.ptr());
+    return TUtils::wrapError(std::move(error), kSaveImageFile, -3,
+                             "Error creating image file \"%s\".", name.ptr());
 }
 
 void keepFirst(ErrorChain& first, ErrorChain next)

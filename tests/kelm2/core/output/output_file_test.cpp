@@ -2,6 +2,10 @@
 #include "tests/kelm2/core/output/output_fixture.h"
 #include "tests/support/file_size_limit.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <filesystem>
 #include <thread>
 
 namespace kelm::test {
@@ -263,6 +267,32 @@ TEST(OutputFile, AFailedFinalFileKeepsTheFileOfItsName)
             EXPECT_EQ(findRawFileFault(path), "");
         else
             EXPECT_EQ(folder.read("img.exr"), before);
+    }
+}
+
+TEST(OutputFile, ReplacesNothingButARegularFile)
+{
+    for (const bool exr : {false, true}) {
+        SCOPED_TRACE(exr ? "OpenEXR" : "raw image written whole");
+        const TempFolder folder;
+        const std::string path = folder.path("img");
+
+        // The null device, which a bucket file may write into unharmed.
+        if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+            GTEST_SKIP() << "Making a device node needs root";
+
+        OutputHost host(path);
+        if (exr)
+            host.useExr(false);
+        else
+            host.resume.wholeImageOutput = 1;
+        host.begin().ignore();
+        host.deliverMissing();
+
+        const ErrorChain error = host.core.saveOutputFile();
+        EXPECT_TRUE(contains(errorText(error), "\"" + path + "\" is not a regular file")) << error;
+        EXPECT_TRUE(std::filesystem::is_character_file(path));
+        EXPECT_EQ(folder.list(), Lines{"img"});
     }
 }
 
