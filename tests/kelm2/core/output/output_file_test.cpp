@@ -108,6 +108,7 @@ TEST(OutputFile, TakesEveryOpenExrRoute)
         const std::string header = runProgram({"exrheader", path}).output;
         EXPECT_TRUE(contains(header, "dataWindow (type box2i): (0 0) - (63 47)")) << header;
         EXPECT_TRUE(contains(header, kRendererRevisionKey)) << header;
+        EXPECT_TRUE(contains(header, test.inMemory ? "increasing y" : "random y")) << header;
         for (const std::string& part : test.header)
             EXPECT_TRUE(contains(header, part)) << part << " in " << header;
 
@@ -118,6 +119,26 @@ TEST(OutputFile, TakesEveryOpenExrRoute)
         ASSERT_NE(last, std::string::npos);
         EXPECT_NEAR(std::stod(dump.substr(last + 10)), pixelAt(*corner, 0, 63, 47).r, 1e-6);
     }
+}
+
+TEST(OutputFile, SendsEachTileToTheDiskAsItComes)
+{
+    const TempFolder folder;
+    const std::string path = folder.path("img.exr");
+    OutputHost host(path);
+    host.useExr(false);
+    host.setup.flags = ImageSetup::kWriteOutputFile;
+    ASSERT_OK(host.begin());
+
+    // From the last row up: in increasing y, OpenEXR would hold each tile back until the end.
+    std::uintmax_t size = 0;
+    for (int bucket = OutputHost::kBuckets - 1; bucket >= 0; --bucket) {
+        host.deliver(OutputHost::rectOf(bucket));
+        const std::uintmax_t grown = std::filesystem::file_size(path);
+        EXPECT_GT(grown, size) << "bucket " << bucket;
+        size = grown;
+    }
+    ASSERT_OK(host.core.saveOutputFile());
 }
 
 TEST(OutputFile, WholeImageOutputCarriesTheSceneAndTheChannelsAttributes)
