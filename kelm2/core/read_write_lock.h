@@ -16,6 +16,9 @@ class ReadWriteLock {
 public:
     /// Waits only while another thread holds the write lock.
     void lockRead();
+
+    /// Releases a read lock of the calling thread. Without one it changes nothing and says so on
+    /// the debug output.
     void unlockRead();
 
     void lockWrite(bool allowOwnReader = false);

@@ -36,6 +36,10 @@ ErrorChain ExrTiledFileData::create()
         Imf::Header& header = headers.front();
         header.setTileDescription(
             Imf::TileDescription(tileWidth, tileHeight, Imf::ONE_LEVEL, Imf::ROUND_DOWN));
+
+        // Buckets come in any order. In increasing y, OpenEXR would hold back every tile that
+        // comes before one above it, which from the centre out is nearly all of them, to the end.
+        header.lineOrder() = Imf::RANDOM_Y;
         outputFile =
             std::make_unique<EXRTiledOutputFile>(fileName.ptr(), header, ensureExrThreadPool());
     });
@@ -91,6 +95,9 @@ ErrorChain ExrTiledFileData::writeRegion(const TUtils::TNRegionData& bucket,
     fillFrameBuffer(frameBuffer, bucket);
     outputFile->setFrameBuffer(frameBuffer);
     outputFile->writeTile(tile.x, tile.y);
+    if (auto error = outputFile->getStream()->flush())
+        return TUtils::wrapError(std::move(error), "ExrTiledFileData::writeRegion", -1,
+                                 "Write to EXR file failed");
     return {};
 }
 

@@ -3,8 +3,9 @@
 
 #include "imagefiles/exr/exr_file_data_base.h"
 
-/// The header exists from `setChannels` on, and goes to disk with the first `create`. OpenEXR holds
-/// a tile in memory until all tiles before it have come.
+/// The header exists from `setChannels` on, and goes to disk with the first `create`. Tiles are
+/// stored in the order in which they come, and each reaches the disk before `writeRegion` returns,
+/// so that a crash loses none that was written.
 class ExrTiledFileData final : public ExrFileDataBase {
 public:
     TUtils::ErrorChain create() override;

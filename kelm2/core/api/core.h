@@ -67,18 +67,21 @@ public:
 
     /// Begins a render: ends compare mode and shows the render image. An image of the same size
     /// and channels keeps its pixels, any other starts out cleared. The display then waits for
-    /// `beginOutputFile`, `updateRect` or `renderFinished`.
+    /// `beginOutputFile`, `updateRect` or `renderFinished`. An image that does not fit in memory,
+    /// or has a negative width or height, is not kept; after the latter the size reads 0 x 0.
     virtual void setupImage(const ImageSetup& setup) noexcept = 0;
 
     /// Names the output files and, for a resumable render, reads back a partial file. A missing
     /// file is no error; after any error the render starts afresh under the same names.
     virtual ErrorChain resumeImageFile(const ResumeSettings& settings) noexcept = 0;
 
-    /// Opens the file that is written bucket by bucket, with the current output settings.
+    /// Opens the file that is written bucket by bucket, with the current output settings. Fails
+    /// when the file's resolution has no pixels or differs from that of the image in memory.
     virtual ErrorChain beginOutputFile() noexcept = 0;
 
     /// Completes the output files. One that is written in one piece is written now. Success means
     /// that every delivered bucket is in the file, unless the log says that the render was aborted.
+    /// An output file that `resumeImageFile` gave no name is an error.
     virtual ErrorChain saveOutputFile() noexcept = 0;
 
     /// The `reason` of `closeOutputFile` for an image that may be dropped without being saved.
@@ -119,6 +122,9 @@ public:
     /// may hold it at once, each writing its own rectangle. Call `unlockImage` on the same thread,
     /// also after a null answer, and before any call that sets up, resizes or ends a render.
     virtual TUtils::TNRegionData* lockImage() noexcept = 0;
+
+    /// One that no `lockImage` of the calling thread matches does nothing but say so on the debug
+    /// output.
     virtual void unlockImage() noexcept = 0;
 
     /// Fills a rectangle of two colour channels, each with the three floats given for it. An

@@ -110,6 +110,20 @@ ErrorChain writeInformation(RIFileBase& file, const OutputFileHead& head, const 
 
 } // namespace
 
+ErrorChain checkOutputResolution(const char* where, const TUtils::TNRegionData* image,
+                                 const OutputFileParams& params)
+{
+    if (params.width <= 0 || params.height <= 0)
+        return makeError(where, -1, "The output file has no pixels (%dx%d)", params.width,
+                         params.height);
+    if (image && (image->getWidth() != params.width || image->getHeight() != params.height))
+        return makeError(
+            where, -1,
+            "The resolution of the output file (%dx%d) doesn't match the current one (%dx%d)",
+            params.width, params.height, image->getWidth(), image->getHeight());
+    return {};
+}
+
 ErrorChain openImageFile(RIFileBase& file, const CharString& name, const OutputFileHead& head)
 {
     if (auto error = file.Create(name))

@@ -25,6 +25,11 @@ struct OutputFileHead {
     TUtils::ProgressCallback* log; ///< May be null.
 };
 
+/// Fails when the file would state no pixels, or when `image` is not null and has another size
+/// than the file.
+TUtils::ErrorChain checkOutputResolution(const char* where, const TUtils::TNRegionData* image,
+                                         const OutputFileParams& params);
+
 /// Creates `file` under `name` and writes the head, up to the first step that fails.
 TUtils::ErrorChain openImageFile(RIFileBase& file, const TUtils::CharString& name,
                                  const OutputFileHead& head);

@@ -151,6 +151,9 @@ ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings,
         (wholeImageOutput && !keepsImage()))
         return {};
 
+    if (auto error = kelm::checkOutputResolution("RawImageManager::beginRender", image, params))
+        return error;
+
     const bool tiledExr = !stepFile->isRaw();
     return stepFile->create(rawName, {.params = params,
                                       .settings = settings,

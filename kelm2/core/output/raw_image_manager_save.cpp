@@ -1,13 +1,15 @@
 // Finishing the output files at the end of a render.
 #include "kelm2/core/output/raw_image_manager.h"
 
-#include "foundation/files/file_system.h"
+#include "foundation/files/file_replacement.h"
 #include "foundation/progress_callback.h"
 #include "image/region_data.h"
 #include "imagefiles/raw/ri_file_mt.h"
 #include "kelm2/core/facade/host_boundary.h"
 #include "kelm2/core/output/bucket_file.h"
 #include "kelm2/core/output/output_file_head.h"
+
+#include <cerrno>
 
 using TUtils::ChannelList;
 using TUtils::CharString;
@@ -18,22 +20,25 @@ namespace {
 
 constexpr char kSaveImageFile[] = "RawImageManager::saveImageFile";
 
+/// Only a regular file is replaced: a device, a pipe or a folder of that name stays as it is.
+ErrorChain beginReplacement(TUtils::FileReplacement& replacement, const CharString& name)
+{
+    auto error = replacement.begin(name);
+    if (!error)
+        return {};
+
+    if (error.code() == EINVAL || error.code() == EISDIR)
+        return TUtils::wrapError(std::move(error), kSaveImageFile, -3,
+                                 "\"%s\" is not a regular file, so no image file replaces it",
+                                 name.ptr());
+    return TUtils::wrapError(std::move(error), kSaveImageFile, -3,
+                             "Error creating image file \"%s\".", name.ptr());
+}
+
 void keepFirst(ErrorChain& first, ErrorChain next)
 {
     if (!first)
         first = std::move(next);
-}
-
-ErrorChain checkImage(const TNRegionData* image, const kelm::OutputFileParams& params)
-{
-    if (!image)
-        return TUtils::makeError(kSaveImageFile, -1, "Missing region data");
-    if (image->getWidth() != params.width || image->getHeight() != params.height)
-        return TUtils::makeError(
-            kSaveImageFile, -1,
-            "The resolution of the output file (%dx%d) doesn't match the current one (%dx%d)",
-            params.width, params.height, image->getWidth(), image->getHeight());
-    return {};
 }
 
 } // namespace
@@ -41,8 +46,10 @@ ErrorChain checkImage(const TNRegionData* image, const kelm::OutputFileParams& p
 ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList* channels)
 {
     const std::scoped_lock guard(lock);
-    if (!writesOutputFile() || outputName.empty())
+    if (!writesOutputFile())
         return {};
+    if (outputName.empty())
+        return TUtils::makeError(kSaveImageFile, -1, "No output file was named");
 
     const int abortState = getAbortState();
     const ErrorChain stepError = stepFile ? finishStepFile(image, abortState) : ErrorChain();
@@ -98,28 +105,26 @@ bool RawImageManager::wantsFinalFile(int abortState) const
 
 ErrorChain RawImageManager::saveFinalFile(const TNRegionData* image, const ChannelList* channels)
 {
-    if (auto error = checkImage(image, params))
+    if (!image)
+        return TUtils::makeError(kSaveImageFile, -1, "Missing region data");
+    if (auto error = kelm::checkOutputResolution(kSaveImageFile, image, params))
         return error;
 
-    // The bucket file keeps the output's name until the finished file can replace it in one step.
-    const bool replacesStepFile = stepFile && rawName == outputName;
-    const CharString target =
-        replacesStepFile ? TUtils::formatString("%ssl", outputName.ptr()) : outputName;
+    // Written aside, so that a failure keeps the file of that name, the bucket file included.
+    TUtils::FileReplacement replacement;
+    if (auto error = beginReplacement(replacement, outputName))
+        return error;
 
+    const CharString target = replacement.temporaryPath();
     auto error = kelm::withoutThrowing([&] { return fillFinalFile(target, *image, channels); });
     keepFirst(error, finalFile->Close());
-    if (error) {
-        if (stepFile)
-            TUtils::deleteFile(target).ignore();
+    if (error)
         return error;
-    }
 
-    if (replacesStepFile) {
-        if (auto cause = TUtils::moveFile(target, outputName))
-            return TUtils::wrapError(std::move(cause), kSaveImageFile, -3,
-                                     "Could not rename \"%s\" to \"%s\"", target.ptr(),
-                                     outputName.ptr());
-    }
+    if (auto cause = replacement.commit())
+        return TUtils::wrapError(std::move(cause), kSaveImageFile, -3,
+                                 "Could not rename \"%s\" to \"%s\"", target.ptr(),
+                                 outputName.ptr());
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "kelm2/core/render/render_image_manager.h"
 
+#include "foundation/debug_print.h"
 #include "image/region_data.h"
 #include "kelm2/core/api/core.h"
 #include "kelm2/core/core_members.h"
@@ -95,9 +96,17 @@ RenderImageManager::Changes RenderImageManager::resizeImage(int newWidth, int ne
 RenderImageManager::Changes RenderImageManager::fitImage(int newWidth, int newHeight,
                                                          const TUtils::ChannelList* channels)
 {
+    channelList = channels;
+    if (newWidth < 0 || newHeight < 0) {
+        TUtils::debugPrint("[RenderImageManager] Refused an image of %d x %d pixels\n", newWidth,
+                           newHeight);
+        regionData.reset();
+        width = 0;
+        height = 0;
+        return {};
+    }
     width = newWidth;
     height = newHeight;
-    channelList = channels;
 
     Changes changes;
     try {

@@ -93,7 +93,8 @@ private:
     void setHistoryFile(const CharString& fileName);
     void onLoadImageFile(const CharString& fileName) override;
 
-    /// Under the write lock: keeps the image when it fits, else replaces it.
+    /// Under the write lock: keeps the image when it fits, else replaces it. A negative size is
+    /// refused as one too large for memory is, and leaves no image.
     Changes fitImage(int newWidth, int newHeight, const TUtils::ChannelList* channels);
 
     /// Outside the lock: tells the observers, and makes the output files for the new image.

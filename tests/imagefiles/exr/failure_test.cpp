@@ -92,12 +92,15 @@ TEST_F(ExrFailure, AFullDisk)
 {
     path = "/dev/full";
 
-    // So small a file reaches the disk only when OpenEXR finishes it.
+    // So small a file reaches the disk only when OpenEXR finishes it, unless it is a tile.
     const auto small = makeImage({0, 0, 16, 16});
     for (const Kind kind : kExrKinds) {
         ExrFile file(kind);
         begin(file, *small);
-        EXPECT_EQ(write(file, *small), "No error");
+        if (kind == Kind::Tiled)
+            EXPECT_THAT(write(file, *small), HasSubstr("No space left"));
+        else
+            EXPECT_EQ(write(file, *small), "No error");
         EXPECT_THAT(file.Close().message(), AllOf(StartsWith("Error closing OpenExr output file: "),
                                                   HasSubstr("No space left")));
     }

@@ -1,8 +1,11 @@
 #include "kelm2/core/read_write_lock.h"
 
+#include "platform/process.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -81,6 +84,45 @@ TEST(ReadWriteLock, WritersExcludeEverybody)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(second, 800);
+}
+
+TEST(ReadWriteLock, AnUnlockWithoutALockOfItsOwnThreadChangesNothing)
+{
+    static std::atomic<int> complaints = 0;
+    const auto previous = platform::setDebugSink([](const char* text) {
+        complaints += std::string(text).find("holds no read lock") != std::string::npos;
+    });
+
+    // The stray unlock comes before the reader's lock, or while another thread holds it.
+    for (const bool whileHeld : {false, true}) {
+        SCOPED_TRACE(whileHeld ? "while another thread reads" : "before anybody reads");
+        ReadWriteLock lock;
+        const auto strayUnlock = [&] { std::thread([&] { lock.unlockRead(); }).join(); };
+
+        complaints = 0;
+        if (!whileHeld)
+            strayUnlock();
+        lock.lockRead();
+        if (whileHeld)
+            strayUnlock();
+        EXPECT_EQ(complaints, 1);
+
+        std::atomic<bool> asking = false;
+        std::atomic<bool> written = false;
+        std::thread writer([&] {
+            asking = true;
+            const WriteLock write(lock);
+            written = true;
+        });
+        for (int reads = 0; reads < 200; reads += asking) {
+            std::this_thread::yield();
+            EXPECT_FALSE(written) << "a writer went in beside the reader";
+        }
+        lock.unlockRead();
+        writer.join();
+        EXPECT_TRUE(written);
+    }
+    platform::setDebugSink(previous);
 }
 
 } // namespace

@@ -141,8 +141,17 @@ TEST_F(RenderImage, SurvivesASetupThatCannotBeMet)
         void clearRun(void*, int) override { throw std::bad_alloc(); }
     } throwing(ChannelSpec{"Depth", TUtils::DataType::Float});
 
-    for (const Size size : {Size{0, 0}, Size{-5, 7}, Size{2'000'000'000, 2'000'000'000}}) {
+    for (const Size size : {Size{0, 0}, Size{-5, -7}, Size{100, -1}, Size{-1, 100},
+                            Size{2'000'000'000, 2'000'000'000}}) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
         beginRender(size.width, size.height);
+        if (size.width < 0 || size.height < 0) {
+            EXPECT_EQ(image(), nullptr);
+            EXPECT_EQ(core.getImageWidth(), 0);
+            EXPECT_EQ(core.getImageHeight(), 0);
+            core.resizeImage(size.width, size.height, &channels);
+            EXPECT_EQ(image(), nullptr);
+        }
         paint(kRgbChannel, kOrange);
         core.renderFinished();
     }

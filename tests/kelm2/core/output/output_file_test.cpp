@@ -2,6 +2,9 @@
 #include "tests/kelm2/core/output/output_fixture.h"
 #include "tests/support/file_size_limit.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -105,6 +108,7 @@ TEST(OutputFile, TakesEveryOpenExrRoute)
         const std::string header = runProgram({"exrheader", path}).output;
         EXPECT_TRUE(contains(header, "dataWindow (type box2i): (0 0) - (63 47)")) << header;
         EXPECT_TRUE(contains(header, kRendererRevisionKey)) << header;
+        EXPECT_TRUE(contains(header, test.inMemory ? "increasing y" : "random y")) << header;
         for (const std::string& part : test.header)
             EXPECT_TRUE(contains(header, part)) << part << " in " << header;
 
@@ -115,6 +119,26 @@ TEST(OutputFile, TakesEveryOpenExrRoute)
         ASSERT_NE(last, std::string::npos);
         EXPECT_NEAR(std::stod(dump.substr(last + 10)), pixelAt(*corner, 0, 63, 47).r, 1e-6);
     }
+}
+
+TEST(OutputFile, SendsEachTileToTheDiskAsItComes)
+{
+    const TempFolder folder;
+    const std::string path = folder.path("img.exr");
+    OutputHost host(path);
+    host.useExr(false);
+    host.setup.flags = ImageSetup::kWriteOutputFile;
+    ASSERT_OK(host.begin());
+
+    // From the last row up: in increasing y, OpenEXR would hold each tile back until the end.
+    std::uintmax_t size = 0;
+    for (int bucket = OutputHost::kBuckets - 1; bucket >= 0; --bucket) {
+        host.deliver(OutputHost::rectOf(bucket));
+        const std::uintmax_t grown = std::filesystem::file_size(path);
+        EXPECT_GT(grown, size) << "bucket " << bucket;
+        size = grown;
+    }
+    ASSERT_OK(host.core.saveOutputFile());
 }
 
 TEST(OutputFile, WholeImageOutputCarriesTheSceneAndTheChannelsAttributes)
@@ -236,18 +260,61 @@ TEST(OutputFile, ALostBucketFailsTheSaveUnlessTheImageIsWrittenWhole)
     }
 }
 
-TEST(OutputFile, AFailedFinalFileLeavesTheBucketFile)
+TEST(OutputFile, AFailedFinalFileKeepsTheFileOfItsName)
 {
-    const TempFolder folder;
-    OutputHost host(folder.path("img.exr"));
-    host.useExr(true);
-    ASSERT_OK(host.begin());
-    host.deliverMissing();
+    // The file of that name is the bucket file, or one that an earlier render left.
+    for (const bool rawAlongside : {true, false}) {
+        SCOPED_TRACE(rawAlongside ? "bucket file" : "earlier file");
+        const TempFolder folder;
+        const std::string path = folder.path("img.exr");
+        OutputHost host(path);
+        host.useExr(rawAlongside);
+        host.setup.outputFile.exrCompression = 1; // Uncompressed, so far larger than the raw file.
+        host.setup.outputFile.bitDepth = 32;
+        if (!rawAlongside)
+            writeFile(path, "an earlier render");
 
-    std::filesystem::create_directory(folder.path("img.exrsl"));
-    EXPECT_TRUE(host.core.saveOutputFile());
-    EXPECT_EQ(host.log.lines, Lines{});
-    EXPECT_EQ(findRawFileFault(folder.path("img.exr")), "");
+        ASSERT_OK(host.begin());
+        host.deliverMissing();
+        const std::string before = folder.read("img.exr");
+        {
+            const FileSizeLimit fullDisk(before.size() + 4096);
+            EXPECT_TRUE(host.core.saveOutputFile());
+        }
+
+        EXPECT_EQ(host.log.lines, Lines{});
+        EXPECT_EQ(folder.list(), Lines{"img.exr"});
+        if (rawAlongside)
+            EXPECT_EQ(findRawFileFault(path), "");
+        else
+            EXPECT_EQ(folder.read("img.exr"), before);
+    }
+}
+
+TEST(OutputFile, ReplacesNothingButARegularFile)
+{
+    for (const bool exr : {false, true}) {
+        SCOPED_TRACE(exr ? "OpenEXR" : "raw image written whole");
+        const TempFolder folder;
+        const std::string path = folder.path("img");
+
+        // The null device, which a bucket file may write into unharmed.
+        if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+            GTEST_SKIP() << "Making a device node needs root";
+
+        OutputHost host(path);
+        if (exr)
+            host.useExr(false);
+        else
+            host.resume.wholeImageOutput = 1;
+        host.begin().ignore();
+        host.deliverMissing();
+
+        const ErrorChain error = host.core.saveOutputFile();
+        EXPECT_TRUE(contains(errorText(error), "\"" + path + "\" is not a regular file")) << error;
+        EXPECT_TRUE(std::filesystem::is_character_file(path));
+        EXPECT_EQ(folder.list(), Lines{"img"});
+    }
 }
 
 TEST(OutputFile, NeverClaimsAFileThatWasNotWritten)
@@ -258,7 +325,11 @@ TEST(OutputFile, NeverClaimsAFileThatWasNotWritten)
         std::function<void(OutputHost&)> after;
         int code;
     } cases[] = {
-        {"no name", [](auto& host) { host.resume.outputPattern = ""; }, {}, 0},
+        {"no name", [](auto& host) { host.resume.outputPattern = ""; }, {}, -1},
+        {"no pixels",
+         [](auto& host) { host.setup.outputFile.width = host.setup.outputFile.height = 0; },
+         {},
+         -4},
         {"no file asked for",
          [](auto& host) { host.setup.flags = ImageSetup::kKeepInMemory; },
          {},
