@@ -72,7 +72,7 @@ constexpr ColorSpace kSpaces[] = {
                  {0.01172189f, -0.008284442f, 0.9883949f}),
     },
 };
-static_assert(std::size(kSpaces) == kColorSpaceAcesCg + 1, "one row for each colour space");
+static_assert(std::size(kSpaces) == kColorSpaceCount, "kSpaces needs one row for each colour space");
 
 constexpr Matrix3 kBradford = fromRows({0.8951f, 0.2664f, -0.1614f},
                                        {-0.7502f, 1.7135f, 0.0367f},

@@ -8,9 +8,14 @@
 namespace TUtils {
 
 /// Colour-space indices, as an image's setup value holds them. Any other value counts as raw.
-constexpr int kColorSpaceRaw = 0;
-constexpr int kColorSpaceLinearSrgb = 1;
-constexpr int kColorSpaceAcesCg = 2;
+enum ColorSpaceIndex : int {
+    kColorSpaceRaw = 0,
+    kColorSpaceLinearSrgb = 1,
+    kColorSpaceAcesCg = 2,
+
+    /// Not a space: the number of them. A new space goes just before it.
+    kColorSpaceCount
+};
 
 /// Stored column after column: row r of column c is element 3c + r.
 using Matrix3 = std::array<float, 9>;

@@ -18,8 +18,8 @@ const char* getImgErrorText(ImgErrorCode code)
         "internal error",
         "error writing file",
     };
-    static_assert(std::size(kTexts) == static_cast<std::size_t>(ImgErrorCode::WriteFailed) + 1,
-                  "one text for each code");
+    static_assert(std::size(kTexts) == static_cast<std::size_t>(ImgErrorCode::Count),
+                  "kTexts needs one text for each ImgErrorCode");
     const auto index = static_cast<std::size_t>(code);
     return index < std::size(kTexts) ? kTexts[index] : "unknown error";
 }

@@ -15,6 +15,9 @@ enum class ImgErrorCode : int {
     Unsupported = 5,
     Internal = 6,
     WriteFailed = 7,
+
+    /// Not a code: the number of them. A new code goes just before it.
+    Count
 };
 
 const char* getImgErrorText(ImgErrorCode code);

@@ -16,7 +16,8 @@ using TUtils::Color;
 
 constexpr kelm::Rect kBucket{96, 32, 224, 160};
 
-/// The frame buffer's commands arrive here. This host ignores all but one.
+/// The frame buffer's commands arrive here. This host ignores all but one, which it serves at once;
+/// a handler may call the core, or Qt, from within the call.
 class Listener final : public kelm::HostListener {
     int command(int kind, int id, std::intptr_t, std::intptr_t) override
     {
@@ -79,11 +80,14 @@ int main(int argc, char** argv)
     channels.append(&rgb);
 
     const std::shared_ptr<kelm::TovanKELM2Core> core(newKELM2Core(pool.get()), deleteKELM2Core);
+    if (!core)
+        return EXIT_FAILURE;
+    core->setListener(&listener);
+
     const std::shared_ptr<kelm::KELM2QTUIInterface> ui(newKELM2QTUI(core.get()), deleteKELM2QTUI);
     if (!ui || ui->createUI(nullptr, "Minimal host") != kelm::KELM2QTUIInterface::kCreated)
         return EXIT_FAILURE;
 
-    core->setListener(&listener);
     core->enableUpdateThreads(true);
     ui->showUI();
 

@@ -2,6 +2,8 @@
 #include "imagelib/tiff/tiff_loader.h"
 #include "tests/imagelib/handmade_files.h"
 
+#include <string_view>
+
 namespace kelm::test {
 namespace {
 
@@ -179,19 +181,28 @@ TEST_F(ImageLoaders, TIFFHashComesFromTheDescription)
 
 TEST(ImageTypes, ExtensionsMatchByPrefixInAnyCase)
 {
+    // Each type by the first extension of its row; "" for none. An empty or short extension takes
+    // the first row that matches, so those cases depend on the order of the table.
     const struct {
         const char* path;
-        int row;
         const char* first;
     } cases[] = {
-        {"a.b/c.TIFF", 8, "tif"}, {"c.jpe", 5, "jpg"}, {"c.rgba", 4, "sgi"},
-        {"c.t", 2, "tga"},        {"c.", 0, "png"},    {"tnimg", 10, "tnimg"},
-        {"c.pngx", -1, ""},       {"c.dds", -1, ""},   {"c.jpg;", -1, ""},
+        {"a.b/c.TIFF", "tif"}, {"c.jpe", "jpg"}, {"c.rgba", "sgi"}, {"c.t", "tga"}, {"c.", "png"},
+        {"tnimg", "tnimg"},    {"c.pngx", ""},   {"c.dds", ""},     {"c.jpg;", ""},
     };
-    for (const auto& [path, row, first] : cases) {
+    const std::span<const ImgTypeEntry> types = getImageTypes();
+    for (const auto& [path, first] : cases) {
         char buffer[6] = "#####";
-        EXPECT_EQ(getImageTypeByExtension(path, buffer, sizeof buffer), row) << path;
+        const int row = getImageTypeByExtension(path, buffer, sizeof buffer);
         EXPECT_STREQ(buffer, first) << path;
+        if (!*first) {
+            EXPECT_EQ(row, -1) << path;
+        } else if (row < 0 || row >= std::ssize(types)) {
+            ADD_FAILURE() << path << " gives the row " << row;
+        } else {
+            const std::string_view extensions = types[static_cast<std::size_t>(row)].exts;
+            EXPECT_EQ(extensions.substr(0, extensions.find(';')), first) << path;
+        }
     }
 
     EXPECT_FALSE(matchExtensionList(".png", ".PNG"));

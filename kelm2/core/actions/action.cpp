@@ -15,7 +15,8 @@ constexpr const char* kActionNames[] = {
     "switchRGBEffects",  "testRes",      "colorClamping",   "usePixelAspect", "stereoMode",
     "displayColorSpace", "debugShading", "showLog",         "openUpdate",
 };
-static_assert(std::size(kActionNames) == static_cast<std::size_t>(Action::OpenUpdate) + 1);
+static_assert(std::size(kActionNames) == static_cast<std::size_t>(Action::Count),
+              "kActionNames needs one name for each Action");
 
 } // namespace
 

@@ -38,6 +38,9 @@ enum class Action : int {
     DebugShading,
     ShowLog,
     OpenUpdate,
+
+    /// Not an action: the number of them. A new action goes just before it.
+    Count
 };
 
 /// The name under which the menu configuration knows an action; null for an unknown number.

@@ -183,7 +183,7 @@ constexpr BlendLoops kLoops[] = {
     kInHsv<saturation>,      kInHsv<color>,
     kInHsv<value>,
 };
-static_assert(std::size(kLoops) == kBlendModeCount, "one loop for each blend mode");
+static_assert(std::size(kLoops) == kBlendModeCount, "kLoops needs one row for each BlendMode");
 
 } // namespace
 

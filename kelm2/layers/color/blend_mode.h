@@ -30,11 +30,13 @@ enum class BlendMode : int {
     Saturation = 22,
     Color = 23,
     Value = 24,
+
+    /// Not a mode: the number of them. A new mode goes just before it, and every table of modes
+    /// grows a row.
+    Count
 };
 
-/// The number of modes. A new one takes this value and moves the count on, and every table of
-/// modes grows a row.
-inline constexpr int kBlendModeCount = 25;
+inline constexpr int kBlendModeCount = static_cast<int>(BlendMode::Count);
 
 /// From this opacity on, nothing of the base is mixed back in.
 inline constexpr float kFullOpacity = 0.99999f;

@@ -4,6 +4,7 @@
 
 #include "foundation/streams/stream.h"
 #include "kelm2/properties/curves/curve_spline.h"
+#include "kelm2/properties/curves/read_or_rewind.h"
 
 #include <algorithm>
 #include <array>
@@ -233,12 +234,9 @@ bool BezierBaseControl::writeAcv(PStream& stream) const
 
 bool BezierBaseControl::readAcv(PStream& stream)
 {
-    const std::int64_t start = stream.Tell();
-    auto loaded = readSet(stream);
-    if (!loaded) {
-        stream.Seek(start).ignore();
+    auto loaded = readOrRewind(stream, readSet);
+    if (!loaded)
         return false;
-    }
 
     replaceCurves(std::move(*loaded));
     return true;

@@ -27,6 +27,9 @@ enum class PointType : std::int32_t {
     Broken = 1,    ///< The handles are independent.
     Smooth = 2,    ///< The handles stay collinear and opposite.
     Automatic = 3, ///< The curve set derives the handles from the channel's spline.
+
+    /// Not a type: the number of them. A new type goes just before it.
+    Count
 };
 
 /// The numbers are stored in files.

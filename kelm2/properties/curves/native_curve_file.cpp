@@ -2,6 +2,7 @@
 #include "kelm2/properties/curves/bezier_base_control.h"
 
 #include "foundation/streams/stream.h"
+#include "kelm2/properties/curves/read_or_rewind.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,12 +107,9 @@ bool BezierFunction::write(PStream& stream) const
 
 bool BezierFunction::read(PStream& stream)
 {
-    const std::int64_t start = stream.Tell();
-    auto curve = readCurve(stream);
-    if (!curve) {
-        stream.Seek(start).ignore();
+    auto curve = readOrRewind(stream, readCurve);
+    if (!curve)
         return false;
-    }
 
     *this = std::move(*curve);
     return true;
@@ -126,12 +124,9 @@ bool BezierBaseControl::writeNative(PStream& stream) const
 
 bool BezierBaseControl::readNative(PStream& stream)
 {
-    const std::int64_t start = stream.Tell();
-    auto loaded = readSet(stream);
-    if (!loaded) {
-        stream.Seek(start).ignore();
+    auto loaded = readOrRewind(stream, readSet);
+    if (!loaded)
         return false;
-    }
 
     replaceCurves(std::move(*loaded));
     return true;

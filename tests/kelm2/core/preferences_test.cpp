@@ -50,9 +50,25 @@ expected = dict(
         version=1, window_width=1200, window_height=650, window_x=unset, window_y=unset,
         history_width=220, history_height=200, history_collapsed=False, right_panel_width=300,
         right_panel_collapsed=False, layer_tree_height=270, layer_tree_collapsed=False))
-print("same" if repr(found) == repr(expected) else found, end="")
+
+def differences(found, expected, path):
+    if not (isinstance(found, dict) and isinstance(expected, dict)):
+        return [] if repr(found) == repr(expected) else [f"{path}: {found!r}, not {expected!r}"]
+    lines = [f"{path}.{key}: missing" for key in expected if key not in found]
+    lines += [f"{path}.{key}: not expected" for key in found if key not in expected]
+    kept = [key for key in found if key in expected]
+    wanted = [key for key in expected if key in found]
+    moved = [(have, want) for have, want in zip(kept, wanted) if have != want]
+    if moved:
+        lines.append(f"{path}: {moved[0][0]} stands where {moved[0][1]} belongs")
+    for key in kept:
+        lines += differences(found[key], expected[key], f"{path}.{key}")
+    return lines
+
+print("\n".join(differences(found, expected, "text")) or "same", end="")
 )";
-    EXPECT_EQ(runPython(script, {}, core.saveUserPreferences().view()), "same");
+    EXPECT_EQ(runPython(script, {}, core.saveUserPreferences().view()), "same")
+        << "a preference meant to be saved goes into the expected text of this test, in order";
 }
 
 TEST_F(Preferences, ChangesSurviveIntoANewCore)

@@ -33,25 +33,57 @@ float blendGrey(BlendMode mode, float base, float layer, float opacity = 1.0f)
     return blend(mode, {base, base, base}, {layer, layer, layer}, opacity)[1];
 }
 
+/// Worked by hand for a base of 0.25 under a layer of 0.75 in every component.
+constexpr struct {
+    BlendMode mode;
+    float expected;
+} kGreyValues[] = {
+    {BlendMode::Normal, 0.75f},     {BlendMode::Average, 0.5f},
+    {BlendMode::Add, 1.0f},         {BlendMode::Subtract, -0.5f},
+    {BlendMode::Darken, 0.25f},     {BlendMode::Multiply, 0.1875f},
+    {BlendMode::ColorBurn, 0.0f},   {BlendMode::LinearBurn, 0.0f},
+    {BlendMode::Lighten, 0.75f},    {BlendMode::Screen, 0.8125f},
+    {BlendMode::ColorDodge, 1.0f},  {BlendMode::LinearDodge, 1.0f},
+    {BlendMode::Spotlight, 0.375f}, {BlendMode::SpotlightBlend, 0.4375f},
+    {BlendMode::Overlay, 0.375f},   {BlendMode::SoftLight, 0.375f},
+    {BlendMode::HardLight, 0.625f}, {BlendMode::PinLight, 0.75f},
+    {BlendMode::HardMix, 0.0f},     {BlendMode::Difference, 0.5f},
+    {BlendMode::Exclusion, 0.625f},
+};
+
+/// Worked by hand for the modes that exchange hue, saturation or value.
+constexpr struct {
+    BlendMode mode;
+    Rgb base, layer, expected;
+    float opacity = 1.0f;
+} kHsvValues[] = {
+    {BlendMode::Hue, {1, 0.5f, 0.5f}, {0, 1, 0}, {0.5f, 1, 0.5f}},
+    {BlendMode::Hue, {1, 0.5f, 0.5f}, {0, 1, 0}, {0.75f, 0.75f, 0.5f}, 0.5f},
+    {BlendMode::Hue, {0.3f, 0.3f, 0.3f}, {0, 1, 0}, {0.3f, 0.3f, 0.3f}},
+    {BlendMode::Saturation, {2, 1, 1}, {0, 0, 1}, {2, 0, 0}},
+    {BlendMode::Color, {1, 0, 0}, {0.4f, 0.4f, 0.4f}, {1, 1, 1}},
+    {BlendMode::Value, {1, 0.5f, 0.5f}, {0.2f, 0.1f, 0}, {0.2f, 0.1f, 0.1f}},
+    {BlendMode::Value, {0, -1, 0}, {0.5f, 0, 0}, {0.5f, 0.5f, 0.5f}},
+};
+
+TEST(BlendModes, EachHasAWorkedValue)
+{
+    std::vector<bool> worked(kBlendModeCount);
+    for (const auto& row : kGreyValues)
+        worked.at(static_cast<std::size_t>(row.mode)) = true;
+    for (const auto& row : kHsvValues)
+        worked.at(static_cast<std::size_t>(row.mode)) = true;
+
+    for (int mode = 0; mode < kBlendModeCount; ++mode) {
+        EXPECT_TRUE(worked[static_cast<std::size_t>(mode)])
+            << "BlendMode " << mode
+            << " needs a row in kGreyValues or kHsvValues in tests/kelm2/layers/color_test.cpp";
+    }
+}
+
 TEST(BlendModes, GiveTheWorkedValuesAndMixByOpacity)
 {
-    const struct {
-        BlendMode mode;
-        float expected;
-    } cases[] = {
-        {BlendMode::Normal, 0.75f},     {BlendMode::Average, 0.5f},
-        {BlendMode::Add, 1.0f},         {BlendMode::Subtract, -0.5f},
-        {BlendMode::Darken, 0.25f},     {BlendMode::Multiply, 0.1875f},
-        {BlendMode::ColorBurn, 0.0f},   {BlendMode::LinearBurn, 0.0f},
-        {BlendMode::Lighten, 0.75f},    {BlendMode::Screen, 0.8125f},
-        {BlendMode::ColorDodge, 1.0f},  {BlendMode::LinearDodge, 1.0f},
-        {BlendMode::Spotlight, 0.375f}, {BlendMode::SpotlightBlend, 0.4375f},
-        {BlendMode::Overlay, 0.375f},   {BlendMode::SoftLight, 0.375f},
-        {BlendMode::HardLight, 0.625f}, {BlendMode::PinLight, 0.75f},
-        {BlendMode::HardMix, 0.0f},     {BlendMode::Difference, 0.5f},
-        {BlendMode::Exclusion, 0.625f},
-    };
-    for (const auto& [mode, expected] : cases) {
+    for (const auto& [mode, expected] : kGreyValues) {
         const int number = static_cast<int>(mode);
         EXPECT_EQ(blendGrey(mode, 0.25f, 0.75f), expected) << number;
         EXPECT_EQ(blendGrey(mode, 0.25f, 0.75f, 0.25f), expected / 4 + 0.1875f) << number;
@@ -94,20 +126,7 @@ TEST(BlendModes, HoldAtTheirEdges)
 
 TEST(BlendModes, ExchangeHueSaturationAndValue)
 {
-    const struct {
-        BlendMode mode;
-        Rgb base, layer, expected;
-        float opacity = 1.0f;
-    } cases[] = {
-        {BlendMode::Hue, {1, 0.5f, 0.5f}, {0, 1, 0}, {0.5f, 1, 0.5f}},
-        {BlendMode::Hue, {1, 0.5f, 0.5f}, {0, 1, 0}, {0.75f, 0.75f, 0.5f}, 0.5f},
-        {BlendMode::Hue, {0.3f, 0.3f, 0.3f}, {0, 1, 0}, {0.3f, 0.3f, 0.3f}},
-        {BlendMode::Saturation, {2, 1, 1}, {0, 0, 1}, {2, 0, 0}},
-        {BlendMode::Color, {1, 0, 0}, {0.4f, 0.4f, 0.4f}, {1, 1, 1}},
-        {BlendMode::Value, {1, 0.5f, 0.5f}, {0.2f, 0.1f, 0}, {0.2f, 0.1f, 0.1f}},
-        {BlendMode::Value, {0, -1, 0}, {0.5f, 0, 0}, {0.5f, 0.5f, 0.5f}},
-    };
-    for (const auto& [mode, base, layer, expected, opacity] : cases) {
+    for (const auto& [mode, base, layer, expected, opacity] : kHsvValues) {
         const Rgb result = blend(mode, base, layer, opacity);
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(result[i], expected[i], 1e-6f)

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <numeric>
 
 namespace kelm::test {
 namespace {
@@ -110,13 +109,19 @@ TEST_F(LayerTest, KeepsBaseValuesWhenThePropertiesAreRebuilt)
     EXPECT_FALSE(folder.isEnabled());
 
     // Each mode once, and nothing that names no mode.
-    std::vector<int> modes;
-    for (const PropertyEnumItem& item : folder.getBlendModeProperty()->getEnumItems())
-        modes.push_back(item.value);
-    std::ranges::sort(modes);
-    std::vector<int> allModes(kBlendModeCount);
-    std::iota(allModes.begin(), allModes.end(), 0);
-    EXPECT_EQ(modes, allModes);
+    std::vector<int> listed(kBlendModeCount);
+    for (const PropertyEnumItem& item : folder.getBlendModeProperty()->getEnumItems()) {
+        if (item.value >= 0 && item.value < kBlendModeCount)
+            ++listed[static_cast<std::size_t>(item.value)];
+        else
+            ADD_FAILURE() << "the blend-mode list in kelm2/layers/layer_bases.cpp offers "
+                          << item.value << ", which is no BlendMode";
+    }
+    for (int mode = 0; mode < kBlendModeCount; ++mode) {
+        EXPECT_EQ(listed[static_cast<std::size_t>(mode)], 1)
+            << "times that the blend-mode list in kelm2/layers/layer_bases.cpp offers BlendMode "
+            << mode;
+    }
 
     for (const Property* property : folder.getProperties()) {
         const CharString& name = property->getName();

@@ -8,9 +8,22 @@
 
 #include <cctype>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
+
+/// Names a type in a failure by the extensions of its loader.
+void PrintTo(ImgTypeId type, std::ostream* out)
+{
+    for (const ImgLoaderEntry& loader : getImageLoaders()) {
+        if (loader.typeId == type) {
+            *out << loader.exts;
+            return;
+        }
+    }
+    *out << "ImgTypeId " << static_cast<int>(type);
+}
 
 namespace kelm::test {
 namespace {
@@ -39,12 +52,15 @@ void addFormat(Formats& formats, std::string_view list, std::string_view separat
     formats[first] = std::move(extensions);
 }
 
-std::set<std::string> namesOf(const Formats& formats)
+/// Names each format that `table` lacks or has beyond `expected`, and the file that holds it.
+void expectFormats(const Formats& table, const std::set<std::string>& expected, const char* file)
 {
-    std::set<std::string> names;
-    for (const auto& [name, extensions] : formats)
-        names.insert(name);
-    return names;
+    for (const std::string& name : expected)
+        EXPECT_TRUE(table.contains(name)) << file << " lacks the format " << name;
+    for (const auto& [name, extensions] : table) {
+        EXPECT_TRUE(expected.contains(name))
+            << file << " lists the format " << name << ", which imagelib/image_loaders.cpp lacks";
+    }
 }
 
 // The library reads DDS files, but nothing offers them; the raw image format, which the
@@ -72,20 +88,25 @@ TEST(ImageFormatTables, ListTheSameFormats)
     for (std::size_t pattern = 1; pattern + 2 < texts.size(); pattern += 2)
         addFormat(offered, texts[pattern], ";");
 
-    std::set<std::string> expected = namesOf(loaders);
+    std::set<std::string> expected;
+    for (const auto& [name, extensions] : loaders)
+        expected.insert(name);
     EXPECT_EQ(expected.erase("dds"), 1u);
     expected.insert("tnimg");
-    EXPECT_EQ(namesOf(types), expected);
-    EXPECT_EQ(namesOf(loadable), expected);
+    expectFormats(types, expected, "imagelib/img_type_entry.cpp");
+    expectFormats(loadable, expected, "kelm2/core/cache/loadable_image_formats.cpp");
     expected.insert("tnprog");
-    EXPECT_EQ(namesOf(offered), expected);
+    expectFormats(offered, expected,
+                  "the load dialog's filter, imagefiles/loading/dialog_filter.cpp,");
 
     // The type table leaves out the rarest extension of JPEG files.
     for (const auto& [name, extensions] : types) {
         const std::set<std::string> read = name == "tnimg" ? extensions : loaders[name];
-        EXPECT_THAT(extensions, testing::IsSubsetOf(read)) << name;
-        EXPECT_EQ(loadable[name], read) << name;
-        EXPECT_EQ(offered[name], extensions) << name;
+        EXPECT_THAT(extensions, testing::IsSubsetOf(read))
+            << name << " in imagelib/img_type_entry.cpp against imagelib/image_loaders.cpp";
+        EXPECT_EQ(loadable[name], read)
+            << name << " in kelm2/core/cache/loadable_image_formats.cpp";
+        EXPECT_EQ(offered[name], extensions) << name << " in the load dialog's filter";
     }
 }
 
@@ -118,9 +139,9 @@ TEST(ImageFormatTables, EveryFormatButDDSIsFoundByItsFirstBytes)
         const auto found =
             recogniseImageType({reinterpret_cast<const std::uint8_t*>(head.data()), head.size()});
         if (loader.typeId == ImgTypeId::DDS)
-            EXPECT_EQ(found, std::nullopt) << name;
+            EXPECT_EQ(found, std::nullopt) << name << " in imagelib/magic_numbers.cpp";
         else
-            EXPECT_EQ(found, loader.typeId) << name;
+            EXPECT_EQ(found, loader.typeId) << name << " in imagelib/magic_numbers.cpp";
     }
 }
 

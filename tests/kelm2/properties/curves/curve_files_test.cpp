@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace kelm::test {
 namespace {
@@ -235,11 +236,17 @@ TEST_F(CurveFiles, FailedReadGoesBackToWhereItBegan)
     PMemStream stream;
     stream.writeInt32(7).writeInt32(BEZIER_SET_MAGIC).writeInt32(0x10000).writeInt32(1);
     ASSERT_OK(stream.Open());
-    ASSERT_OK(stream.Seek(4));
 
-    EXPECT_TRUE(loaded.serializeLoad(stream, false));
-    EXPECT_FALSE(loaded.getCurve(0)->read(stream));
-    EXPECT_EQ(stream.Tell(), 4);
+    const std::pair<const char*, std::function<bool()>> reads[] = {
+        {"curve set", [&] { return !loaded.serializeLoad(stream, false); }},
+        {"one curve", [&] { return loaded.getCurve(0)->read(stream); }},
+        {"ACV set", [&] { return !loaded.serializeLoad(stream, false, "acv"); }},
+    };
+    for (const auto& [form, read] : reads) {
+        ASSERT_OK(stream.Seek(4));
+        EXPECT_FALSE(read()) << form;
+        EXPECT_EQ(stream.Tell(), 4) << form;
+    }
 }
 
 } // namespace

@@ -21,7 +21,7 @@ inline void editAtRandom(TUtils::Bezier::BezierFunction& curve, std::mt19937& ra
                           .moveEnds = below(4) == 0,
                           .ends = below(2) == 0};
     const int index = below(curve.getPointCount());
-    const auto type = static_cast<PointType>(below(4));
+    const auto type = static_cast<PointType>(below(static_cast<int>(PointType::Count)));
     const float x = coordinate();
     const float y = coordinate();
 

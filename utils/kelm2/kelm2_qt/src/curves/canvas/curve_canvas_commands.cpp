@@ -19,8 +19,8 @@ constexpr const char* kAllFormatsFilter = "All Supported Formats (*.bcurve *.acv
 
 /// In the order of `PointType`.
 constexpr const char* kPointTypeNames[] = {"线型", "贝兹", "Bezier-smooth", "曲线"};
-static_assert(std::size(kPointTypeNames) == static_cast<std::size_t>(PointType::Automatic) + 1,
-              "one name for each point type");
+static_assert(std::size(kPointTypeNames) == static_cast<std::size_t>(PointType::Count),
+              "kPointTypeNames needs one name for each PointType");
 
 /// It deletes itself when it closes.
 QMenu* makeContextMenu(QWidget* parent)
