@@ -43,8 +43,10 @@ ErrorChain loadThroughLibrary(ImageFileData& image, const char* path)
 /// Reads a format that holds render channels and what is known about the render.
 ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader)
 {
-    if (reader.open(path))
-        return makeImgError(ImgErrorCode::CannotOpen);
+    if (auto error = reader.open(path))
+        return TUtils::wrapError(std::move(error), nullptr,
+                                 static_cast<int>(ImgErrorCode::CannotOpen), "%s",
+                                 TUtils::getImgErrorText(ImgErrorCode::CannotOpen));
 
     OutputSettings& settings = image.outputSettings;
     ReadRegionDataCb callback(image, &settings.camera, &settings.region, &settings.sceneInfo, true);
