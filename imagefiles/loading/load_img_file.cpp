@@ -48,11 +48,13 @@ ErrorChain loadThroughLibrary(ImageFileData& image, const char* path)
 /// Reads a format that holds render channels and what is known about the render.
 ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader)
 {
-    if (reader.open(path)) {
+    if (auto error = reader.open(path)) {
         // Such a file opens, but the reader finds no header in it.
         if (platform::fileSize(path) == 0 && !platform::isFolder(path))
             return makeImageError(kWhere, ImgErrorCode::BadFormat, "File \"%s\" is empty", path);
-        return makeImgError(ImgErrorCode::CannotOpen);
+        return TUtils::wrapError(std::move(error), nullptr,
+                                 static_cast<int>(ImgErrorCode::CannotOpen), "%s",
+                                 TUtils::getImgErrorText(ImgErrorCode::CannotOpen));
     }
 
     OutputSettings& settings = image.outputSettings;

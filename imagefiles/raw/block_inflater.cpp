@@ -84,14 +84,13 @@ RIBlockInflater::Result RIBlockInflater::inflateInto(TUtils::ChunkedBuffer& bloc
     const int elementSize = loadedTag.elementSize();
     const std::int64_t count = std::int64_t{shape.width} * shape.height;
     const std::int64_t limit = loadedTag.payloadSize() * kMaxDeflateRatio;
-    if (!isPossibleBlock(shape.width, shape.height, elementSize, limit))
+    if (!prepareBlock(block, shape.width, shape.height, elementSize, limit))
         return {.refusedForSize = true};
 
     const std::int64_t expected = count * elementSize;
     Result result{.expectedBytes = expected};
 
-    int code =
-        prepareBlock(block, shape.width, shape.height, elementSize, limit) ? rewind() : Z_MEM_ERROR;
+    int code = rewind();
     block.forEachPiece(0, count, [&](std::byte* piece, int elements) {
         if (code == Z_OK)
             code =

@@ -27,8 +27,8 @@ public:
 
         bool filledBlock = false;
 
-        /// Refused before anything was inflated: no image has such a block, or the payload
-        /// cannot inflate to it.
+        /// Refused before anything was inflated: no image has such a block, the payload cannot
+        /// inflate to it, or memory cannot hold it.
         bool refusedForSize = false;
     };
 

@@ -42,6 +42,18 @@ private:
     JobQueue::JobGroup& group;
 };
 
+bool overlaps(const RIChannelBlock& first, const RIChannelBlock& second)
+{
+    const auto overlapsAlong = [](std::int64_t start, std::int64_t length, std::int64_t otherStart,
+                                  std::int64_t otherLength) {
+        return length > 0 && otherLength > 0 && start < otherStart + otherLength &&
+               otherStart < start + length;
+    };
+    return first.channelIndex == second.channelIndex &&
+           overlapsAlong(first.x, first.width, second.x, second.width) &&
+           overlapsAlong(first.y, first.height, second.y, second.height);
+}
+
 } // namespace
 
 class RIFileMT::RIFileJobProc final : public JobProc {
@@ -61,6 +73,7 @@ public:
         } catch (...) {
             error = makeError(kParseFile, -105, "setImageData() failed");
         }
+        file.slotsInFlight[static_cast<std::size_t>(slot)].store(false, std::memory_order_release);
         file.recordError(error);
         return error.code();
     }
@@ -141,8 +154,11 @@ ErrorChain RIFileMT::parseWithWorkers(RIFileCallback& callback)
     if (jobQueue.getWorkerCount() == 0)
         return RIFile::ParseFile(callback);
 
-    if (std::ssize(jobSlots) != jobQueue.getSlotCount())
-        jobSlots = std::vector<RIBlockInflater>(static_cast<std::size_t>(jobQueue.getSlotCount()));
+    if (std::ssize(jobSlots) != jobQueue.getSlotCount()) {
+        const auto count = static_cast<std::size_t>(jobQueue.getSlotCount());
+        jobSlots = std::vector<RIBlockInflater>(count);
+        slotsInFlight = std::vector<std::atomic<bool>>(count);
+    }
     visitor = &callback;
     return walkInParallel();
 }
@@ -188,13 +204,30 @@ ErrorChain RIFileMT::queueChannelTag(RITagHeader tag)
         return makeError(kParseFile, -1, "Reading compressed data: expected %u bytes, got %lli",
                          tag.payloadSize(), static_cast<long long>(left));
 
+    waitForOverlappingJobs(tag);
     const int slot = jobQueue.acquireSlot();
     auto error = jobSlots[static_cast<std::size_t>(slot)].load(*stream, tag);
-    if (error)
+    if (error) {
         jobQueue.releaseSlot(slot);
-    else
-        jobQueue.submit(jobGroup, slot, this);
-    return error;
+        return error;
+    }
+    slotsInFlight[static_cast<std::size_t>(slot)].store(true, std::memory_order_relaxed);
+    jobQueue.submit(jobGroup, slot, this);
+    return {};
+}
+
+/// Blocks that cover the same pixels of a channel reach the visitor in file order, so that the
+/// last one wins as with a single thread. Blocks side by side never wait here.
+void RIFileMT::waitForOverlappingJobs(const RITagHeader& tag)
+{
+    const RIChannelBlock next = tag.block();
+    for (std::size_t slot = 0; slot < jobSlots.size(); ++slot) {
+        if (slotsInFlight[slot].load(std::memory_order_acquire) &&
+            overlaps(jobSlots[slot].getTag().block(), next)) {
+            jobQueue.waitGroup(jobGroup);
+            return;
+        }
+    }
 }
 
 ErrorChain RIFileMT::decodeChannelJob(int slot)

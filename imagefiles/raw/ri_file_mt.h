@@ -4,6 +4,7 @@
 #include "imagefiles/raw/job_queue.h"
 #include "imagefiles/raw/ri_file.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -18,7 +19,7 @@ public:
     ~RIFileMT() override;
 
     /// Calls `setImageData` from several threads at once. Every block is delivered before the next
-    /// tag of another kind.
+    /// tag of another kind, and after the earlier blocks that cover any of its pixels.
     TUtils::ErrorChain ParseFile(RIFileCallback& callback) override;
 
     /// `WTRegion` with a channel to a thread. The tags stand in the order in which they finish.
@@ -32,6 +33,7 @@ private:
     TUtils::ErrorChain parseWithWorkers(RIFileCallback& callback);
     TUtils::ErrorChain walkInParallel();
     TUtils::ErrorChain queueChannelTag(RITagHeader tag);
+    void waitForOverlappingJobs(const RITagHeader& tag);
     TUtils::ErrorChain decodeChannelJob(int slot);
 
     void writeChannelJob(const RIChannelSource& source, int worker);
@@ -48,7 +50,8 @@ private:
     JobQueue jobQueue;
     JobQueue::JobGroup jobGroup;
     std::vector<RIBlockInflater> jobSlots;
-    RIFileCallback* visitor = nullptr; ///< Of the running `ParseFile`.
+    std::vector<std::atomic<bool>> slotsInFlight; ///< Set until the slot's block is delivered.
+    RIFileCallback* visitor = nullptr;            ///< Of the running `ParseFile`.
 
     std::vector<ZMemStreamImpl> compressors; ///< One for each writer thread.
     std::mutex fileLock;                     ///< Keeps the tags of the writer threads apart.

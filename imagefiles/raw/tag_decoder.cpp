@@ -249,10 +249,14 @@ ErrorChain RITagDecoder::inflateBlock(const RITagHeader& tag, ChunkedBuffer& blo
 ErrorChain RITagDecoder::readBlock(int width, int height, int elementSize, ChunkedBuffer& block)
 {
     const std::int64_t count = std::int64_t{width} * height;
+    const std::int64_t inFile = available / elementSize;
+    if (width >= 0 && height >= 0 && count > inFile)
+        return TUtils::makeError(kWhere, -1, "Expcected %lld elements, got %lld",
+                                 static_cast<long long>(count), static_cast<long long>(inFile));
     if (!prepareBlock(block, width, height, elementSize, available))
-        return TUtils::makeError(kWhere, -1, "Expcected %i elements, got %i",
-                                 static_cast<int>(count),
-                                 static_cast<int>(available / elementSize));
+        return TUtils::makeError(kWhere, -1,
+                                 "A block of %i x %i elements of %i bytes, refused for its size.",
+                                 width, height, elementSize);
 
     std::int64_t elementsRead = 0;
     return block.read(stream, 0, count, elementsRead);

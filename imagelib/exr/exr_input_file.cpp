@@ -6,19 +6,29 @@
 
 #include <IexBaseExc.h>
 #include <ImfAttribute.h>
+#include <ImfChannelList.h>
 #include <ImfHeader.h>
 #include <ImfPartType.h>
 #include <ImfTileDescriptionAttribute.h>
 #include <ImfVersion.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
 namespace {
 
-/// Beyond what any of the format's compressions reaches.
+/// Beyond what the block and transform compressions reach, counted in pixels.
 constexpr double kMostPixelsPerByte = 65536;
+
+/// A run of 128 equal bytes packs into two.
+constexpr double kBestRunLengthRatio = 64;
+
+/// PIZ's Huffman code packs at most 256 equal 16-bit values into 10 bits, some 410 : 1, so
+/// deflate's ratio bounds it too.
+constexpr double kBestPizRatio = kBestDeflateRatio;
 
 template <class T>
 T readValue(Imf::IStream& stream)
@@ -67,17 +77,92 @@ bool attributesFit(Imf::IStream& stream, int version, std::uint64_t fileSize)
     return true;
 }
 
-bool isExcessive(double pixelCount, std::uint64_t fileSize)
+/// How far a compression can at best shrink the channels' bytes.
+struct CompressionBound {
+    Imf::Compression compression;
+    double ratio;
+    const char* name;
+};
+
+constexpr CompressionBound kCompressionBounds[] = {
+    {Imf::NO_COMPRESSION, 1, "without compression"},
+    {Imf::RLE_COMPRESSION, kBestRunLengthRatio, "with RLE compression"},
+    {Imf::ZIPS_COMPRESSION, kBestDeflateRatio, "with ZIPS compression"},
+    {Imf::ZIP_COMPRESSION, kBestDeflateRatio, "with ZIP compression"},
+    {Imf::PXR24_COMPRESSION, kBestDeflateRatio, "with PXR24 compression"},
+    {Imf::PIZ_COMPRESSION, kBestPizRatio, "with PIZ compression"},
+};
+
+/// PXR24 keeps 24 bits of a float.
+double sampleBytes(Imf::PixelType type, Imf::Compression compression)
 {
-    return pixelCount > kLargePixelCount && pixelCount > double(fileSize) * kMostPixelsPerByte;
+    if (type == Imf::HALF)
+        return 2;
+    return type == Imf::FLOAT && compression == Imf::PXR24_COMPRESSION ? 3 : 4;
 }
 
-/// Null also when the header is otherwise damaged, which the input file goes on to report.
-const char* findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
+struct ChannelBytes {
+    int channelCount = 0;
+    double bytes = 0; ///< What the data window's samples take before compression.
+};
+
+ChannelBytes countChannelBytes(const Imf::Header& header, double width, double height)
+{
+    ChannelBytes count;
+    for (auto channel = header.channels().begin(); channel != header.channels().end(); ++channel) {
+        const Imf::Channel& format = channel.channel();
+        ++count.channelCount;
+        if (format.xSampling < 1 || format.ySampling < 1)
+            continue; // Not a valid file; the input file says so.
+
+        count.bytes += std::floor(width / format.xSampling) *
+                       std::floor(height / format.ySampling) *
+                       sampleBytes(format.type, header.compression());
+    }
+    return count;
+}
+
+/// Empty when a complete file may hold the data window. Otherwise says why none can: a complete
+/// file stores each sample, shrunk at most by the best ratio of its compression.
+std::string checkDataWindow(const Imf::Header& header, double width, double height,
+                            std::uint64_t fileSize)
+{
+    const double pixelCount = width * height;
+    if (width < 1 || height < 1 || pixelCount <= kLargePixelCount)
+        return {}; // The input file refuses an empty window itself.
+
+    const bool deep = header.hasType() && Imf::isDeepData(header.type());
+    const auto* bound =
+        std::ranges::find(kCompressionBounds, header.compression(), &CompressionBound::compression);
+    char complaint[256];
+    if (deep || bound == std::end(kCompressionBounds)) {
+        if (pixelCount <= double(fileSize) * kMostPixelsPerByte)
+            return {};
+        std::snprintf(complaint, sizeof complaint,
+                      "The file is too short for its data window: %.0f x %.0f pixels need more "
+                      "than %llu bytes.",
+                      width, height, static_cast<unsigned long long>(fileSize));
+        return complaint;
+    }
+
+    const ChannelBytes claimed = countChannelBytes(header, width, height);
+    const double leastBytes = std::ceil(claimed.bytes / bound->ratio);
+    if (leastBytes <= double(fileSize))
+        return {};
+    std::snprintf(complaint, sizeof complaint,
+                  "The file is too short for its data window: %.0f x %.0f pixels of %d channel%s "
+                  "%s need at least %.0f bytes, and it has %llu.",
+                  width, height, claimed.channelCount, claimed.channelCount == 1 ? "" : "s",
+                  bound->name, leastBytes, static_cast<unsigned long long>(fileSize));
+    return complaint;
+}
+
+/// Empty also when the header is otherwise damaged, which the input file goes on to report.
+std::string findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
 {
     try {
         if (readValue<int>(stream) != Imf::MAGIC)
-            return nullptr;
+            return {};
 
         int version = readValue<int>(stream);
         const std::uint64_t headerStart = stream.tellg();
@@ -91,8 +176,9 @@ const char* findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
         const auto [first, last] = header.dataWindow();
         const double width = double(last.x) - first.x + 1;
         const double height = double(last.y) - first.y + 1;
-        if (isExcessive(width * height, fileSize))
-            return "The file is too short for its data window.";
+        if (std::string complaint = checkDataWindow(header, width, height, fileSize);
+            !complaint.empty())
+            return complaint;
 
         // OpenEXR allocates a tile, or a block of scan lines, at once. Beyond the data window no
         // file needs one.
@@ -106,9 +192,9 @@ const char* findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
         const double inside = std::min(blockWidth, width) * std::min(blockHeight, height);
         if (blockWidth * blockHeight - inside > kLargePixelCount)
             return "The file's blocks reach far beyond its data window.";
-        return nullptr;
+        return {};
     } catch (const std::exception&) {
-        return nullptr;
+        return {};
     }
 }
 
@@ -116,7 +202,8 @@ const char* findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
 
 EXRIStreamHolder::EXRIStreamHolder(const char* path) : inputStream(path, kExrStreamBufferSize)
 {
-    if (const char* const complaint = findExcessiveClaim(inputStream, platform::fileSize(path)))
+    const std::string complaint = findExcessiveClaim(inputStream, platform::fileSize(path));
+    if (!complaint.empty())
         throw Iex::InputExc(complaint);
 
     inputStream.seekg(0);

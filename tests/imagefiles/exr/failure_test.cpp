@@ -151,6 +151,55 @@ TEST_F(ExrFailure, FilesThatCannotBeRead)
         EXPECT_THAT(ParsedExr().read(file).message(), StartsWith(text)) << file;
 }
 
+TEST_F(ExrFailure, TheDataWindowMustFitTheFileForItsCompression)
+{
+    // Constant pictures just above the size from which the bound applies: each compression at
+    // its best, and PXR24 with the floats that it packs into 24 bits.
+    const std::pair<const char*, const char*> complete[] = {
+        {"rle", "half"}, {"zip", "half"}, {"pxr24", "float"}, {"piz", "half"}};
+    for (const auto& [compression, type] : complete) {
+        makeFile({"--create", "4096x4096", "1", "-d", type, "--compression", compression});
+        ExrFile file;
+        EXPECT_OK(file.open(path)) << compression;
+        EXPECT_OK(file.Close());
+    }
+
+    // Small files whose data window claims 16777217 columns of 4 rows, or 200 M columns.
+    const struct {
+        const char* compression;
+        const char* channels;
+        const char* type;
+        std::int32_t width;
+        std::string need;
+    } claims[] = {
+        {"none", "15", "half", 16777217,
+         "16777217 x 4 pixels of 15 channels without compression need at least 2013266040 bytes,"},
+        {"rle", "3", "half", 16777217,
+         "16777217 x 4 pixels of 3 channels with RLE compression need at least 6291457 bytes,"},
+        {"zip", "1", "float", 16777217,
+         "16777217 x 4 pixels of 1 channel with ZIP compression need at least 260112 bytes,"},
+        {"pxr24", "1", "float", 16777217,
+         "16777217 x 4 pixels of 1 channel with PXR24 compression need at least 195084 bytes,"},
+        {"piz", "3", "half", 16777217,
+         "16777217 x 4 pixels of 3 channels with PIZ compression need at least 390168 bytes,"},
+        {"dwaa", "3", "half", 200000000, "200000000 x 4 pixels need more than "},
+    };
+    for (const auto& [compression, channels, type, width, need] : claims) {
+        makeFile({"--create", "4x4", channels, "-d", type, "--compression", compression});
+        std::string bytes = readFile(path);
+        const std::int32_t lastColumn = width - 1;
+        bytes.replace(bytes.find("dataWindow\0box2i\0"s) + 29, sizeof lastColumn,
+                      reinterpret_cast<const char*>(&lastColumn), sizeof lastColumn);
+        folder.write("claim.exr", bytes);
+
+        EXPECT_THAT(ParsedExr().read(folder.path("claim.exr")).message(),
+                    StartsWith("Error opening OpenExr file: The file is too short for its data "
+                               "window: " +
+                               need))
+            << compression;
+    }
+}
+
 TEST_F(ExrFailure, AnEnormousWindowFailsBeforeTheVisitorHearsOfIt)
 {
     makeFile({"--create", "1x1", "3", "--fullsize", "65536x32768+0+0"});

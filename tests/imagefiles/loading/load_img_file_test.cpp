@@ -120,8 +120,11 @@ TEST_F(LoadImgFile, ExtensionPicksTheReader)
                   "[kelm::loadImgFile] 5: Image file format not supported for file \"" +
                       std::string(name) + '"');
     }
-    for (const char* name : {"missing.tnimg", "missing.exr"})
-        EXPECT_STREQ(loadImgFile(image, name).message(), "cannot open file");
+    for (const char* name : {"missing.tnimg", "missing.exr"}) {
+        const TUtils::ErrorChain error = loadImgFile(image, name);
+        EXPECT_STREQ(error.message(), "cannot open file");
+        EXPECT_THAT(errorText(error), testing::HasSubstr("No such file or directory")) << name;
+    }
 }
 
 TEST_F(LoadImgFile, AFailedLoadTellsWhetherItStoredAnyPixel)

@@ -1,5 +1,8 @@
 #include "tests/imagefiles/raw/raw_fixture.h"
 
+#include "imagefiles/stream_io.h"
+#include "platform/memory.h"
+
 #include <climits>
 
 namespace kelm::test {
@@ -8,6 +11,15 @@ namespace {
 using RawDamage = RawFileTest;
 
 const std::string kFourFloats = packed(1.0f, 2.0f, 3.0f, 4.0f);
+
+/// The message of the record that caused the others.
+std::string rootCause(const TUtils::ErrorChain& error)
+{
+    const TUtils::ErrorRecord* record = error.head();
+    while (record && record->cause)
+        record = record->cause;
+    return record ? record->message : "";
+}
 
 std::string withFlippedByte(std::string bytes, std::size_t position)
 {
@@ -71,12 +83,15 @@ TEST_F(RawDamage, BothReadersTellWhyABlockIsShort)
     const std::string refused = "Unexpected uncompressed size (a block of ";
     const std::string refusedEnd = " bytes, refused for its size before inflating its " +
                                    std::to_string(good.size()) + " bytes).";
+    constexpr int kCompressed = 1;
+    constexpr int kFlat = 0;
     const struct {
         const char* fault;
         int width;
         int height;
         std::string payload;
         std::string message;
+        int fileFlags = kCompressed;
     } cases[] = {
         {"stream too short", 2, 2, zlibStream("abcd"),
          "Unexpected uncompressed size (expected 16, got 4)."},
@@ -85,13 +100,36 @@ TEST_F(RawDamage, BothReadersTellWhyABlockIsShort)
         {"more bytes than the payload can hold", 300, 300, good,
          refused + "300 x 300 elements of 4" + refusedEnd},
         {"negative block", -2, -2, good, refused + "-2 x -2 elements of 4" + refusedEnd},
+        {"flat, more elements than 32 bits can count", 50000, 50000, kFourFloats,
+         "Expcected 2500000000 elements, got 4", kFlat},
+        {"flat, negative block", -2, -2, kFourFloats,
+         "A block of -2 x -2 elements of 4 bytes, refused for its size.", kFlat},
     };
-    for (const auto& [fault, width, height, payload, message] : cases) {
-        writeFile(path,
-                  fileHeader() + smallImageHead() + tag(260, {1, 0, 0, width, height}, payload));
-        EXPECT_EQ(load(1).message(), message) << fault;
-        EXPECT_EQ(load(4).message(), message) << fault;
+    for (const auto& [fault, width, height, payload, message, fileFlags] : cases) {
+        writeFile(path, fileHeader(fileFlags) + smallImageHead() +
+                            tag(260, {1, 0, 0, width, height}, payload));
+        EXPECT_EQ(rootCause(load(1)), message) << fault;
+        EXPECT_EQ(rootCause(load(4)), message) << fault;
     }
+}
+
+TEST_F(RawDamage, BothReadersRefuseABlockLargerThanMemory)
+{
+    // The most elements of the largest kind that an image can hold, and enough payload for them.
+    constexpr int kSide = 46340;
+    constexpr std::uint64_t kBytes = std::uint64_t{kSide} * kSide * 16;
+    if (platform::physicalMemorySize() >= kBytes)
+        GTEST_SKIP() << "This machine could hold the block.";
+
+    std::string payload = zlibStream(kFourFloats);
+    payload.resize(kBytes / kMaxDeflateRatio + 1);
+    writeFile(path, fileHeader() + smallImageHead() + tag(270, {6, 0, 0, kSide, kSide}, payload));
+
+    const std::string message = "Unexpected uncompressed size (a block of 46340 x 46340 elements "
+                                "of 16 bytes, refused for its size before inflating its " +
+                                std::to_string(payload.size()) + " bytes).";
+    EXPECT_EQ(rootCause(load(1)), message);
+    EXPECT_EQ(rootCause(load(4)), message);
 }
 
 TEST_F(RawDamage, WrongHeaderOrNoFile)

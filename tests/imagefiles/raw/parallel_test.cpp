@@ -12,11 +12,12 @@ using TUtils::ChunkedBuffer;
 
 class RawParallel : public RawFileTest {
 protected:
+    /// One pixel each, side by side, so that no block waits for another.
     static std::string blocks(int count)
     {
         std::string tags;
         for (int i = 0; i < count; ++i)
-            tags += tag(260, {1, 0, 0, 1, 1, 0, i}, zlibStream(packed(1.0f)));
+            tags += tag(260, {1, i, 0, 1, 1, 0, i}, zlibStream(packed(1.0f)));
         return tags;
     }
 };
@@ -103,6 +104,32 @@ TEST_F(RawParallel, VisitorsAnswersCountWithAnyNumberOfThreads)
         visitor.action = action;
         EXPECT_EQ(parse(visitor, threads).code(), code);
         EXPECT_EQ(visitor.reachedTheEnd, code == 0);
+    }
+}
+
+TEST_F(RawParallel, TheLastOfOverlappingBlocksWinsWithAnyNumberOfThreads)
+{
+    // Blocks of the whole image take longer than the single pixels between them.
+    constexpr int kSide = 256;
+    constexpr int kBlocks = 40;
+    std::string file = fileHeader() + tag(256, {kSide, kSide}) +
+                       tag(262, {1, 80}, packed(0, 1, 1000, 0, zeroPadded("z", 64)));
+    for (int block = 1; block <= kBlocks; ++block) {
+        const int side = block % 2 == 1 ? kSide : 1;
+        const std::vector<float> values(static_cast<std::size_t>(side * side), float(block));
+        const std::string bytes(reinterpret_cast<const char*>(values.data()),
+                                values.size() * sizeof(float));
+        file += tag(260, {1, 0, 0, side, side}, zlibStream(bytes));
+    }
+    writeFile(path, file);
+
+    for (const int threads : {1, 2, 8}) {
+        for (int round = 0; round < 10; ++round) {
+            ASSERT_OK(load(threads));
+            EXPECT_EQ(pixelAt<float>(loaded, 0, 0, 0), float(kBlocks)) << threads << " threads";
+            EXPECT_EQ(pixelAt<float>(loaded, 0, kSide - 1, kSide - 1), float(kBlocks - 1))
+                << threads << " threads";
+        }
     }
 }
 
