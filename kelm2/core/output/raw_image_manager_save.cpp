@@ -118,8 +118,12 @@ ErrorChain RawImageManager::saveFinalFile(const TNRegionData* image, const Chann
     const CharString target = replacement.temporaryPath();
     auto error = kelm::withoutThrowing([&] { return fillFinalFile(target, *image, channels); });
     keepFirst(error, finalFile->Close());
-    if (error)
-        return error;
+    if (error) {
+        // The records below name the temporary file, which is gone and means nothing to the user.
+        const int code = error.code();
+        return TUtils::wrapError(std::move(error), kSaveImageFile, code,
+                                 "Error writing image file \"%s\".", outputName.ptr());
+    }
 
     if (auto cause = replacement.commit())
         return TUtils::wrapError(std::move(cause), kSaveImageFile, -3,

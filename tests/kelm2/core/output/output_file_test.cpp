@@ -279,7 +279,9 @@ TEST(OutputFile, AFailedFinalFileKeepsTheFileOfItsName)
         const std::string before = folder.read("img.exr");
         {
             const FileSizeLimit fullDisk(before.size() + 4096);
-            EXPECT_TRUE(host.core.saveOutputFile());
+            const ErrorChain error = host.core.saveOutputFile();
+            EXPECT_TRUE(contains(errorText(error), "Error writing image file \"" + path + "\"."))
+                << error;
         }
 
         EXPECT_EQ(host.log.lines, Lines{});
