@@ -133,8 +133,9 @@ struct ReplacementPaths {
 /// a regular file that may be written.
 [[nodiscard]] SystemError createReplacement(const char* path, ReplacementPaths& paths);
 
-/// Deletes the temporary files of `createReplacement` in `folder` that a process which has ended
-/// left behind, as a crash does. Those of running processes stay.
+/// Deletes the temporary files of `createReplacement` in `folder` that a process of this machine
+/// left behind when it ended, as a crash does. Those of running processes stay, and so do those of
+/// other machines that share the folder.
 void removeLeftoverReplacements(const char* folder);
 
 } // namespace platform

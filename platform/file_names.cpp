@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -65,6 +66,24 @@ SystemError copyContents(File& source, const char* targetPath)
 constexpr std::string_view kReplacementPrefix = ".kelm-";
 constexpr std::string_view kReplacementSuffix = ".tmp";
 
+/// The machine's name as it may stand in a file name, without the dashes that end it there. A
+/// folder can be shared with other machines, whose process numbers mean nothing here.
+const std::string& machineTag()
+{
+    static const std::string tag = [] {
+        char name[256] = {};
+        if (::gethostname(name, sizeof name - 1) < 0)
+            name[0] = '\0';
+
+        std::string text = name;
+        std::ranges::replace_if(
+            text, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '.'; },
+            '_');
+        return text;
+    }();
+    return tag;
+}
+
 /// The name is independent of the target's, which may already be as long as a name can be.
 SystemError createTemporaryBeside(ReplacementPaths& paths, std::optional<mode_t> permissions)
 {
@@ -72,7 +91,7 @@ SystemError createTemporaryBeside(ReplacementPaths& paths, std::optional<mode_t>
     const std::string folder = paths.target.substr(0, paths.target.rfind('/') + 1);
 
     for (;;) {
-        const std::string name = folder + std::string(kReplacementPrefix) +
+        const std::string name = folder + std::string(kReplacementPrefix) + machineTag() + '-' +
                                  std::to_string(::getpid()) + '-' + std::to_string(serial++) +
                                  std::string(kReplacementSuffix);
         const int descriptor = retryInterrupted([&] {
@@ -93,7 +112,8 @@ SystemError createTemporaryBeside(ReplacementPaths& paths, std::optional<mode_t>
     }
 }
 
-/// The process that made a temporary file of `createTemporaryBeside`; nothing for another name.
+/// The process of this machine that made a temporary file of `createTemporaryBeside`; nothing for
+/// another name, or for one that another machine made.
 std::optional<pid_t> replacementOwner(std::string_view name)
 {
     if (!name.starts_with(kReplacementPrefix) || !name.ends_with(kReplacementSuffix))
@@ -101,16 +121,22 @@ std::optional<pid_t> replacementOwner(std::string_view name)
 
     name.remove_prefix(kReplacementPrefix.size());
     name.remove_suffix(kReplacementSuffix.size());
-    const std::size_t dash = name.find('-');
+    const std::size_t serialDash = name.rfind('-');
+    const std::size_t dash = serialDash == name.npos ? name.npos : name.rfind('-', serialDash - 1);
+    if (dash == name.npos || serialDash == 0 || name.substr(0, dash) != machineTag())
+        return std::nullopt;
+
+    const std::string_view process = name.substr(dash + 1, serialDash - dash - 1);
     const auto allDigits = [](std::string_view text) {
         return !text.empty() &&
                std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
     };
-    if (dash == name.npos || !allDigits(name.substr(0, dash)) || !allDigits(name.substr(dash + 1)))
+    if (!allDigits(process) || !allDigits(name.substr(serialDash + 1)))
         return std::nullopt;
 
     pid_t owner = 0;
-    const std::from_chars_result parsed = std::from_chars(name.data(), name.data() + dash, owner);
+    const std::from_chars_result parsed =
+        std::from_chars(process.data(), process.data() + process.size(), owner);
     return parsed.ec == std::errc() && owner > 0 ? std::optional(owner) : std::nullopt;
 }
 

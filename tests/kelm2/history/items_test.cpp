@@ -336,6 +336,11 @@ TEST_F(Items, ADamagedFileSaysSoWhenChosen)
     }
     finishLoading();
     EXPECT_THAT(failures.take(), testing::StartsWith(damaged + ": "));
+
+    // The channels that were whole before the cut are shown.
+    const ImgCacheRef shown = members.renderView.acquireShownCacheImage();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->getFileName().toStdString(), damaged);
 }
 
 TEST_F(Items, ThumbnailsFollowTheProfileOfALoadedTree)

@@ -4,11 +4,13 @@
 #include "imagefiles/loading/load_img_file.h"
 #include "kelm2/core/view/shown_image.h"
 #include "kelm2/history/make_thumbnail.h"
+#include "platform/file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_image.h"
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 namespace kelm::test {
@@ -258,13 +260,25 @@ TEST_F(Saving, AFileTakesItsNameOnlyWhenComplete)
     EXPECT_TRUE(readFile(path.ptr()) == complete);
     EXPECT_EQ(folder.list().size(), 1u);
 
-    // What a process that ended left behind goes; what a running one writes stays. No process
-    // number reaches the first.
-    for (const char* name : {".kelm-4194305-0.tmp", ".kelm-1-0.tmp"})
+    // What a process of this machine left behind when it ended goes. What a running one writes
+    // stays, and so does what another machine that shares the folder writes. A temporary name
+    // ends in the process number and a serial number; no process number reaches 4194305.
+    platform::ReplacementPaths own;
+    ASSERT_EQ(platform::createReplacement(folder.path("own").c_str(), own), 0);
+    ASSERT_EQ(platform::deleteFile(own.temporary.c_str()), 0);
+    const std::string ownName = std::filesystem::path(own.temporary).filename();
+    const std::string machinePart = ownName.substr(0, ownName.rfind('-', ownName.rfind('-') - 1));
+    const auto madeBy = [&](const std::string& process) {
+        return machinePart + "-" + process + "-0.tmp";
+    };
+    const std::string running = madeBy("1");
+    const std::string elsewhere = ".kelm-another_machine-4194305-0.tmp";
+    for (const std::string& name : {madeBy("4194305"), running, elsewhere})
         folder.write(name, complete.substr(0, 1000));
     history.scanHistoryFolder();
     finishLoading();
-    EXPECT_THAT(folder.list(), ElementsAre(".kelm-1-0.tmp", testing::EndsWith(".tnimg")));
+    EXPECT_THAT(folder.list(),
+                testing::UnorderedElementsAre(running, elsewhere, testing::EndsWith(".tnimg")));
     EXPECT_EQ(history.getItems().count(), 1);
 }
 
