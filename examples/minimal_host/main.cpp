@@ -83,6 +83,7 @@ int main(int argc, char** argv)
     if (!core)
         return EXIT_FAILURE;
     core->setListener(&listener);
+    core->setOptions({}); // It serves none of the render buttons.
 
     const std::shared_ptr<kelm::KELM2QTUIInterface> ui(newKELM2QTUI(core.get()), deleteKELM2QTUI);
     if (!ui || ui->createUI(nullptr, "Minimal host") != kelm::KELM2QTUIInterface::kCreated)
