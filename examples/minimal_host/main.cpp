@@ -16,8 +16,8 @@ using TUtils::Color;
 
 constexpr kelm::Rect kBucket{96, 32, 224, 160};
 
-/// The frame buffer's commands arrive here. This host ignores all but one, which it serves at once;
-/// a handler may call the core, or Qt, from within the call.
+/// The frame buffer's commands arrive here. This host ignores all but the closing of the window,
+/// which comes on the GUI thread and so may call Qt at once.
 class Listener final : public kelm::HostListener {
     int command(int kind, int id, std::intptr_t, std::intptr_t) override
     {
@@ -83,6 +83,7 @@ int main(int argc, char** argv)
     if (!core)
         return EXIT_FAILURE;
     core->setListener(&listener);
+    core->setOptions({}); // It serves none of the render buttons.
 
     const std::shared_ptr<kelm::KELM2QTUIInterface> ui(newKELM2QTUI(core.get()), deleteKELM2QTUI);
     if (!ui || ui->createUI(nullptr, "Minimal host") != kelm::KELM2QTUIInterface::kCreated)

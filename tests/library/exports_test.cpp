@@ -43,6 +43,26 @@ TEST(Library, MakesACoreButNoUserInterfaceWithoutAQtApplication)
 
     deleteUI(nullptr);
     deleteCore(core);
+    dlclose(library);
+}
+
+TEST(Library, StaysInMemoryWhenTheHostClosesIt)
+{
+    void* const library = dlopen(KELM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const auto newCore = reinterpret_cast<decltype(newKELM2Core)*>(dlsym(library, "newKELM2Core"));
+    const auto deleteCore =
+        reinterpret_cast<decltype(deleteKELM2Core)*>(dlsym(library, "deleteKELM2Core"));
+
+    // The core's threads are the pool's, and may still be leaving its code when it is deleted.
+    const std::unique_ptr<TUtils::ThreadManager> pool(TUtils::newWinThreadManager());
+    deleteCore(newCore(pool.get()));
+    ASSERT_EQ(dlclose(library), 0) << dlerror();
+
+    void* const again = dlopen(KELM_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(again, nullptr) << "a closed library was unmapped";
+    if (again)
+        dlclose(again);
 }
 
 } // namespace

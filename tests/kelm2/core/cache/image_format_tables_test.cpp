@@ -97,7 +97,8 @@ TEST(ImageFormatTables, ListTheSameFormats)
     expectFormats(loadable, expected, "kelm2/core/cache/loadable_image_formats.cpp");
     expected.insert("tnprog");
     expectFormats(offered, expected,
-                  "the load dialog's filter, imagefiles/loading/dialog_filter.cpp,");
+                  "the load dialog's filter, which imagefiles/loading/dialog_filter.cpp makes of "
+                  "imagelib/img_type_entry.cpp,");
 
     // The type table leaves out the rarest extension of JPEG files.
     for (const auto& [name, extensions] : types) {
