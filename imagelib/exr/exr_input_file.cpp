@@ -26,8 +26,8 @@ constexpr double kMostPixelsPerByte = 65536;
 /// A run of 128 equal bytes packs into two.
 constexpr double kBestRunLengthRatio = 64;
 
-/// PIZ's Huffman code packs at most 256 equal 16-bit values into 10 bits, some 410 : 1, so
-/// deflate's ratio bounds it too.
+/// PIZ's Huffman decoder repeats the last 16-bit value at most 255 times for a run code and its
+/// 8-bit count, 9 bits at least, so some 453 : 1; deflate's ratio bounds it too.
 constexpr double kBestPizRatio = kBestDeflateRatio;
 
 template <class T>

@@ -1,5 +1,10 @@
 #include "tests/imagefiles/exr/exr_fixture.h"
 
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfOutputFile.h>
+
 namespace kelm::test {
 namespace {
 
@@ -163,6 +168,27 @@ TEST_F(ExrFailure, TheDataWindowMustFitTheFileForItsCompression)
         EXPECT_OK(file.open(path)) << compression;
         EXPECT_OK(file.Close());
     }
+
+    // Chroma at half the resolution each way stores a quarter of the samples.
+    {
+        constexpr int kWidth = 8192;
+        constexpr int kHeight = 2050;
+        Imf::Header header(kWidth, kHeight);
+        header.compression() = Imf::ZIP_COMPRESSION;
+        std::vector<half> row(kWidth, 0.5f); // Every line of every channel.
+        Imf::FrameBuffer constant;
+        for (const auto& [name, sampling] : {std::pair{"Y", 1}, {"RY", 2}, {"BY", 2}}) {
+            header.channels().insert(name, Imf::Channel(Imf::HALF, sampling, sampling));
+            constant.insert(name, Imf::Slice(Imf::HALF, reinterpret_cast<char*>(row.data()),
+                                             sizeof(half), 0, sampling, sampling));
+        }
+        Imf::OutputFile subsampled(path.c_str(), header);
+        subsampled.setFrameBuffer(constant);
+        subsampled.writePixels(kHeight);
+    }
+    ExrFile file;
+    EXPECT_OK(file.open(path)) << "subsampled";
+    EXPECT_OK(file.Close());
 
     // Small files whose data window claims 16777217 columns of 4 rows, or 200 M columns.
     const struct {
