@@ -224,8 +224,11 @@ void Soak::returnToStart()
     if (!renderThreads.empty())
         endRender(true);
 
+    // An item that was only taken off the list keeps its file, and a new listing of the folder, as
+    // a change of the display profile makes, brings it back with its thumbnail: every file goes.
     History& history = host.members.history;
     historyDriver.finishLoading();
+    history.scanHistoryFolder();
     Table<int> ids;
     for (const HistoryItemRef& item : history.getItems())
         ids.append(item->id);
