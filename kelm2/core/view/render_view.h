@@ -219,6 +219,9 @@ private:
     void onSetupDone();
     void onCacheImageLoaded(const ImgCacheRef& entry);
     bool restoreAfterFailedLoad(const ImgCacheRef& entry);
+
+    /// Stops showing a file, and with it any load that was to replace it. Answers the entry.
+    ImgCacheRef dropShownEntry();
     void showLiveImage(bool regionCopy);
     void showCachedImage();
     void showImage(Size size);

@@ -40,7 +40,7 @@ void RenderView::setupImage(bool interactive)
 
     // Also for a render that keeps no image in memory.
     content->setShowsOther(false);
-    content->exchangeEntry(0, nullptr);
+    dropShownEntry();
 
     interactiveRender = interactive;
     rendering = true;
@@ -89,7 +89,7 @@ void RenderView::showLiveImage(bool regionCopy)
         return;
 
     content->setShowsOther(false);
-    const ImgCacheRef heldEntry = content->exchangeEntry(0, nullptr);
+    const ImgCacheRef heldEntry = dropShownEntry();
 
     ShownImage live(*this);
     if (!live)
@@ -223,6 +223,14 @@ bool RenderView::restoreAfterFailedLoad(const ImgCacheRef& entry)
     return true;
 }
 
+ImgCacheRef RenderView::dropShownEntry()
+{
+    // A load that no longer replaces anything has nothing to go back to when it fails.
+    entryBeforeLoad = nullptr;
+    fileBeforeLoad = {};
+    return content->exchangeEntry(0, nullptr);
+}
+
 bool RenderView::clearImage()
 {
     if (!members.renderImage.hasImage() && !content->getEntry(0))
@@ -230,7 +238,7 @@ bool RenderView::clearImage()
     if (members.sendToHost(HostCommand::ConfirmClear) == 0)
         return false;
 
-    content->exchangeEntry(0, nullptr);
+    dropShownEntry();
     members.renderImage.eraseImage();
     refreshChannels();
     return true;
