@@ -76,8 +76,13 @@ ImgCacheRef ImgCacheManager::requestLoad(const CharString& fileName)
 {
     std::shared_ptr<ImgCacheEntry> entry;
     {
+        // The loads of entries that nobody holds any more would otherwise pile up here while the
+        // thread is busy with a long one.
         const std::scoped_lock guard(lock);
         std::erase_if(entries, [](const auto& named) { return named.second.expired(); });
+        std::erase_if(requests, [](const LoadRequest& request) {
+            return request.state == LoadRequest::State::Queued && request.entry.expired();
+        });
 
         std::weak_ptr<ImgCacheEntry>& known = entries[fileName.toStdString()];
         entry = known.lock();
