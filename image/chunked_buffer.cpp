@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
+#include <vector>
 
 namespace TUtils {
 
@@ -14,6 +16,9 @@ constexpr std::int64_t kMinChunkBytes = 64;
 
 /// How far a chunk's size may be from the wished one, either way, and still be reused.
 constexpr std::int64_t kReuseFactor = 4;
+
+/// What `write` hands its stream at a time.
+constexpr std::int64_t kCopyBytes = 64 * 1024;
 
 constexpr const char* kReadName = "TUtils::DornTable::read";
 constexpr const char* kWriteName = "TUtils::DornTable::write";
@@ -191,16 +196,42 @@ ErrorChain ChunkedBuffer::read(PStream& stream, std::int64_t first, std::int64_t
     return transferRun(*this, first, count, elementsRead, kReadName, readPiece);
 }
 
+/// Buckets may be writing a render's channel while it is saved, so the stream is handed copies:
+/// only `readRun` takes part in that race, and the stream's own state, a compressor's for one,
+/// stays out of it.
 ErrorChain ChunkedBuffer::write(PStream& stream, std::int64_t first, std::int64_t count,
                                 std::int64_t& elementsWritten) const
 {
-    const auto writePiece = [&](const std::byte* piece, int bytes, int& written) {
-        ErrorChain error = stream.Write(piece, bytes, written);
+    elementsWritten = 0;
+    if (!holdsRun(first, count))
+        return makeError(kWriteName, -1, "The elements lie outside of the buffer");
+    if (count == 0)
+        return {};
+
+    const std::int64_t perCopy = std::max<std::int64_t>(kCopyBytes / elementSize, 1);
+    std::vector<std::byte> copy;
+    try {
+        copy.resize(static_cast<std::size_t>(std::min(count, perCopy) * elementSize));
+    } catch (const std::bad_alloc&) {
+        return makeError(kWriteName, -1, "Out of memory");
+    }
+
+    while (elementsWritten < count) {
+        const std::int64_t index = first + elementsWritten;
+        const std::int64_t length =
+            std::min({count - elementsWritten, perCopy, perChunk - index % perChunk});
+        readRun(copy.data(), index, length);
+
+        const int bytes = static_cast<int>(length * elementSize);
+        int written = 0;
+        ErrorChain error = stream.Write(copy.data(), bytes, written);
+        elementsWritten += written / elementSize;
         if (!error && written != bytes)
-            return makeError(kWriteName, -1, "%i of %i bytes written", written, bytes);
-        return error;
-    };
-    return transferRun(*this, first, count, elementsWritten, kWriteName, writePiece);
+            error = makeError(kWriteName, -1, "%i of %i bytes written", written, bytes);
+        if (error)
+            return error;
+    }
+    return {};
 }
 
 } // namespace TUtils

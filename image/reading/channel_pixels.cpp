@@ -104,15 +104,30 @@ private:
         }
     }
 
-    template <typename Pixel>
-    const Pixel* rowOf(const ChunkedBuffer& buffer, int row) const
+    std::int64_t indexOf(int row, int column) const
     {
-        return buffer.element<Pixel>((std::int64_t{rect.y0} + row) * imageWidth + rect.x0);
+        return (std::int64_t{rect.y0} + row) * imageWidth + rect.x0 + column;
     }
 
-    const Color* alphaRun(int row, int column) const
+    /// Buckets may be writing the image meanwhile, so every run is copied out of it first, and only
+    /// the copying takes part in that race.
+    template <typename Pixel>
+    void copyRun(Pixel* run, int row, int column, int length) const
     {
-        return alpha ? rowOf<Color>(*alpha, row) + column : nullptr;
+        if (pixels.getElementSize() == sizeof(Pixel))
+            pixels.readRun(run, indexOf(row, column), length);
+        else
+            std::fill_n(run, length, Pixel{});
+    }
+
+    /// Null without an alpha channel.
+    const Color* copyAlphaRun(ScratchRun& run, int row, int column, int length) const
+    {
+        if (!alpha)
+            return nullptr;
+
+        alpha->readColorRun(run.data(), indexOf(row, column), length);
+        return run.data();
     }
 
     PixelDestination destinationOf(int row, int column) const
@@ -123,31 +138,43 @@ private:
     template <typename Pixel>
     void readPlain(int row) const
     {
-        convertPixelRow(rowOf<Pixel>(pixels, row), alphaRun(row, 0), destinationOf(row, 0),
-                        rect.width);
+        std::array<Pixel, kMaxRunPixels> run;
+        ScratchRun alphas;
+        for (int column = 0, length = 0; column < rect.width; column += length) {
+            length = std::min(kMaxRunPixels, rect.width - column);
+            copyRun(run.data(), row, column, length);
+            convertPixelRow(run.data(), copyAlphaRun(alphas, row, column, length),
+                            destinationOf(row, column), length);
+        }
     }
 
     void readCorrected(int row) const
     {
-        const Color* source = rowOf<Color>(pixels, row);
         ScratchRun colors;
+        ScratchRun alphas;
         for (int column = 0, length = 0; column < rect.width; column += length) {
             length = std::min(kMaxRunPixels, rect.width - column);
-            std::copy_n(source + column, length, colors.begin());
-            correctAndConvert(colors.data(), alphaRun(row, column), length, row, column);
+            copyRun(colors.data(), row, column, length);
+            correctAndConvert(colors.data(), copyAlphaRun(alphas, row, column, length), length, row,
+                              column);
         }
     }
 
     void readRgba(int row) const
     {
-        const ColorRgba* source = rowOf<ColorRgba>(pixels, row);
+        constexpr int kPiecePixels = 512;
+        std::array<ColorRgba, kPiecePixels> piece;
         ScratchRun colors;
         ScratchRun alphas;
         for (int column = 0, length = 0; column < rect.width; column += length) {
             length = std::min(kMaxRunPixels, rect.width - column);
-            for (int i = 0; i < length; ++i) {
-                colors[i] = source[column + i].color;
-                alphas[i] = Color(source[column + i].alpha);
+            for (int done = 0, part = 0; done < length; done += part) {
+                part = std::min(kPiecePixels, length - done);
+                copyRun(piece.data(), row, column + done, part);
+                for (int i = 0; i < part; ++i) {
+                    colors[done + i] = piece[i].color;
+                    alphas[done + i] = Color(piece[i].alpha);
+                }
             }
             correctAndConvert(colors.data(), alphas.data(), length, row, column);
         }

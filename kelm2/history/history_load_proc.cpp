@@ -54,6 +54,12 @@ bool HistoryImgDataLoadThreadProcedure::hasOutstandingReads() const
     return !pending.empty() || runningId || !results.empty();
 }
 
+WorkerBacklog HistoryImgDataLoadThreadProcedure::getBacklog() const
+{
+    const std::scoped_lock guard(lock);
+    return {.queued = pending.size(), .unclaimed = results.size()};
+}
+
 bool HistoryImgDataLoadThreadProcedure::runPass()
 {
     const std::optional<CharString> fileName = takeRequest();

@@ -43,6 +43,9 @@ public:
     /// Whether any read is waiting, running or not yet collected.
     bool hasOutstandingReads() const;
 
+    /// The reads that wait, and the results that nobody has collected.
+    WorkerBacklog getBacklog() const override;
+
 private:
     struct Request {
         int id;

@@ -62,6 +62,7 @@ public:
     /// until a render has ended.
     void pause(bool wait);
 
+    using KELMCImageUpdateProcBase::isIdle;
     using KELMCImageUpdateProcBase::waitUntilIdle;
 
     State getState();

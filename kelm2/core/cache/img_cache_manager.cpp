@@ -17,6 +17,16 @@ bool holdsNoPixels(const ImageFileData& image)
     return !image.pixelsStored || image.getChannelCount() == 0 || image.getRegion().isEmpty();
 }
 
+std::size_t countPixelBytes(const TUtils::TNRegionData& image)
+{
+    std::size_t bytes = 0;
+    for (int channel = 0; channel < image.getChannelCount(); ++channel) {
+        if (const TUtils::ChunkedBuffer* buffer = image.getChannelBuffer(channel))
+            bytes += static_cast<std::size_t>(buffer->capacity() * buffer->getElementSize());
+    }
+    return bytes;
+}
+
 } // namespace
 
 class ImgCacheManager::LoadThread final : public KELMCImageUpdateProcBase {
@@ -66,8 +76,13 @@ ImgCacheRef ImgCacheManager::requestLoad(const CharString& fileName)
 {
     std::shared_ptr<ImgCacheEntry> entry;
     {
+        // The loads of entries that nobody holds any more would otherwise pile up here while the
+        // thread is busy with a long one.
         const std::scoped_lock guard(lock);
         std::erase_if(entries, [](const auto& named) { return named.second.expired(); });
+        std::erase_if(requests, [](const LoadRequest& request) {
+            return request.state == LoadRequest::State::Queued && request.entry.expired();
+        });
 
         std::weak_ptr<ImgCacheEntry>& known = entries[fileName.toStdString()];
         entry = known.lock();
@@ -111,6 +126,33 @@ bool ImgCacheManager::hasPendingLoads() const
     return std::ranges::any_of(requests, [](const LoadRequest& request) {
         return request.state == LoadRequest::State::Loading || !request.entry.expired();
     });
+}
+
+void ImgCacheManager::waitUntilIdle() const
+{
+    loadThread->waitUntilIdle();
+}
+
+bool ImgCacheManager::isIdle() const
+{
+    return loadThread->isIdle();
+}
+
+WorkerBacklog ImgCacheManager::getBacklog() const
+{
+    WorkerBacklog backlog;
+    const std::scoped_lock guard(lock);
+    for (const LoadRequest& request : requests) {
+        if (request.state != LoadRequest::State::Loaded)
+            ++backlog.queued;
+        else if (!request.entry.expired())
+            ++backlog.unclaimed;
+    }
+    for (const auto& [name, known] : entries) {
+        if (const auto entry = known.lock(); entry && entry->image)
+            backlog.heldBytes += countPixelBytes(*entry->image);
+    }
+    return backlog;
 }
 
 /// Works the first queued request; false when there is none.

@@ -4,6 +4,7 @@
 #include "foundation/observed.h"
 #include "foundation/vocabulary.h"
 #include "kelm2/core/cache/img_cache_entry.h"
+#include "kelm2/core/display/update_proc_base.h"
 
 #include <functional>
 #include <list>
@@ -55,6 +56,14 @@ public:
 
     /// Whether a load is queued, running, or waiting for `finalizeLoading`.
     bool hasPendingLoads() const;
+
+    /// Returns once the loading thread has worked off every request, or is stopped.
+    void waitUntilIdle() const;
+    bool isIdle() const;
+
+    /// The loads that wait or run, those that wait for `finalizeLoading`, and the pixels of the
+    /// entries that somebody holds.
+    WorkerBacklog getBacklog() const;
 
 private:
     class LoadThread;

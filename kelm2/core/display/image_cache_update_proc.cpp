@@ -136,6 +136,7 @@ try {
         putBack(request);
     else
         handOver(comparing ? composite : slotImages[0], request);
+    noteImageBytes();
     return true;
 } catch (...) {
     // The pass's requests are lost and an image may be half built, so the next one starts afresh.
@@ -146,6 +147,21 @@ try {
     const std::scoped_lock guard(requestLock);
     pending.dirtySlots.set();
     return false;
+}
+
+WorkerBacklog ImageCacheUpdateProc::getBacklog() const
+{
+    const std::scoped_lock guard(requestLock);
+    return {.queued = pending.dirtyRects.size() + pending.dirtySlots.count() + pending.splitMoved,
+            .heldBytes = imageBytes};
+}
+
+void ImageCacheUpdateProc::noteImageBytes()
+{
+    std::size_t pixels = composite.image.getCapacity() + scratch.getCapacity();
+    for (const DisplayImage& image : slotImages)
+        pixels += image.image.getCapacity();
+    imageBytes = pixels * sizeof(TUtils::RGB24);
 }
 
 void ImageCacheUpdateProc::interruptWaits()

@@ -43,6 +43,9 @@ public:
 
     void setBackgroundColor(TUtils::RGB24 color);
 
+    /// Rectangles and slots that wait, and the images that the thread keeps.
+    WorkerBacklog getBacklog() const override;
+
 private:
     static constexpr int kSlotCount = kCompareSlotCount + 1;
     using SlotBits = std::bitset<kSlotCount>;
@@ -81,11 +84,12 @@ private:
     void compose(const UpdateRequest& request);
     bool prepare(DisplayImage& target, const Rect& rect, TUtils::RGB24 color, bool force);
     void handOver(const DisplayImage& image, const UpdateRequest& request);
+    void noteImageBytes();
 
     CoreMembers& members;
     RenderView& view;
 
-    std::mutex requestLock;
+    mutable std::mutex requestLock;
     std::condition_variable urgentRequest;
     Requests pending;           ///< Guarded by `requestLock`.
     TUtils::RGB24 background{}; ///< Guarded by `requestLock`.
@@ -98,6 +102,7 @@ private:
     bool compositeStale = false;
     bool handOverOwed = false; ///< An aborted pass changed an image that nobody has seen yet.
     std::chrono::steady_clock::time_point lastHandOver;
+    std::atomic<std::size_t> imageBytes = 0; ///< Those of the images above, after each pass.
 };
 
 } // namespace kelm

@@ -88,7 +88,18 @@ bool KELMCImageUpdateProcBase::isBusy() const
 void KELMCImageUpdateProcBase::waitUntilIdle() const
 {
     std::unique_lock guard(stateLock);
-    stateChanged.wait(guard, [this] { return !running || (!woken && !busy); });
+    stateChanged.wait(guard, [this] { return isIdleLocked(); });
+}
+
+bool KELMCImageUpdateProcBase::isIdle() const
+{
+    const std::scoped_lock guard(stateLock);
+    return isIdleLocked();
+}
+
+bool KELMCImageUpdateProcBase::isIdleLocked() const
+{
+    return !running || (!woken && !busy);
 }
 
 void KELMCImageUpdateProcBase::setAbort(int abort)

@@ -7,11 +7,19 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 namespace kelm {
+
+/// What a background thread owes and keeps, for those who look for growth.
+struct WorkerBacklog {
+    std::size_t queued = 0;    ///< Requests that no pass has served yet.
+    std::size_t unclaimed = 0; ///< Results that wait to be collected.
+    std::size_t heldBytes = 0; ///< What the thread keeps from one pass to the next.
+};
 
 /// The thread sleeps until it is woken, and then calls `runPass`. As a progress callback the object
 /// tells that pass when to give up. Every operation may be called from any thread.
@@ -48,6 +56,12 @@ public:
     /// Returns once the thread has worked off every wake, or is paused or stopped.
     void waitUntilIdle() const;
 
+    /// What `waitUntilIdle` waits for, without waiting.
+    bool isIdle() const;
+
+    /// Nothing, unless the thread keeps requests or results of its own.
+    virtual WorkerBacklog getBacklog() const { return {}; }
+
     /// Every pass begins with the abort state clear.
     int isAborted() override { return aborted || halted; }
 
@@ -81,6 +95,7 @@ protected:
 private:
     void run(std::int64_t argument) final;
     bool runGuardedPass();
+    bool isIdleLocked() const;
 
     mutable std::mutex stateLock; ///< A leaf; guards all but the atomics.
     mutable std::condition_variable stateChanged;

@@ -3,6 +3,8 @@
 
 #include "kelm2/core/display/update_proc_base.h"
 
+#include <algorithm>
+
 namespace kelm {
 
 struct CoreMembers;
@@ -25,6 +27,12 @@ public:
 
     bool hasPendingRequests() const { return pendingRequests > 0; }
     void dropPendingRequests() { pendingRequests = 0; }
+
+    /// The requests that the next run serves.
+    WorkerBacklog getBacklog() const override
+    {
+        return {.queued = static_cast<std::size_t>(std::max(pendingRequests.load(), 0))};
+    }
 
     /// Whether the thread neither owes a run nor is making one.
     bool isSettled() const { return !hasPendingRequests() && !inRun; }

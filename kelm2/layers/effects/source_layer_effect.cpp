@@ -9,6 +9,8 @@
 #include "kelm2/layers/sources/read_channel_corrector.h"
 #include "kelm2/layers/sources/source_folder.h"
 
+#include <vector>
+
 namespace kelm {
 namespace {
 
@@ -59,23 +61,31 @@ private:
     int run(std::atomic<int>& stop, std::atomic<int>&, int shareIndex, int shareCount) override
     {
         const RowRange rows = getChunkRange(shareIndex, shareCount);
+        std::vector<Color> pixels(static_cast<std::size_t>(x1));
+        std::vector<Color> alphas(alpha ? pixels.size() : 0);
         int y = rows.first;
         for (; y < rows.end && !shouldStop(stop); ++y)
-            correctRow(y);
+            correctRow(y, pixels, alphas);
 
         rowsDone += y - rows.first;
         return 0;
     }
 
-    void correctRow(int y)
+    /// The display may be reading both channels meanwhile, and the render's alpha may still be
+    /// receiving buckets: the corrector works on copies, so that only the copying takes part in
+    /// those races.
+    void correctRow(int y, std::vector<Color>& pixels, std::vector<Color>& alphas)
     {
         const std::int64_t first = std::int64_t{y} * x1;
         if (source)
             destination.copyElements(first, *source, first, x1);
 
-        corrector.apply(destination.element<Color>(first),
-                        alpha ? alpha->element<Color>(first) : nullptr, x1, 0, y,
+        destination.readColorRun(pixels.data(), first, x1);
+        if (alpha)
+            alpha->readColorRun(alphas.data(), first, x1);
+        corrector.apply(pixels.data(), alpha ? alphas.data() : nullptr, x1, 0, y,
                         ColCor::kApplyForDisplay);
+        destination.writeRun(pixels.data(), first, x1);
     }
 
     ColCor& corrector;

@@ -1,15 +1,20 @@
 #include "tests/support/core/soak.h"
 
 #include "foundation/environment.h"
+#include "kelm2/core/analysis/image_analysis_manager.h"
 #include "kelm2/core/cache/img_cache_manager.h"
 #include "kelm2/core/display/image_cache_update_proc.h"
 #include "kelm2/core/view/render_view.h"
 #include "kelm2/core/view/shown_image.h"
+#include "kelm2/history/history_load_proc.h"
+#include "kelm2/layers/effects/post_effects_manager.h"
 #include "kelm2/layers/layer_manager.h"
 #include "tests/support/error_assertions.h"
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -60,6 +65,53 @@ std::ptrdiff_t countOpenFiles()
 {
     return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
 }
+
+/// The background threads of a core, which wake one another: a finished load redraws the view, and
+/// a change of the shown image starts an analysis.
+struct Workers {
+    explicit Workers(CoreMembers& members)
+        : members(members),
+          threads{{
+              {"display", members.renderView.getUpdateProc()},
+              {"post effects", members.postEffects.getUpdateProc()},
+              {"history", members.history.getLoadProc()},
+          }}
+    {}
+
+    bool areIdle() const
+    {
+        return members.imgCache.isIdle() && !members.imgCache.hasPendingLoads() &&
+               !members.history.getLoadProc().hasOutstandingReads() &&
+               members.imageAnalysis.isIdle() &&
+               std::ranges::all_of(threads,
+                                   [](const auto& named) { return named.second.isIdle(); });
+    }
+
+    void waitUntilIdle() const
+    {
+        members.imgCache.waitUntilIdle();
+        members.imageAnalysis.waitUntilIdle();
+        for (const auto& [name, thread] : threads)
+            thread.waitUntilIdle();
+    }
+
+    /// What each still owes or keeps, on one line.
+    void printBacklogs(std::ostream& out) const
+    {
+        const auto print = [&](std::string_view name, const WorkerBacklog& backlog) {
+            out << "  " << name << ": " << backlog.queued << " queued, " << backlog.unclaimed
+                << " unclaimed, " << backlog.heldBytes << " bytes held;";
+        };
+        print("image cache", members.imgCache.getBacklog());
+        for (const auto& [name, thread] : threads)
+            print(name, thread.getBacklog());
+        out << "  analysis: " << (members.imageAnalysis.isIdle() ? "idle" : "busy")
+            << ";  history items: " << members.history.getItems().count() << '\n';
+    }
+
+    CoreMembers& members;
+    const std::array<std::pair<std::string_view, const KELMCImageUpdateProcBase&>, 3> threads;
+};
 
 std::string makeFolder(const TempFolder& parent, std::string_view name)
 {
@@ -114,7 +166,9 @@ void Soak::run(const std::function<void()>& windowStep, const std::function<void
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start);
         std::cout << seconds.count() << " s, " << steps << " steps: heap "
                   << counts.back().heapBytes << " bytes, " << counts.back().openFiles
-                  << " open files" << std::endl;
+                  << " open files\n";
+        Workers(host.members).printBacklogs(std::cout);
+        std::cout.flush();
 #ifdef __SANITIZE_ADDRESS__
         if (TUtils::readEnvInteger("KELM_SOAK_PROFILE")) {
             std::cerr << "PROFILE " << counts.size() - 1 << std::endl;
@@ -170,8 +224,11 @@ void Soak::returnToStart()
     if (!renderThreads.empty())
         endRender(true);
 
+    // An item that was only taken off the list keeps its file, and a new listing of the folder, as
+    // a change of the display profile makes, brings it back with its thumbnail: every file goes.
     History& history = host.members.history;
     historyDriver.finishLoading();
+    history.scanHistoryFolder();
     Table<int> ids;
     for (const HistoryItemRef& item : history.getItems())
         ids.append(item->id);
@@ -179,8 +236,13 @@ void Soak::returnToStart()
 
     EXPECT_OK(host.members.layerManager.loadLayersFile(folder.path("start.kelml"), false));
     host.render(16, 16, TUtils::Color{1, 1, 1});
-    historyDriver.finishLoading();
-    host.members.renderView.getUpdateProc().waitUntilIdle();
+
+    // Until a round of waiting finds every worker idle, so that no count includes work in flight.
+    const Workers workers(host.members);
+    do {
+        historyDriver.finishLoading();
+        workers.waitUntilIdle();
+    } while (!workers.areIdle());
 }
 
 void Soak::beginRender()

@@ -9,6 +9,9 @@
 #include "kelm2/history/history.h"
 #include "kelm2/layers/scoped_tree_corrector.h"
 
+#include <array>
+#include <cstddef>
+#include <cstring>
 #include <optional>
 
 namespace kelm {
@@ -37,6 +40,18 @@ std::optional<int> findSlot(const RenderView& view, NormPoint position)
     }
     return std::nullopt;
 }
+
+/// One sample of any type of channel.
+struct SampleCopy {
+    Color asColor() const
+    {
+        Color color;
+        std::memcpy(&color, bytes.data(), sizeof(color));
+        return color;
+    }
+
+    alignas(TUtils::ColorRgba) std::array<std::byte, sizeof(TUtils::ColorRgba)> bytes;
+};
 
 /// The pixel that the view shows at a position. It holds the image of that pixel.
 class ShownPixel {
@@ -68,23 +83,31 @@ public:
     TUtils::TNRegionData& getImage() const { return **shown; }
     const TUtils::Channel* getChannel() const { return getImage().getChannel(channelIndex); }
 
-    /// In the shown channel; null without one.
-    const void* getSample() const
+    /// Copies the sample of the shown channel; false without one. Buckets may be writing it
+    /// meanwhile, and only the copying takes part in that race.
+    bool copySample(SampleCopy& copy) const
     {
-        return exists() ? sampleIn(getImage().getChannelBuffer(channelIndex)) : nullptr;
+        const TUtils::ChunkedBuffer* buffer =
+            exists() ? getImage().getChannelBuffer(channelIndex) : nullptr;
+        if (!buffer || buffer->getElementSize() > std::ssize(copy.bytes))
+            return false;
+
+        buffer->readRun(copy.bytes.data(), getIndex(), 1);
+        return true;
     }
 
     Color getAlpha() const
     {
-        const auto* alpha = static_cast<const Color*>(sampleIn(findAlphaBuffer(getImage())));
-        return alpha ? *alpha : Color(1.0f);
+        Color alpha(1.0f);
+        if (const TUtils::ChunkedBuffer* buffer = findAlphaBuffer(getImage()))
+            buffer->readColorRun(&alpha, getIndex(), 1);
+        return alpha;
     }
 
 private:
-    const void* sampleIn(const TUtils::ChunkedBuffer* buffer) const
+    std::int64_t getIndex() const
     {
-        const std::int64_t index = std::int64_t{pixel.y} * getImage().getWidth() + pixel.x;
-        return buffer ? buffer->element(index) : nullptr;
+        return std::int64_t{pixel.y} * getImage().getWidth() + pixel.x;
     }
 
     std::optional<ShownImage> shown;
@@ -92,9 +115,8 @@ private:
     int channelIndex = -1;
 };
 
-Color correctSample(LayerManager& layers, const ShownPixel& found)
+Color correctSample(LayerManager& layers, const ShownPixel& found, Color color)
 {
-    Color color = *static_cast<const Color*>(found.getSample());
     const Color alpha = found.getAlpha();
 
     ScopedTreeCorrector tree(layers, found.getImage());
@@ -106,14 +128,16 @@ Color correctSample(LayerManager& layers, const ShownPixel& found)
     return color;
 }
 
+/// The observers are given a copy of the sample.
 void reportSample(const RenderView& view, const ShownPixel& found)
 {
-    const void* value = found.getSample();
+    SampleCopy sample;
+    const void* value = found.copySample(sample) ? sample.bytes.data() : nullptr;
     const DataType type = value ? found.getChannel()->type : DataType::Color;
 
     Color corrected;
     if (value && type == DataType::Color && view.pixelInfoCorrectedColors->getValue()) {
-        corrected = correctSample(view.getMembers().layerManager, found);
+        corrected = correctSample(view.getMembers().layerManager, found, sample.asColor());
         value = &corrected;
     }
     view.notify(&RenderViewObserver::onPixelInfo, value ? found.getPixel() : kNoPixel, type, value);

@@ -42,6 +42,21 @@ TEST_F(ImageCache, SharesOneLoadAndForgetsWhatNobodyHolds)
     EXPECT_EQ(loads, "ac");
 }
 
+TEST_F(ImageCache, QueuesNoMoreLoadsThanItsEntriesWhileALoadRuns)
+{
+    gate.close();
+    const ImgCacheRef loading = cache->requestLoad("a");
+    gate.awaitArrival();
+    for (int round = 0; round < 100; ++round)
+        const ImgCacheRef dropped = cache->requestLoad("b");
+    const ImgCacheRef kept = cache->requestLoad("c");
+    EXPECT_EQ(cache->getBacklog().queued, 2u);
+
+    gate.open();
+    finishLoading(*cache);
+    EXPECT_EQ(loads, "ac");
+}
+
 TEST_F(ImageCache, TriesAFailedLoadAgainOnlyAfterItsEntryHasGone)
 {
     ImgCacheRef entry = cache->requestLoad("x");

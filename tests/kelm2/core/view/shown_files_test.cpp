@@ -115,6 +115,19 @@ TEST_F(ShownFiles, ARegionRenderStartsOverTheLoadedFile)
     EXPECT_EQ(view.acquireShownCacheImage(), nullptr);
 }
 
+TEST_F(ShownFiles, LetsGoOfTheFileThatAReplacedLoadWouldHaveGoneBackTo)
+{
+    view.loadImageFile("wide");
+    finishLoading(members.imgCache);
+    const std::weak_ptr<const ImgCacheEntry> wide = view.acquireShownCacheImage();
+
+    view.loadImageFile("square");
+    beginRender(100, 100);
+    finishLoading(members.imgCache);
+    display.waitUntilIdle();
+    EXPECT_TRUE(wide.expired());
+}
+
 TEST_F(ShownFiles, ARegionRenderTakesTheFilesChannelsByName)
 {
     view.loadImageFile("square");
