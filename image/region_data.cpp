@@ -11,19 +11,24 @@ namespace TUtils {
 
 namespace {
 
+void zeroElements(std::byte* pixels, int count, int size)
+{
+    std::memset(pixels, 0, static_cast<std::size_t>(count) * size);
+}
+
 void clearPixels(Channel& channel, std::int64_t count)
 {
     const int size = getDataTypeSize(channel.type);
     if (!channel.buffer || channel.buffer->getElementSize() != size)
         return;
 
-    channel.buffer->forEachPiece(
-        0, std::min(count, channel.buffer->size()), [&](std::byte* pixels, int length) {
-            if (channel.callback)
-                channel.callback->clearRun(pixels, length);
-            else
-                std::memset(pixels, 0, static_cast<std::size_t>(length) * size);
-        });
+    channel.buffer->forEachPiece(0, std::min(count, channel.buffer->size()),
+                                 [&](std::byte* pixels, int length) {
+                                     if (channel.callback)
+                                         channel.callback->clearRun(pixels, length);
+                                     else
+                                         zeroElements(pixels, length, size);
+                                 });
 }
 
 } // namespace

@@ -37,6 +37,11 @@ const Color& asColor(const void* value)
     return *static_cast<const Color*>(value);
 }
 
+void putColor(void* destination, const Color& value)
+{
+    asColor(destination) = value;
+}
+
 } // namespace
 
 PluginInterface* ColorElementChannelCallback::getInterface(InterfaceID id)
@@ -88,7 +93,7 @@ void ColorElementChannelCallback::store(int /*x*/, int /*y*/, void* destination,
     }
 
     if (destination)
-        asColor(destination) = value;
+        putColor(destination, value);
 }
 
 const char* ColorElementChannelCallback::name() const

@@ -25,6 +25,12 @@ struct Run {
     int length;
 };
 
+void clearRow(ChunkedBuffer& pixels, std::int64_t first, int length)
+{
+    std::memset(pixels.element(first), 0,
+                static_cast<std::size_t>(length) * pixels.getElementSize());
+}
+
 void copyRun(const ChannelPair& pair, const Run& run)
 {
     std::memcpy(pair.to->element(run.to), pair.from->element(run.from),
@@ -86,10 +92,8 @@ public:
     void clearUnpaired() const
     {
         for (ChunkedBuffer* pixels : unpaired) {
-            const auto rowBytes =
-                static_cast<std::size_t>(overlap.width) * pixels->getElementSize();
             for (int y = overlap.y0; y < overlap.y1; ++y)
-                std::memset(pixels->element(imageRect.indexOf(overlap.x0, y)), 0, rowBytes);
+                clearRow(*pixels, imageRect.indexOf(overlap.x0, y), overlap.width);
         }
     }
 

@@ -6,11 +6,24 @@
 
 #include <mutex>
 
+namespace {
+
+#ifdef __SANITIZE_THREAD__
+// OpenEXR is not instrumented, and its tasks report their end through atomics that ThreadSanitizer
+// cannot see: every byte that a task writes would look raced when the file is done. There OpenEXR
+// works on the calling thread, so that the sanitizer still judges each stream and slice of ours.
+constexpr bool kOwnThreads = false;
+#else
+constexpr bool kOwnThreads = true;
+#endif
+
+} // namespace
+
 int ensureExrThreadPool()
 {
     static std::once_flag started;
     std::call_once(started, [] {
-        if (Imf::globalThreadCount() == 0)
+        if (kOwnThreads && Imf::globalThreadCount() == 0)
             Imf::setGlobalThreadCount(TUtils::getNumThreads());
     });
     return Imf::globalThreadCount();

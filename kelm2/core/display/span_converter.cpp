@@ -11,6 +11,16 @@ using TUtils::Color;
 using TUtils::DataType;
 using TUtils::RGB24;
 
+namespace {
+
+void alphaToColors(const TUtils::ColorRgba* pixels, int count, Color* out)
+{
+    std::transform(pixels, pixels + count, out,
+                   [](const TUtils::ColorRgba& pixel) { return Color(pixel.alpha); });
+}
+
+} // namespace
+
 SpanConverter::SpanConverter(const DisplayImageRequest& request, TUtils::ColCorList correctors,
                              int firstColumn, int columnCount)
     : request(request), correctors(correctors), first(firstColumn), count(columnCount)
@@ -63,9 +73,8 @@ const Color* SpanConverter::readAlpha(std::int64_t element)
 {
     const bool mono = hasFlag(DisplayImageRequest::kMono);
     if (mono && request.dataType == DataType::Rgba) {
-        const auto* pixels = request.source->element<TUtils::ColorRgba>(element);
-        std::transform(pixels, pixels + count, scratch(alphaRow),
-                       [](const TUtils::ColorRgba& pixel) { return Color(pixel.alpha); });
+        alphaToColors(request.source->element<TUtils::ColorRgba>(element), count,
+                      scratch(alphaRow));
         return alphaRow.get();
     }
 
