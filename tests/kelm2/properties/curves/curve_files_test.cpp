@@ -1,5 +1,7 @@
+#include "foundation/json/json.h"
 #include "foundation/streams/buf_stream.h"
 #include "foundation/streams/mem_stream.h"
+#include "kelm2/properties/curves/bezier_json_serializer.h"
 #include "kelm2/properties/curves/multi_curve_bezier.h"
 #include "tests/kelm2/properties/curves/random_edits.h"
 #include "tests/support/error_assertions.h"
@@ -116,6 +118,22 @@ TEST_F(CurveFiles, AcvCurveIsTheNaturalSplineClampedToItsPoints)
     EXPECT_NEAR(curve.evaluate(0.5f / 3), 0.75f / 3, 1e-5f);
     EXPECT_NEAR(curve.evaluate(2.5f / 3), 0.25f / 3, 1e-5f);
     EXPECT_FLOAT_EQ(curve.evaluate(0.9f / 3), 1.0f / 3);
+}
+
+TEST_F(CurveFiles, AcvCurveKeepsItsRangeInTheJsonForm)
+{
+    const std::string rising = acvWords({4, 1, 4, 0, 40, 64, 90, 192, 160, 230, 220});
+    ASSERT_OK(curves.loadFromFile(folder.write("rising.acv", rising)));
+
+    JsonDocument document;
+    ASSERT_OK(BezierJsonSerializer(&document.GetAllocator()).serializeAsJson(document, curves));
+    ASSERT_OK(BezierJsonSerializer().serializeFromJson(loaded, document));
+
+    const BezierFunction& read = *curves.getCurve(0);
+    const BezierFunction& reread = *loaded.getCurve(0);
+    EXPECT_EQ(reread.getRange(), read.getRange());
+    for (float x = -0.5f; x <= 1.5f; x += 1.0f / 64)
+        EXPECT_EQ(reread.evaluate(x), read.evaluate(x)) << "at " << x;
 }
 
 TEST_F(CurveFiles, AcvKeepsTheShapeOfCurvesThatWantTooManySamples)
