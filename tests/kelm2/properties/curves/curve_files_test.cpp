@@ -83,11 +83,12 @@ data = sys.stdin.buffer.read()
 words = struct.unpack('>%dH' % (len(data) // 2), data)
 print(len(data), *words[:2], *words[2::33])
 print(*words[33:35], '|', *words[66:68], '|', *words[-4:])
-print(all(abs(words[3 + 2 * i + k] - 17 * i) <= 1 for i in range(16) for k in (0, 1)))
+print(all(words[3 + 2 * i + k] == 17 * i for i in range(16) for k in (0, 1)))
 )";
-    curves.getCurve(1)->movePoint(1, 1, 0.5f);
+    curves.getCurve(1)->movePoint(1, 1, 0.3f);
     EXPECT_EQ(runPython(script, {}, saved("new.acv")),
-              "278 4 5 16 16 16 16 2\n255 255 | 127 255 | 0 0 255 255\nTrue\n");
+              "278 4 5 16 16 16 16 2\n255 255 | 77 255 | 0 0 255 255\nTrue\n")
+        << "levels rounded to the nearest";
 }
 
 TEST_F(CurveFiles, EditedCurvesSurviveTheNativeForm)
@@ -149,10 +150,12 @@ TEST_F(CurveFiles, AcvKeepsTheShapeOfCurvesThatWantTooManySamples)
             curves.getCurve(0)->insertPoint(x, x * (1.5f - x / 2), PointType::Automatic);
         curves.updateTangents();
 
+        // With six short segments the long one keeps a single sample, and the spline that joins
+        // its ends strays by some six levels.
         saved("many.acv");
         ASSERT_OK(loaded.loadFromFile(folder.path("many.acv")));
         for (float x = 0; x <= 1; x += 0.05f)
-            EXPECT_NEAR(loaded.getCurve(0)->evaluate(x), curves.getCurve(0)->evaluate(x), 0.02f)
+            EXPECT_NEAR(loaded.getCurve(0)->evaluate(x), curves.getCurve(0)->evaluate(x), 0.025f)
                 << places.size() << " inner points, at " << x;
     }
 }
