@@ -182,6 +182,8 @@ BezierFunction curveThrough(const std::vector<Vector2d>& knots)
     return curve;
 }
 
+/// Refuses a level past 255 (a negative one written as a word reads as one), inputs that do not
+/// rise, and fewer than two or more than sixteen pairs.
 std::optional<BezierFunction> readCurve(PStream& stream)
 {
     const int count = readWord(stream).value_or(0);
@@ -192,7 +194,7 @@ std::optional<BezierFunction> readCurve(PStream& stream)
     for (int i = 0; i < count; ++i) {
         const auto output = readWord(stream);
         const auto input = readWord(stream);
-        if (!output || !input)
+        if (!output || !input || *output > kMaxLevel || *input > kMaxLevel)
             return std::nullopt;
 
         const Vector2d knot{static_cast<float>(*input), static_cast<float>(*output)};

@@ -247,6 +247,9 @@ TEST_F(CurveFiles, DamagedAcvFilesAreRefused)
         {"equal inputs", acvWords({4, 1, 2, 0, 9, 255, 9})},
         {"pair cut short", acvWords({4, 1, 2, 0, 0, 255})},
         {"second curve missing", acvWords({4, 2, 2, 0, 0, 255, 255})},
+        {"output below 0", acvWords({4, 1, 3, -40, 0, 255, 128, 255, 255})},
+        {"output above 255", acvWords({4, 1, 3, 0, 0, 300, 128, 255, 255})},
+        {"input above 255", acvWords({4, 1, 3, 0, 0, 128, 128, 255, 400})},
     };
     for (const auto& [fault, bytes] : cases)
         expectRefused("acv", bytes, fault);
