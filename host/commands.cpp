@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace host {
 
@@ -62,7 +63,7 @@ void Commands::serveLater(HostCommand command, std::intptr_t a, const QString& f
     case HostCommand::OpenUpdatePage:
         return host.windows.tell("A real host would offer its update here.");
     case HostCommand::HistorySaveFailed:
-        return report(kelm::makeError(nullptr, -1, "The image could not be saved to the history."));
+        return reportHistorySaveFailure();
     case HostCommand::OpenScene:
         return openScene();
 
@@ -107,6 +108,24 @@ void Commands::saveImage(kelm::SaveMode mode, QString fileName)
     if (!error)
         host.log.add("Saved " + fileName);
     report(error);
+}
+
+/// The command says only that the write failed. The folder is the one that the settings name,
+/// and a file made there shows what it refuses.
+void Commands::reportHistorySaveFailure()
+{
+    kelm::HistorySettings settings;
+    host.core.getHistorySettings(settings);
+    const QString folder = settings.useProjectPath
+                               ? QFileInfo(host.state.scenePath()).path() + "/kelm_history"
+                               : QString::fromUtf8(settings.path);
+
+    QTemporaryFile probe(folder + "/.write-test-XXXXXX");
+    const QString cause =
+        probe.open() ? QString("the file could not be written") : probe.errorString();
+    report(kelm::makeError(nullptr, -1,
+                           "The image could not be saved to the history folder \"%s\": %s",
+                           qUtf8Printable(folder), qUtf8Printable(cause)));
 }
 
 void Commands::openScene()

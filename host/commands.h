@@ -32,6 +32,7 @@ public:
 private:
     void serveLater(kelm::HostCommand command, std::intptr_t a, const QString& fileName);
     void saveImage(kelm::SaveMode mode, QString fileName);
+    void reportHistorySaveFailure();
     void openScene();
     void report(const kelm::ErrorChain& error);
 

@@ -108,7 +108,10 @@ ErrorChain History::removeHistoryImg(int id, bool recycle, bool force)
         const std::scoped_lock guard(lock);
         dropItem(id);
     }
-    return error;
+    if (error)
+        return wrapError(std::move(error), "kelm::History::removeHistoryImg", -1,
+                         "Cannot move \"%s\" to the trash", item->fileName.ptr());
+    return {};
 }
 
 ErrorChain History::removeHistoryImgs(const Table<int>& ids, bool recycle, bool force)

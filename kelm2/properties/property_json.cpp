@@ -1,10 +1,12 @@
 // The JSON form of a property owner.
 #include "kelm2/properties/property_owner.h"
 
+#include "foundation/debug_print.h"
 #include "foundation/json/json.h"
 #include "foundation/streams/mem_stream.h"
 #include "kelm2/properties/curves/bezier_json_serializer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -120,6 +122,50 @@ void readInto(Class& property, const JsonValue& value)
     property.assign(readValue(value, property.getDefault()), false);
 }
 
+void logHeldBack(const Property& property, double loaded, double kept)
+{
+    TUtils::debugPrint("[kelm::PropertyOwner::fromJSON] %s \"%s\": %.9g is out of range, %.9g is "
+                       "kept\n",
+                       property.getOwner()->getTypeName(), property.getName().ptr(), loaded, kept);
+}
+
+/// Within the spin box's limits, as the panel holds a typed number.
+template <class T, PropertyType kType>
+T holdToLimits(const NumberProperty<T, kType>& property, T value)
+{
+    const auto [min, max] = property.getSpinBoxRange();
+    return value < min ? min : (value > max ? max : value);
+}
+
+/// One of the choices of an integer that has any, as a combo box or radio buttons offer them;
+/// any other value gives the default.
+int holdToChoices(const PropertyInt& property, int value)
+{
+    const auto items = property.getEnumItems();
+    const auto isChoice = [](const PropertyEnumItem& item) {
+        return item.value != PropertyEnumItem::kHeading;
+    };
+    const auto isValue = [&](const PropertyEnumItem& item) {
+        return isChoice(item) && item.value == value;
+    };
+    if (std::ranges::none_of(items, isChoice) || std::ranges::any_of(items, isValue))
+        return value;
+    return property.getDefault();
+}
+
+template <class T, PropertyType kType>
+void readNumberInto(NumberProperty<T, kType>& property, const JsonValue& value)
+{
+    const T loaded = readValue(value, property.getDefault());
+    T kept = holdToLimits(property, loaded);
+    if constexpr (kType == PT_INT)
+        kept = holdToChoices(static_cast<const PropertyInt&>(property), kept);
+
+    if (kept != loaded)
+        logHeldBack(property, loaded, kept);
+    property.assign(kept, false);
+}
+
 /// What cannot be read stays a default curve.
 void readInto(PropertyCurve& property, const JsonValue& value)
 {
@@ -140,11 +186,11 @@ void readProperty(Property& property, const JsonValue& value)
     case PT_BOOL:
         return readInto(*property.as<PropertyBool>(), value);
     case PT_INT:
-        return readInto(*property.as<PropertyInt>(), value);
+        return readNumberInto(*property.as<PropertyInt>(), value);
     case PT_FLOAT:
-        return readInto(*property.as<PropertyFloat>(), value);
+        return readNumberInto(*property.as<PropertyFloat>(), value);
     case PT_DOUBLE:
-        return readInto(*property.as<PropertyDouble>(), value);
+        return readNumberInto(*property.as<PropertyDouble>(), value);
     case PT_COLOR:
         return readInto(*property.as<PropertyColor>(), value);
     case PT_STRING:

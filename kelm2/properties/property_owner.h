@@ -135,8 +135,10 @@ public:
                 const PropertySaveFilter* filter = nullptr) const;
 
     /// Lenient: unknown keys and null values are skipped, a value of the wrong type gives the
-    /// default, and only curves are validated. Announces one change with a null property, unless
-    /// `value` is no object.
+    /// default, and only curves are validated. A number is held to what the panel would let the
+    /// user type: within the spin box's limits and, for an integer with choices, one of them, else
+    /// the default; a value held back is logged. Announces one change with a null property,
+    /// unless `value` is no object.
     void fromJSON(const JsonValue& value);
 
     PropertyOwnerManager& getManager() const { return manager; }

@@ -76,11 +76,16 @@ void LayerRef_Sorvel::onPropertyChanged(Property* property)
             getLayerManager().notifyLayerCommandFailed(
                 this, translate("Sorvel preset export failed"), error);
     } else if (property == loadProperty) {
-        loadPreset(loadProperty.load()->getValue()).ignore();
+        const CharString path = loadProperty.load()->getValue();
+        if (const ErrorChain error = path.empty() ? ErrorChain() : loadPreset(path))
+            getLayerManager().notifyLayerCommandFailed(
+                this, translate("Sorvel preset import failed"), error);
     } else if (property == resetProperty) {
         resetAllProperties(PROPERTY_DISABLED | PROPERTY_INT_COMMAND | PROPERTY_NOT_IN_PANEL);
     } else if (property == convertProperty) {
-        convertToComposite().ignore();
+        if (const ErrorChain error = convertToComposite())
+            getLayerManager().notifyLayerCommandFailed(this, translate("Sorvel conversion failed"),
+                                                       error);
     }
 }
 

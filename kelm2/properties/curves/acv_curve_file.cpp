@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -84,10 +85,15 @@ std::vector<Share> shareSamples(std::span<const BezierPoint> points)
     return shares;
 }
 
+/// The nearest level, so that a curve read and written again keeps its levels; NaN gives 0.
+int toLevel(float value)
+{
+    return truncateWithin(std::round(value * kMaxLevel), 0, kMaxLevel);
+}
+
 LevelPair toLevels(Vector2d place)
 {
-    return {.output = truncateWithin(place.y * kMaxLevel, 0, kMaxLevel),
-            .input = truncateWithin(place.x * kMaxLevel, 0, kMaxLevel)};
+    return {.output = toLevel(place.y), .input = toLevel(place.x)};
 }
 
 /// Two to sixteen pairs with ascending inputs.
@@ -103,7 +109,10 @@ std::vector<LevelPair> resample(const BezierFunction& curve)
         for (int sample = 0; sample < count; ++sample) {
             const float x =
                 points[i].centre.x + static_cast<float>(sample) * width / static_cast<float>(count);
-            const LevelPair pair = toLevels({x, curve.evaluate(x)});
+            // The value at the sample's own level, where a reader will put the pair.
+            const int input = truncateWithin(x * kMaxLevel, 0, kMaxLevel);
+            const float level = static_cast<float>(input) / kMaxLevel;
+            const LevelPair pair{.output = toLevel(curve.evaluate(level)), .input = input};
             if (pair.input < end.input && (pairs.empty() || pair.input > pairs.back().input))
                 pairs.push_back(pair);
         }
@@ -173,6 +182,8 @@ BezierFunction curveThrough(const std::vector<Vector2d>& knots)
     return curve;
 }
 
+/// Refuses a level past 255 (a negative one written as a word reads as one), inputs that do not
+/// rise, and fewer than two or more than sixteen pairs.
 std::optional<BezierFunction> readCurve(PStream& stream)
 {
     const int count = readWord(stream).value_or(0);
@@ -183,7 +194,7 @@ std::optional<BezierFunction> readCurve(PStream& stream)
     for (int i = 0; i < count; ++i) {
         const auto output = readWord(stream);
         const auto input = readWord(stream);
-        if (!output || !input)
+        if (!output || !input || *output > kMaxLevel || *input > kMaxLevel)
             return std::nullopt;
 
         const Vector2d knot{static_cast<float>(*input), static_cast<float>(*output)};

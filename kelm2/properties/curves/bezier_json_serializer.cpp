@@ -26,6 +26,7 @@ constexpr const char* kTypeKey = "point_type";
 constexpr const char* kCentreKey = "point_center";
 constexpr const char* kLeftKey = "left_vector";
 constexpr const char* kRightKey = "right_vector";
+constexpr const char* kYRangeKey = "y_range";
 
 constexpr int kNoAllocator = 0;
 constexpr int kNoObject = 1;
@@ -61,6 +62,13 @@ JsonValue writeCurve(const BezierFunction& curve, JsonAllocator& allocator)
 
     JsonValue object(rapidjson::kObjectType);
     json::addMember(object, kPointsKey, std::move(points), allocator);
+
+    // A curve read from an ACV file stops at its lowest and highest point, and would otherwise
+    // run on past them once read back.
+    const Box2d& range = curve.getRange();
+    if (range.min.y > -kUnbounded || range.max.y < kUnbounded)
+        json::addMember(object, kYRangeKey, writeVector({range.min.y, range.max.y}, allocator),
+                        allocator);
     return object;
 }
 
@@ -135,8 +143,27 @@ BezierFunction BezierJsonSerializer::toBezierFunction(const JsonValue& value)
         points.push_back(toBezierPoint(element));
     std::ranges::stable_sort(points, {}, [](const BezierPoint& point) { return point.centre.x; });
 
-    const Box2d range{{points.front().centre.x, -kUnbounded}, {points.back().centre.x, kUnbounded}};
+    Box2d range{{points.front().centre.x, -kUnbounded}, {points.back().centre.x, kUnbounded}};
+    if (const JsonValue* bounds = json::findMember(value, kYRangeKey))
+        readYRange(*bounds, range);
     return {std::move(points), range};
+}
+
+/// Keeps the range unbounded in y when `value` holds no lower and upper bound.
+void BezierJsonSerializer::readYRange(const JsonValue& value, Box2d& range)
+{
+    if (const auto elements = json::toElements(value); elements.size() == 2) {
+        const auto low = readCoordinate(elements[0]);
+        const auto high = readCoordinate(elements[1]);
+        if (low && high && *low <= *high) {
+            range.min.y = *low;
+            range.max.y = *high;
+            return;
+        }
+    }
+
+    error = makeError("kelm::BezierJsonSerializer::readYRange", kInvalidValue,
+                      "Invalid value for the curve's y range");
 }
 
 BezierPoint BezierJsonSerializer::toBezierPoint(const JsonValue& value)

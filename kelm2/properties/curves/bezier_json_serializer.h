@@ -30,6 +30,7 @@ public:
 
 private:
     TUtils::Bezier::Vector2d readVector(const JsonValue& point, const char* key);
+    void readYRange(const JsonValue& value, TUtils::Bezier::Box2d& range);
 
     JsonAllocator* allocator;
     ErrorChain error;

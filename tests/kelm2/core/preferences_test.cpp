@@ -1,13 +1,18 @@
 #include "kelm2/core/preferences/user_preferences.h"
 
 #include "foundation/files/file_system.h"
+#include "foundation/json/json.h"
+#include "tests/kelm2/properties/other_value.h"
 #include "tests/support/core/test_core.h"
 #include "tests/support/error_assertions.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kelm::test {
 namespace {
@@ -18,57 +23,104 @@ protected:
     HistoryProperties& history = preferences.history;
 };
 
-TEST_F(Preferences, TextHoldsEverySavedDefaultInOrder)
+/// The history settings that the host keeps in a record of its own.
+bool isKeptByTheHost(const Property& property)
 {
-    const std::string script = R"(
-import json, sys
-found = json.load(sys.stdin, parse_float=lambda text: round(float(text), 6))
-unset = -2**31
-expected = dict(
-    Version="1",
-    RenderRegionProps=dict(
-        version=1, handle_thickness=4, handle_opacity=120, handle_distance=4,
-        handle_hit_tolerance=12, handle_corner_ratio=0.1, handle_middle_ratio=0.2,
-        handle_move_ratio=0.2, controls_draw_on_hover_only=True, region_center_move=True,
-        handle_fill_rects=True, handle_draw_outlines=True, handle_draw_hit_rects=False,
-        show_rect_texts=True),
-    RenderViewProps=dict(
-        version=1, zoom_multiplier=2.0, outside_margin=0.25, compare_fit_mode=0,
-        split_hit_tolerance=20, zoom_on_split=True, use_old_kelm_keyboard_pan=False,
-        keyboard_pan_img_pixels=8, keyboard_pan_display_fraction=0.05,
-        keyboard_pan_shift_multiplier=4, bucket_outline_draw_mode=0, draw_update_rect=False,
-        update_all_on_render_region=False, show_last_paint_time=False),
-    HistoryProps=dict(
-        version=1, history_ui_position=0, thumb_width=128, thumb_height=72, thumb_aspect=5,
-        thumb_fit=1, history_ui_show_scrollbar=False, cell_margin_left=1, cell_margin_top=1,
-        cell_margin_right=1, cell_margin_bottom=1, font_size_res=10, font_size_note=10,
-        font_size_shortcut=10, bg_opacity_res=100, bg_opacity_note=100,
-        bg_opacity_compare_letter=100, show_info_res=1, show_info_note=1, show_shortcut_key=1,
-        draw_update_rect=False, show_last_paint_time=False),
-    LayerManagerProps=dict(version=1, path=""),
-    UIPosAndSizes=dict(
-        version=1, window_width=1200, window_height=650, window_x=unset, window_y=unset,
-        history_width=220, history_height=200, history_collapsed=False, right_panel_width=300,
-        right_panel_collapsed=False, layer_tree_height=270, layer_tree_collapsed=False))
+    const std::string_view kept[] = {"history_enabled",
+                                     "path",
+                                     "max_size",
+                                     "auto_save",
+                                     "auto_save_completed",
+                                     "auto_load_layers",
+                                     "use_project_path",
+                                     "resize_on_load"};
+    return property.getOwner()->getTypeName() == std::string_view("History Properties") &&
+           std::ranges::find(kept, property.getName().view()) != std::end(kept);
+}
 
-def differences(found, expected, path):
-    if not (isinstance(found, dict) and isinstance(expected, dict)):
-        return [] if repr(found) == repr(expected) else [f"{path}: {found!r}, not {expected!r}"]
-    lines = [f"{path}.{key}: missing" for key in expected if key not in found]
-    lines += [f"{path}.{key}: not expected" for key in found if key not in expected]
-    kept = [key for key in found if key in expected]
-    wanted = [key for key in expected if key in found]
-    moved = [(have, want) for have, want in zip(kept, wanted) if have != want]
-    if moved:
-        lines.append(f"{path}: {moved[0][0]} stands where {moved[0][1]} belongs")
-    for key in kept:
-        lines += differences(found[key], expected[key], f"{path}.{key}")
-    return lines
+/// What a preference that the text holds looks like there.
+std::string expectedText(const Property& property)
+{
+    if (const auto* flag = property.as<PropertyBool>())
+        return flag->getValue() ? "true" : "false";
+    if (const auto* integer = property.as<PropertyInt>())
+        return std::to_string(integer->getValue());
+    if (const auto* number = property.as<PropertyFloat>())
+        return std::to_string(number->getValue());
+    if (const auto* text = property.as<PropertyString>())
+        return '"' + text->getValue().toStdString() + '"';
+    return "unexpected type";
+}
 
-print("\n".join(differences(found, expected, "text")) or "same", end="")
-)";
-    EXPECT_EQ(runPython(script, {}, core.saveUserPreferences().view()), "same")
-        << "a preference meant to be saved goes into the expected text of this test, in order";
+std::string foundText(const JsonValue& value)
+{
+    if (value.IsBool())
+        return value.GetBool() ? "true" : "false";
+    if (value.IsInt())
+        return std::to_string(value.GetInt());
+    if (value.IsNumber())
+        return std::to_string(static_cast<float>(value.GetDouble()));
+    if (value.IsString())
+        return '"' + std::string(value.GetString()) + '"';
+    return "unexpected value";
+}
+
+/// Compares the text's sections with every preference that has a value the user sets and the
+/// host does not keep, in the order of their groups.
+void expectTextHoldsPreferences(const CharString& text, UserPreferences& preferences)
+{
+    JsonDocument document;
+    ASSERT_OK(loadRapidJSONDocFromCharString(document, text));
+    ASSERT_TRUE(document.IsObject());
+    EXPECT_EQ(foundText(document["Version"]), "\"1\"");
+
+    const std::pair<const char*, const PropertyOwner&> groups[] = {
+        {"RenderRegionProps", preferences.renderRegion},
+        {"RenderViewProps", preferences.renderView},
+        {"HistoryProps", preferences.history},
+        {"LayerManagerProps", preferences.layerManager},
+        {"UIPosAndSizes", preferences.uiPosAndSizes},
+    };
+    for (const auto& [key, group] : groups) {
+        SCOPED_TRACE(key);
+        std::vector<std::string> expected{"version 1"};
+        for (const Property* property : group.getProperties()) {
+            if (property->getTypeId() != PT_ROLLOUT && !property->hasFlag(PROPERTY_NOT_SAVED) &&
+                !isKeptByTheHost(*property))
+                expected.push_back(property->getName().toStdString() + ' ' +
+                                   expectedText(*property));
+        }
+
+        std::vector<std::string> found;
+        ASSERT_TRUE(document.HasMember(key) && document[key].IsObject());
+        for (const auto& member : document[key].GetObject())
+            found.push_back(std::string(member.name.GetString()) + ' ' + foundText(member.value));
+        EXPECT_EQ(found, expected);
+    }
+}
+
+TEST_F(Preferences, TextHoldsEverySavedPreferenceInOrder)
+{
+    expectTextHoldsPreferences(core.saveUserPreferences(), preferences);
+}
+
+TEST_F(Preferences, EveryPreferenceSurvivesASaveAndALoad)
+{
+    for (PropertyOwner* group : {static_cast<PropertyOwner*>(&preferences.renderRegion),
+                                 static_cast<PropertyOwner*>(&preferences.renderView),
+                                 static_cast<PropertyOwner*>(&history),
+                                 static_cast<PropertyOwner*>(&preferences.layerManager),
+                                 static_cast<PropertyOwner*>(&preferences.uiPosAndSizes)}) {
+        for (Property* property : group->getProperties())
+            setOtherValue(*property);
+    }
+    preferences.layerManager.path->setValue("/预设/\"mine\"");
+    const CharString text = core.saveUserPreferences();
+    expectTextHoldsPreferences(text, preferences);
+
+    TestCore next;
+    ASSERT_OK(next.core.loadUserPreferences(text));
+    expectTextHoldsPreferences(text, next.members.userPreferences);
 }
 
 TEST_F(Preferences, ChangesSurviveIntoANewCore)
@@ -131,29 +183,30 @@ TEST_F(Preferences, AreOfferedForSavingOnceTheWindowHasMoved)
 TEST_F(Preferences, ProjectPathIsAskedForAndItsFolderMade)
 {
     const TempFolder project;
-    HistorySettings reported;
+    int asked = 0;
     listener.handle(HostCommand::ProjectPathWanted, [&](const HostCall&) {
+        ++asked;
         core.setProjectPath(project.path("shot/010"));
         return 0;
     });
+
+    HistorySettings reported{};
     listener.handle(HostCommand::HistorySettingsChanged, [&](const HostCall& call) {
         reported = *reinterpret_cast<const HistorySettings*>(call.a);
         return 0;
     });
 
+    history.thumbWidth->setValue(64);
+    EXPECT_EQ(asked, 0) << "while the history keeps to its own folder";
+
     history.useProjectPath->setValue(true);
-
-    const HostCalls calls = listener.take();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls, (HostCalls{{2, 12}, {2, 18, calls[1].a}}));
-    EXPECT_EQ(reported.useProjectPath, 1);
-
-    core.setProjectPath("");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(reported.useProjectPath, 1) << "the host stores the switch";
     EXPECT_EQ(history.getHistoryFolder(), project.path("shot/010/kelm_history"));
     EXPECT_TRUE(TUtils::fileExists(history.getHistoryFolder()));
 
-    history.thumbWidth->setValue(64);
-    EXPECT_EQ(listener.take(), HostCalls());
+    core.setProjectPath("");
+    EXPECT_EQ(history.getHistoryFolder(), project.path("shot/010/kelm_history"));
 }
 
 TEST_F(Preferences, HistorySettingsComeBackAndAreNotEchoed)

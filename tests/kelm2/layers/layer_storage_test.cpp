@@ -1,5 +1,7 @@
 #include "foundation/json/json.h"
+#include "kelm2/properties/curves/multi_curve_bezier.h"
 #include "tests/kelm2/layers/layer_fixture.h"
+#include "tests/kelm2/properties/other_value.h"
 #include "tests/support/error_assertions.h"
 #include "tests/support/memory_streams.h"
 #include "tests/support/run_program.h"
@@ -175,6 +177,47 @@ TEST_F(LayerStorageTest, ATreeLoadedDuringAPreviewOutlastsIt)
 
         manager.applyPendingTree(true);
         EXPECT_EQ(outline(*manager.getRoot()), loaded);
+    }
+}
+
+TEST_F(LayerStorageTest, EveryKindOfLayerGivesBackItsPicture)
+{
+    for (const auto& [entry, enabled] : manager.getCreatableClasses({&display()})) {
+        ErrorChain error;
+        if (enabled)
+            manager.createLayer(entry->classId, {&display()}, error);
+    }
+    manager.getRoot()->enumLayers([](Layer& layer) {
+        for (Property* property : layer.getProperties()) {
+            // Switched off, a layer would leave the picture alone.
+            if (!property->hasFlag(PROPERTY_NOT_SAVED) && property->getName() != "enable")
+                setOtherValue(*property);
+        }
+        return true;
+    });
+
+    // A curve read from a file of levels stops at its highest point, which lies below 1.
+    std::string levels;
+    for (const int word : {4, 1, 3, 0, 0, 128, 96, 200, 180})
+        levels += {static_cast<char>(word >> 8), static_cast<char>(word)};
+    MultiCurveBezier curves;
+    ASSERT_OK(curves.loadFromFile(folder.write("rising.acv", levels)));
+    manager.findLayerByClass(kCurves)->findProperty<PropertyCurve>("curve_graph")->setValue(curves);
+
+    const std::string tree = treeText();
+    const auto picture = [this] {
+        std::vector<TUtils::Color> pixels;
+        for (float level = -0.5f; level <= 2.5f; level += 1.0f / 32)
+            pixels.push_back(correct({level, level * 0.5f, 2.0f - level}));
+        return pixels;
+    };
+    const std::vector<TUtils::Color> before = picture();
+
+    for (const auto& loadSaved : saveForEveryLoad()) {
+        ASSERT_EQ(load("{}"), kDefaultOutline);
+        loadSaved();
+        EXPECT_EQ(treeText(), tree);
+        EXPECT_EQ(picture(), before);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "kelm2/properties/curves/multi_curve_bezier.h"
+#include "platform/process.h"
 #include "tests/kelm2/properties/json_text.h"
 #include "tests/kelm2/properties/recording_owner.h"
 #include "tests/support/error_assertions.h"
@@ -105,6 +106,59 @@ TEST_F(PropertyJson, ReadsNumbersLeniently)
         EXPECT_EQ(single, expected.single);
         EXPECT_DOUBLE_EQ(precise, expected.precise);
     }
+}
+
+TEST_F(PropertyJson, HoldsNumbersToWhatThePanelTakes)
+{
+    static std::string logged;
+    const auto previous = platform::setDebugSink([](const char* text) { logged += text; });
+
+    const PropertyInt* const size = owner.addInt({"size"}, 128, {}, {32, 64}, {32, 256});
+    const PropertyFloat* const zoom = owner.addFloat({"zoom"}, 2, {}, {1.15f, 2});
+    const PropertyDouble* const limit = owner.addDouble({"limit"}, 0, {}, {-1, 1});
+    const PropertyInt* const aspect = owner.addEnum(
+        {"aspect"}, 5, {}, {{PropertyEnumItem::kHeading, "Wide"}, {5, "16:9"}, {7, "21:9"}});
+    const PropertyInt* const element =
+        owner.addEnum({"element"}, 0, {}, {{PropertyEnumItem::kHeading, "None available"}});
+    const PropertyInt* const free = owner.addInt({"free"}, 0);
+
+    const struct {
+        std::string json;
+        int size;
+        float zoom;
+        double limit;
+        int aspect;
+        int element;
+        bool logged;
+    } cases[] = {
+        {R"({"size": 200, "zoom": 1.5, "limit": -1, "aspect": 7, "element": 3})", 200, 1.5f, -1, 7,
+         3, false},
+        {R"({"size": 60000, "zoom": 2.5, "limit": 1e300})", 256, 2, 1, 5, 0, true},
+        {R"({"size": -60000, "zoom": 0.01, "limit": -7})", 32, 1.15f, -1, 5, 0, true},
+        {R"({"aspect": 6})", 128, 2, 0, 5, 0, true},
+        {R"({"aspect": -2147483648})", 128, 2, 0, 5, 0, true},
+        {R"({"free": -2147483648})", 128, 2, 0, 5, 0, false},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.json);
+        owner.resetAllProperties();
+        logged.clear();
+        read(expected.json);
+
+        EXPECT_EQ(size->getValue(), expected.size);
+        EXPECT_EQ(zoom->getValue(), expected.zoom);
+        EXPECT_EQ(limit->getValue(), expected.limit);
+        EXPECT_EQ(aspect->getValue(), expected.aspect);
+        EXPECT_EQ(element->getValue(), expected.element);
+        EXPECT_EQ(!logged.empty(), expected.logged) << logged;
+    }
+    EXPECT_EQ(free->getValue(), std::numeric_limits<int>::min());
+
+    read(R"({"size": 60000})");
+    platform::setDebugSink(previous);
+    EXPECT_EQ(logged,
+              "[kelm::PropertyOwner::fromJSON] test \"size\": 60000 is out of range, 256 is "
+              "kept\n");
 }
 
 TEST_F(PropertyJson, ColoursAndTextsFallBackOnTheDefault)

@@ -54,6 +54,11 @@ TEST(BezierJson, FaultsAreReportedAndWhatIsLeftIsKept)
 {
     constexpr std::uint32_t kUntouched = 0b1000;
     const auto withPoint = [](const char* point) { return setWith("红", curveOf(point, kCorner)); };
+    const auto withYRange = [](const char* range) {
+        const std::string origin = R"({"point_type":0,"point_center":[0.0,0.0]})";
+        return setWith("红",
+                       R"({"points":[)" + origin + "," + kCorner + R"(],"y_range":)" + range + "}");
+    };
 
     const struct {
         std::string json;
@@ -74,6 +79,9 @@ TEST(BezierJson, FaultsAreReportedAndWhatIsLeftIsKept)
          "Invalid value for Vector2d conversion", 2},
         {withPoint(R"({"point_type":2,"point_center":[0.0,0.0]})"), 2,
          "Invalid value for Vector2d conversion", 2},
+        {withYRange("[0.75,0.25]"), 2, "Invalid value for the curve's y range", 2},
+        {withYRange("[0,1]"), 2, "Invalid value for the curve's y range", 2},
+        {withYRange("0.5"), 2, "Invalid value for the curve's y range", 2},
     };
     for (const auto& [json, code, message, modified] : cases) {
         MultiCurveBezier curves;
@@ -84,6 +92,7 @@ TEST(BezierJson, FaultsAreReportedAndWhatIsLeftIsKept)
         EXPECT_STREQ(error.message(), message) << json;
         EXPECT_EQ(curves.getModifiedChannelsMask(), modified) << json;
         EXPECT_EQ(curves.getCurve(1)->getPoint(0).centre, Vector2d{}) << json;
+        EXPECT_EQ(curves.getCurve(1)->getRange().max.y, kUnbounded) << json;
     }
 }
 

@@ -1,5 +1,7 @@
+#include "foundation/json/json.h"
 #include "foundation/streams/buf_stream.h"
 #include "foundation/streams/mem_stream.h"
+#include "kelm2/properties/curves/bezier_json_serializer.h"
 #include "kelm2/properties/curves/multi_curve_bezier.h"
 #include "tests/kelm2/properties/curves/random_edits.h"
 #include "tests/support/error_assertions.h"
@@ -81,11 +83,12 @@ data = sys.stdin.buffer.read()
 words = struct.unpack('>%dH' % (len(data) // 2), data)
 print(len(data), *words[:2], *words[2::33])
 print(*words[33:35], '|', *words[66:68], '|', *words[-4:])
-print(all(abs(words[3 + 2 * i + k] - 17 * i) <= 1 for i in range(16) for k in (0, 1)))
+print(all(words[3 + 2 * i + k] == 17 * i for i in range(16) for k in (0, 1)))
 )";
-    curves.getCurve(1)->movePoint(1, 1, 0.5f);
+    curves.getCurve(1)->movePoint(1, 1, 0.3f);
     EXPECT_EQ(runPython(script, {}, saved("new.acv")),
-              "278 4 5 16 16 16 16 2\n255 255 | 127 255 | 0 0 255 255\nTrue\n");
+              "278 4 5 16 16 16 16 2\n255 255 | 77 255 | 0 0 255 255\nTrue\n")
+        << "levels rounded to the nearest";
 }
 
 TEST_F(CurveFiles, EditedCurvesSurviveTheNativeForm)
@@ -118,6 +121,22 @@ TEST_F(CurveFiles, AcvCurveIsTheNaturalSplineClampedToItsPoints)
     EXPECT_FLOAT_EQ(curve.evaluate(0.9f / 3), 1.0f / 3);
 }
 
+TEST_F(CurveFiles, AcvCurveKeepsItsRangeInTheJsonForm)
+{
+    const std::string rising = acvWords({4, 1, 4, 0, 40, 64, 90, 192, 160, 230, 220});
+    ASSERT_OK(curves.loadFromFile(folder.write("rising.acv", rising)));
+
+    JsonDocument document;
+    ASSERT_OK(BezierJsonSerializer(&document.GetAllocator()).serializeAsJson(document, curves));
+    ASSERT_OK(BezierJsonSerializer().serializeFromJson(loaded, document));
+
+    const BezierFunction& read = *curves.getCurve(0);
+    const BezierFunction& reread = *loaded.getCurve(0);
+    EXPECT_EQ(reread.getRange(), read.getRange());
+    for (float x = -0.5f; x <= 1.5f; x += 1.0f / 64)
+        EXPECT_EQ(reread.evaluate(x), read.evaluate(x)) << "at " << x;
+}
+
 TEST_F(CurveFiles, AcvKeepsTheShapeOfCurvesThatWantTooManySamples)
 {
     const std::vector<float> innerPoints[] = {
@@ -131,10 +150,12 @@ TEST_F(CurveFiles, AcvKeepsTheShapeOfCurvesThatWantTooManySamples)
             curves.getCurve(0)->insertPoint(x, x * (1.5f - x / 2), PointType::Automatic);
         curves.updateTangents();
 
+        // With six short segments the long one keeps a single sample, and the spline that joins
+        // its ends strays by some six levels.
         saved("many.acv");
         ASSERT_OK(loaded.loadFromFile(folder.path("many.acv")));
         for (float x = 0; x <= 1; x += 0.05f)
-            EXPECT_NEAR(loaded.getCurve(0)->evaluate(x), curves.getCurve(0)->evaluate(x), 0.02f)
+            EXPECT_NEAR(loaded.getCurve(0)->evaluate(x), curves.getCurve(0)->evaluate(x), 0.025f)
                 << places.size() << " inner points, at " << x;
     }
 }
@@ -226,6 +247,9 @@ TEST_F(CurveFiles, DamagedAcvFilesAreRefused)
         {"equal inputs", acvWords({4, 1, 2, 0, 9, 255, 9})},
         {"pair cut short", acvWords({4, 1, 2, 0, 0, 255})},
         {"second curve missing", acvWords({4, 2, 2, 0, 0, 255, 255})},
+        {"output below 0", acvWords({4, 1, 3, -40, 0, 255, 128, 255, 255})},
+        {"output above 255", acvWords({4, 1, 3, 0, 0, 300, 128, 255, 255})},
+        {"input above 255", acvWords({4, 1, 3, 0, 0, 128, 128, 255, 400})},
     };
     for (const auto& [fault, bytes] : cases)
         expectRefused("acv", bytes, fault);

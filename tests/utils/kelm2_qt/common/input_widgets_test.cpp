@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLocale>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -70,6 +71,48 @@ TEST(CustomSlider, JumpsToAnyClickAndSparesTheApplicationsStyle)
         EXPECT_EQ(slider->value(), slider->maximum());
     }
     EXPECT_TRUE(hostStyle);
+}
+
+/// Types `text` over what the box shows and ends the editing, as the Return key does.
+template <class SpinBox>
+QString type(SpinBox& box, const char* text)
+{
+    box.selectAll();
+    QTest::keyClicks(&box, text);
+    const QString shown = box.text();
+    QTest::keyClick(&box, Qt::Key_Return);
+    return shown;
+}
+
+TEST(SpinBoxTyping, TakesNoGroupSeparator)
+{
+    const struct {
+        QLocale::Language language;
+        const char* typed;
+        double number;
+        int whole;
+    } cases[] = {
+        {QLocale::English, "1,5", 1.5, 15},       {QLocale::English, "1.5", 1.5, 15},
+        {QLocale::German, "1.5", 1.5, 15},        {QLocale::German, "1,5", 1.5, 15},
+        {QLocale::English, "-2,25", -2.25, -225}, {QLocale::English, "1,000", 1, 1000},
+    };
+    for (const auto& [language, typed, number, whole] : cases) {
+        SCOPED_TRACE(typed);
+        const QLocale locale(language);
+
+        FloatSpinBox numbers(0);
+        numbers.setLocale(locale);
+        numbers.setRange(-20000, 20000);
+        numbers.setDecimals(3);
+        type(numbers, typed);
+        EXPECT_EQ(numbers.value(), number) << locale.name().toStdString();
+
+        IntSpinBox integers(0);
+        integers.setLocale(locale);
+        integers.setRange(-20000, 20000);
+        EXPECT_FALSE(type(integers, typed).contains(locale.groupSeparator()));
+        EXPECT_EQ(integers.value(), whole) << locale.name().toStdString();
+    }
 }
 
 class SpinBoxDrag : public testing::Test {

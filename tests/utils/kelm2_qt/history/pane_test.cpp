@@ -8,6 +8,10 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <gmock/gmock.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace kelm::test {
 namespace {
@@ -129,6 +133,30 @@ TEST_F(Pane, LoadsAndRemovesWhatTheUserPicks)
     EXPECT_EQ(dataHome.list("Trash/files").size(), 2u);
     EXPECT_EQ(list.model()->rowCount(), 1);
     EXPECT_EQ(getItemId(list.model()->index(0, 0)), ids[1]);
+}
+
+TEST_F(Pane, ARemovalThatFailsIsReportedAndKeepsTheItem)
+{
+    const int id = addItems(1)[0];
+    const std::string fileName = history.findItem(id)->fileName.toStdString();
+    dataHome.write("Trash", "a file where the trash would be");
+    click(getCell(0).center());
+
+    QString shown;
+    {
+        const DialogAnswer<QMessageBox> warning([&](QMessageBox& box) {
+            shown = box.windowTitle() + ": " + box.text();
+            box.accept();
+        });
+        trigger("移除");
+        settle();
+    }
+    EXPECT_THAT(shown.toStdString(),
+                testing::AllOf(testing::StartsWith("History image not removed: "),
+                               testing::HasSubstr("Cannot move \"" + fileName + "\" to the trash"),
+                               testing::HasSubstr(std::strerror(ENOTDIR))));
+    EXPECT_EQ(list.model()->rowCount(), 1);
+    EXPECT_TRUE(history.findItem(id));
 }
 
 TEST_F(Pane, ClicksFillTheCompareSlots)

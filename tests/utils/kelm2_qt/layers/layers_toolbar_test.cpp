@@ -168,11 +168,26 @@ TEST_F(LayersToolbar, SavesAndLoadsThroughDialogs)
     run(kLoad, folder.path("grade.kelml"));
     EXPECT_EQ(getTopLayer(), "saved");
 
-    const DialogAnswer<QMessageBox> warning([](QMessageBox& box) {
-        EXPECT_FALSE(box.text().isEmpty());
-        box.accept();
-    });
-    run(kSave, "/proc/grade.kelml");
+    const auto warningOf = [&](Button button, const std::string& path) {
+        QString shown;
+        const DialogAnswer<QMessageBox> warning([&](QMessageBox& box) {
+            shown = box.windowTitle() + ": " + box.text();
+            box.accept();
+        });
+        run(button, path);
+        return shown.toStdString();
+    };
+    EXPECT_THAT(
+        warningOf(kSave, "/proc/grade.kelml"),
+        testing::StartsWith("Layers export failed: Failed to open file (/proc/grade.kelml)"));
+
+    const std::string saved = folder.read("grade.kelml");
+    for (const std::string& damaged : {saved.substr(0, saved.size() / 2), std::string("layers")}) {
+        EXPECT_THAT(warningOf(kLoad, folder.write("damaged.kelml", damaged)),
+                    testing::StartsWith("Layers import failed: Error parsing JSON file (" +
+                                        folder.path("damaged.kelml") + ")"));
+        EXPECT_EQ(getTopLayer(), "saved");
+    }
 }
 
 } // namespace

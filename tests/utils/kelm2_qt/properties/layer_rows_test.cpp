@@ -220,6 +220,29 @@ TEST_F(LayerRows, AFailedPresetSaveIsShownAndKeepsTheEarlierFile)
     EXPECT_EQ(folder.read("mix.sorvel"), "earlier");
 }
 
+TEST_F(LayerRows, AFailedPresetLoadIsShownAndKeepsTheSettings)
+{
+    const Layer& sorvel = showSorvel(1);
+    PropertyFloat& multiplier = *sorvel.findProperty<PropertyFloat>("svElem_mult_L0");
+    multiplier.setValue(2.5f);
+
+    for (const char* damaged : {"not a preset", "{\"svElem_mult_L0\": 7"}) {
+        QString shown;
+        {
+            const DialogAnswer<QMessageBox> warning([&](QMessageBox& box) {
+                shown = box.windowTitle() + ": " + box.text();
+                box.accept();
+            });
+            browse(sorvel, "load_path", folder.write("mix.sorvel", damaged));
+        }
+        EXPECT_THAT(shown.toStdString(),
+                    testing::StartsWith("Sorvel preset import failed: Error parsing JSON file (" +
+                                        folder.path("mix.sorvel") + ")"))
+            << damaged;
+        EXPECT_EQ(multiplier.getValue(), 2.5f) << damaged;
+    }
+}
+
 TEST_F(LayerRows, TheColourDialogIsLiveAndCancelRestoresTheFloats)
 {
     const Layer& layer = create(kConstant, "constant");

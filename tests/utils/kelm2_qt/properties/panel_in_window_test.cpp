@@ -85,11 +85,16 @@ protected:
         settle();
     }
 
-    /// Leaves time for the window to give the panel the width that it asks for.
+    /// Waits until the window has given the panel the width that it asks for, and the panel has
+    /// laid out its rows in it.
     void settleLayout() const
     {
-        settle();
-        QTest::qWait(50);
+        const bool laidOut = QTest::qWaitFor([this] {
+            settle();
+            return panel->width() >= panel->minimumSizeHint().width() &&
+                   panel->widget()->width() <= panel->viewport()->width();
+        });
+        EXPECT_TRUE(laidOut) << "the panel never got its width";
         settle();
     }
 

@@ -3,11 +3,14 @@
 #include "kelm2/core/preferences/user_preferences.h"
 #include "tests/support/error_assertions.h"
 #include "tests/support/qt/test_window.h"
+#include "tests/support/qt/widget_input.h"
 #include "utils/kelm2/kelm2_qt/src/history/qt_history.h"
 #include "utils/kelm2/kelm2_qt/src/layers/qt_tab_layers.h"
 #include "utils/kelm2/kelm2_qt/src/view/qt_render_view.h"
 
+#include <QAction>
 #include <QTest>
+#include <QToolBar>
 
 namespace kelm::test {
 namespace {
@@ -142,6 +145,21 @@ TEST_F(Layout, HistoryPaneMovesWhileTheWindowIsOpen)
     position.setValue(0);
     EXPECT_EQ(splitter.widget(0), &find<QtHistory>());
     EXPECT_EQ(splitter.sizes().front(), 220);
+}
+
+TEST_F(Layout, ANarrowWindowShowsEveryCommandOfTheHistory)
+{
+    open();
+    getWindow().resize(900, 600);
+    settle();
+
+    const auto& toolbar = *find<QtHistory>().findChild<QToolBar*>();
+    for (QAction* action : toolbar.actions()) {
+        if (action->isVisible()) {
+            EXPECT_TRUE(toolbar.widgetForAction(action)->isVisible())
+                << action->text().toStdString();
+        }
+    }
 }
 
 TEST_F(Layout, FitsTheWindowToARenderThatAHostThreadSetsUp)

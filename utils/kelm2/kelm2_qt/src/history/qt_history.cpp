@@ -220,6 +220,17 @@ void QtHistory::applyPosition()
     box->addWidget(toolbar);
     box->addWidget(list);
     setLayout(box);
+    updateGeometry();
+}
+
+/// A splitter that made the pane narrower would hide the last commands of its toolbar behind a
+/// menu button.
+QSize QtHistory::minimumSizeHint() const
+{
+    QSize least = QWidget::minimumSizeHint();
+    if (toolbar->orientation() == Qt::Horizontal)
+        least.setWidth(std::max(least.width(), toolbar->sizeHint().width()));
+    return least;
 }
 
 /// Reads the mode afresh, because a queued change may have been overtaken.

@@ -33,6 +33,9 @@ public:
     QtHistory(CoreMembers& members, const UIContext& ui, QWidget* parent = nullptr);
     ~QtHistory() override;
 
+    /// At the left, at least as wide as the toolbar with all its commands.
+    QSize minimumSizeHint() const override;
+
     /// In the order in which they were selected.
     Table<int> getSelectedIds() const;
 

@@ -3,6 +3,7 @@
 #include "foundation/localization/localization_manager.h"
 #include "kelm2/core/core_members.h"
 #include "kelm2/history/history.h"
+#include "utils/kelm2/kelm2_qt/src/common/file_dialogs.h"
 #include "utils/kelm2/kelm2_qt/src/common/qt_text.h"
 #include "utils/kelm2/kelm2_qt/src/common/ui_context.h"
 #include "utils/kelm2/kelm2_qt/src/history/qt_history.h"
@@ -28,7 +29,7 @@ constexpr ModeButton kModeButtons[] = {
 } // namespace
 
 QtHistoryToolbar::QtHistoryToolbar(CoreMembers& members, const UIContext& ui, QtHistory& pane)
-    : QToolBar(&pane), history(members.history), pane(pane)
+    : QToolBar(&pane), history(members.history), localization(members.localization), pane(pane)
 {
     setIconSize(ui.iconSize());
 
@@ -99,9 +100,14 @@ void QtHistoryToolbar::loadSelected()
         history.loadIntoFrameBuffer(ids[0]);
 }
 
+/// An item whose file stays where it is stays in the list, and the warning says why.
 void QtHistoryToolbar::removeSelected()
 {
-    history.removeHistoryImgs(pane.getSelectedIds(), /*recycle=*/true, /*force=*/false).ignore();
+    const ErrorChain error =
+        history.removeHistoryImgs(pane.getSelectedIds(), /*recycle=*/true, /*force=*/false);
+    if (error)
+        showWarning(window(), toQString(localization.translate("History image not removed")),
+                    toQString(getErrorChainText(error)));
 }
 
 } // namespace kelm

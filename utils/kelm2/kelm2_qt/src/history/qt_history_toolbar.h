@@ -8,6 +8,8 @@
 
 #include <map>
 
+class LocalizationManager;
+
 namespace kelm {
 
 struct CoreMembers;
@@ -38,6 +40,7 @@ private:
     void removeSelected();
 
     History& history;
+    const LocalizationManager& localization;
     QtHistory& pane;
 
     std::map<CompareMode, QAction*> modeActions;

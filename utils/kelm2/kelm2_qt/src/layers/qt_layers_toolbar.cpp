@@ -148,10 +148,13 @@ void QtLayersToolbar::loadLayers()
         loadLayersFile(path, false);
 }
 
-/// A file that cannot be read leaves the user's tree.
+/// A file that cannot be read leaves the user's tree. A preview that fails says nothing, since
+/// the pointer is only passing over the menu.
 void QtLayersToolbar::loadLayersFile(const QString& path, bool preview)
 {
-    layerManager.loadLayersFile(toCharString(path), preview).ignore();
+    const ErrorChain error = layerManager.loadLayersFile(toCharString(path), preview);
+    if (error && !preview)
+        showWarning(window(), translate("Layers import failed"), toQString(error.message()));
 }
 
 void QtLayersToolbar::fillPresetsMenu()

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <type_traits>
 
 namespace kelm {
 
@@ -75,6 +76,17 @@ QSize CustomSpinBox<T, SpinBox>::sizeHint() const
     QStyleOptionSpinBox option;
     this->initStyleOption(&option);
     return this->style()->sizeFromContents(QStyle::CT_SpinBox, &option, contents, this);
+}
+
+template <class T, class SpinBox>
+QValidator::State CustomSpinBox<T, SpinBox>::validate(QString& text, int& position) const
+{
+    const QChar separator = this->locale().groupSeparator();
+    if constexpr (std::is_floating_point_v<T>)
+        text.replace(separator, this->locale().decimalPoint());
+    else if (text.contains(separator))
+        return QValidator::Invalid;
+    return SpinBox::validate(text, position);
 }
 
 template <class T, class SpinBox>

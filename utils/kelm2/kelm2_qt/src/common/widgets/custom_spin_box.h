@@ -16,6 +16,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    /// No text holds a group separator: a number box reads it as the decimal point, which the
+    /// user may have meant in either form, and a box of integers refuses it.
+    QValidator::State validate(QString& text, int& position) const override;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
