@@ -68,6 +68,13 @@ constexpr int kExponentBias = 127;
     return static_cast<float>(static_cast<int>(packed >> shift & 0xFF)) * kByteScale;
 }
 
+/// One loop for every run, so that a byte and the same value given as a float become one float.
+[[gnu::always_inline]] inline void decodeComponents(float* __restrict colors, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        colors[i] = decodeSRGB(colors[i]);
+}
+
 KELM_WIDE_KERNEL
 void decodeRun(const std::uint32_t* __restrict pixels, float* __restrict colors,
                float* __restrict alphas, std::size_t count)
@@ -78,9 +85,7 @@ void decodeRun(const std::uint32_t* __restrict pixels, float* __restrict colors,
         colors[3 * i + 2] = componentAt(pixels[i], 0);
         alphas[3 * i] = alphas[3 * i + 1] = alphas[3 * i + 2] = componentAt(pixels[i], 24);
     }
-
-    for (std::size_t i = 0; i < 3 * count; ++i)
-        colors[i] = decodeSRGB(colors[i]);
+    decodeComponents(colors, 3 * count);
 }
 
 KELM_WIDE_KERNEL
@@ -92,6 +97,14 @@ void splitRun(const ImgPixel* __restrict pixels, Color* __restrict colors, Color
         colors[i] = {rgba[0], rgba[1], rgba[2]};
         alphas[i] = Color(rgba[3]);
     }
+}
+
+KELM_WIDE_KERNEL
+void decodeFloatRun(const ImgPixel* __restrict pixels, Color* __restrict colors,
+                    Color* __restrict alphas, std::size_t count)
+{
+    splitRun(pixels, colors, alphas, count);
+    decodeComponents(components(colors), 3 * count);
 }
 
 } // namespace
@@ -129,14 +142,19 @@ bool ImgBufferRegionData::initChannels()
 
 void ImgBufferRegionData::setPixel8(int x, int y, std::uint32_t packed)
 {
-    float rgba[] = {componentAt(packed, 16), componentAt(packed, 8), componentAt(packed, 0),
-                    componentAt(packed, 24)};
+    const float rgba[] = {componentAt(packed, 16), componentAt(packed, 8), componentAt(packed, 0),
+                          componentAt(packed, 24)};
+    setPixelEncoded(x, y, rgba);
+}
 
+void ImgBufferRegionData::setPixelEncoded(int x, int y, const float* rgba)
+{
     // Four lanes cost no more than three; alpha is not encoded and is put back.
-    for (float& lane : rgba)
-        lane = decodeSRGB(lane);
-    rgba[3] = componentAt(packed, 24);
-    setPixelFloat(x, y, rgba);
+    float decoded[4];
+    for (int lane = 0; lane < 4; ++lane)
+        decoded[lane] = decodeSRGB(rgba[lane]);
+    decoded[3] = rgba[3];
+    setPixelFloat(x, y, decoded);
 }
 
 void ImgBufferRegionData::setPixelFloat(int x, int y, const float* rgba)
@@ -165,6 +183,12 @@ void ImgBufferRegionRuns::setRun8(int x, int y, std::span<const std::uint32_t> p
 void ImgBufferRegionRuns::setRunFloat(int x, int y, std::span<const ImgPixel> pixels)
 {
     splitRun(pixels.data(), colorAt(x, y), alphaAt(x, y), pixels.size());
+    storedPixels = storedPixels || !pixels.empty();
+}
+
+void ImgBufferRegionRuns::setRunEncoded(int x, int y, std::span<const ImgPixel> pixels)
+{
+    decodeFloatRun(pixels.data(), colorAt(x, y), alphaAt(x, y), pixels.size());
     storedPixels = storedPixels || !pixels.empty();
 }
 

@@ -102,13 +102,23 @@ PSDPicture composeCanvas(PSDFile& psd, const PSDName& layerName, const PSDName& 
     return canvas;
 }
 
-void deliver(const PSDPicture& canvas, ImgBuffer& sink)
+/// The bytes of a document of floats stand for linear values; the others for sRGB-encoded colour.
+void deliver(const PSDPicture& canvas, int depth, ImgBuffer& sink)
 {
     beginImage(sink, {canvas.rect.width, canvas.rect.height});
-    const Scratch<ImgPixel> row(canvas.rect.width);
+    const Scratch<ImgPixel> floats(depth == 32 ? canvas.rect.width : 0);
+    const Scratch<std::uint32_t> packed(depth == 32 ? 0 : canvas.rect.width);
     for (int y = 0; y < canvas.rect.height; ++y) {
-        std::transform(&canvas.at(0, y), &canvas.at(0, y) + row.size(), row.begin(), toFloats);
-        sink.setRunFloat(0, y, row);
+        const PSDPixel* const first = &canvas.at(0, y);
+        if (depth == 32) {
+            std::transform(first, first + floats.size(), floats.begin(), toFloats);
+            sink.setRunFloat(0, y, floats);
+        } else {
+            std::transform(first, first + packed.size(), packed.begin(), [](const PSDPixel& pixel) {
+                return packPixel(pixel[0], pixel[1], pixel[2], pixel[3]);
+            });
+            sink.setRun8(0, y, packed);
+        }
     }
 }
 
@@ -134,7 +144,7 @@ ErrorChain LoadPSDFile(const char* path, const char* layerName, const char* seco
     return decodeOpened(file, info, [&](ImgByteSource& source) {
         const PSDName name = nameFromUTF8(layerName);
         PSDFile psd = readPSDSections(source, name);
-        deliver(composeCanvas(psd, name, nameFromUTF8(secondName)), sink);
+        deliver(composeCanvas(psd, name, nameFromUTF8(secondName)), psd.header.depth, sink);
         return psd.header;
     });
 }

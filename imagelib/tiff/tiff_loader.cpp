@@ -65,7 +65,8 @@ ImgSize checkedSize(const TIFFFile& file, const ImgInfo& info, ttag_t widthTag, 
 /// Places runs of pixels in the sink as the orientation tag asks.
 class TIFFPixelTarget {
 public:
-    TIFFPixelTarget(const TIFFFile& file, ImgBuffer& sink, ImgSize size) : sink(sink), size(size)
+    TIFFPixelTarget(const TIFFFile& file, ImgBuffer& sink, ImgSize size, bool encoded)
+        : sink(sink), encoded(encoded), size(size)
     {
         // Orientations 5 to 8 mirror like 1 to 4.
         const int corner = (file.getOrDefault<std::uint16_t>(TIFFTAG_ORIENTATION) - 1) % 4 + 1;
@@ -79,11 +80,17 @@ public:
             std::ranges::reverse(run);
             x = size.width - x - static_cast<int>(run.size());
         }
-        sink.setRunFloat(x, mirrorsY ? size.height - 1 - y : y, run);
+
+        y = mirrorsY ? size.height - 1 - y : y;
+        if (encoded)
+            sink.setRunEncoded(x, y, run);
+        else
+            sink.setRunFloat(x, y, run);
     }
 
 private:
     ImgBuffer& sink;
+    const bool encoded;
     const ImgSize size;
     bool mirrorsX;
     bool mirrorsY;
@@ -155,7 +162,7 @@ void loadBlocks(const TIFFFile& file, const TIFFLayout& layout, const ImgInfo& i
     decodeReportingFailure(sink, [&] {
         const ImgSize block = readBlockSize(file, info, size);
         TIFFBlockReader blocks(file, layout, block);
-        const TIFFPixelTarget target(file, sink, size);
+        const TIFFPixelTarget target(file, sink, size, layout.isEncoded());
 
         for (int top = 0, rows = 0; top < size.height; top += rows) {
             rows = std::min(block.height, size.height - top);
@@ -178,16 +185,14 @@ void loadTIFFRGBAFallback(const TIFFFile& file, ImgSize size, ImgBuffer& sink)
         throw ImgErrorCode::Unsupported;
 
     beginImage(sink, size);
-    const auto scaled = [](std::uint32_t byte) { return static_cast<float>(byte) * kByteScale; };
-    const Scratch<ImgPixel> row(size.width);
+    const Scratch<std::uint32_t> row(size.width);
     const std::uint32_t* next = raster.data();
     for (int y = size.height - 1; y >= 0; --y) {
-        for (ImgPixel& pixel : row) {
+        for (std::uint32_t& pixel : row) {
             const std::uint32_t abgr = *next++;
-            pixel = {scaled(TIFFGetR(abgr)), scaled(TIFFGetG(abgr)), scaled(TIFFGetB(abgr)),
-                     scaled(TIFFGetA(abgr))};
+            pixel = packPixel(TIFFGetR(abgr), TIFFGetG(abgr), TIFFGetB(abgr), TIFFGetA(abgr));
         }
-        sink.setRunFloat(0, y, row);
+        sink.setRun8(0, y, row);
     }
 }
 

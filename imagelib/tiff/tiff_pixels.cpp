@@ -1,5 +1,6 @@
 #include "imagelib/tiff/tiff_pixels.h"
 
+#include "imagelib/decoding/packed_pixels.h"
 #include "imagelib/tiff/tiff_file.h"
 
 #include <utility>
@@ -25,7 +26,7 @@ std::vector<ImgPixel> buildTIFFColorTable(const TIFFFile& file, const TIFFLayout
 
     std::vector<ImgPixel> table(std::size_t{1} << layout.bits);
     for (std::size_t i = 0; i < table.size(); ++i)
-        table[i] = {red[i] / 65535.0f, green[i] / 65535.0f, blue[i] / 65535.0f, 1.0f};
+        table[i] = {scaleWord(red[i]), scaleWord(green[i]), scaleWord(blue[i]), 1.0f};
     return table;
 }
 

@@ -20,6 +20,9 @@ struct TIFFLayout {
     int planes; ///< 1, or as many as `samples`.
 
     int samplesPerPlane() const { return samples / planes; }
+
+    /// Integer samples, and colour maps, hold sRGB-encoded colour.
+    bool isEncoded() const { return format != ImgSampleFormat::Float; }
 };
 
 /// Nothing for an image that is left to libtiff's whole-image reader. Has libtiff decode LogL and

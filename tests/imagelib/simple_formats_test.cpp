@@ -226,6 +226,10 @@ TEST_F(SimpleFormats, DDSKindsGiveTheirValues)
     for (const auto& [kind, bytes, pixel] : cases) {
         ASSERT_OK(load("a.dds", bytes)) << kind;
         EXPECT_THAT(sink.pixels[0], isNear(pixel)) << kind;
+
+        // Only the float kinds are linear; integer colour is sRGB-encoded.
+        const std::string_view name = kind;
+        EXPECT_EQ(sink.gotLinearPixels, name == "113" || name == "116") << kind;
     }
 }
 

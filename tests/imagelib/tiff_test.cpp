@@ -88,7 +88,10 @@ TEST_F(TIFFLoader, ConvertsSamplesOfEveryKind)
         ASSERT_OK(load("a.tif", tiffFile(2, 1, tags, strip))) << kind;
         EXPECT_THAT(sink.pixels[0], isNear(first, 1e-4f)) << kind;
         EXPECT_THAT(sink.pixels[1], isNear(second, 1e-4f)) << kind;
-        EXPECT_FALSE(sink.gotPackedPixels) << kind;
+        // Float samples and logarithmic light are linear; integer samples are sRGB-encoded.
+        const bool linear = tags.at(kPhotometric)[0] >= 32844 ||
+                            (tags.contains(kFormat) && tags.at(kFormat)[0] == 3);
+        EXPECT_EQ(sink.gotLinearPixels, linear) << kind;
     }
 }
 
