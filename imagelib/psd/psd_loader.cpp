@@ -122,17 +122,19 @@ void deliver(const PSDPicture& canvas, int depth, ImgBuffer& sink)
     }
 }
 
-ErrorChain decodeOpened(const TUtils::StdioFile& file, ImgInfo* info,
+ErrorChain decodeOpened(const char* where, const TUtils::StdioFile& file, ImgInfo* info,
                         const std::function<PSDHeader(ImgByteSource&)>& decode)
 {
     if (!file)
         return TUtils::makeImgError(ImgErrorCode::CannotOpen);
 
-    return catchImgErrors([&] {
-        ImgByteSource source(file.get());
-        const PSDHeader header = decode(source);
-        fillImgInfo(info, header.width, header.height, 32, 4, 4);
-    });
+    return catchImgErrors(
+        [&] {
+            ImgByteSource source(file.get());
+            const PSDHeader header = decode(source);
+            fillImgInfo(info, header.width, header.height, 32, 4, 4);
+        },
+        where);
 }
 
 } // namespace
@@ -141,7 +143,7 @@ ErrorChain LoadPSDFile(const char* path, const char* layerName, const char* seco
                        ImgBuffer& sink, ImgInfo* info)
 {
     const TUtils::StdioFile file(TUtils::fopenUTF8(path, "rb"));
-    return decodeOpened(file, info, [&](ImgByteSource& source) {
+    return decodeOpened("LoadPSDFile", file, info, [&](ImgByteSource& source) {
         const PSDName name = nameFromUTF8(layerName);
         PSDFile psd = readPSDSections(source, name);
         deliver(composeCanvas(psd, name, nameFromUTF8(secondName)), psd.header.depth, sink);
@@ -151,5 +153,5 @@ ErrorChain LoadPSDFile(const char* path, const char* layerName, const char* seco
 
 ErrorChain LoadPSDHeader(const char* path, ImgInfo* info)
 {
-    return decodeOpened(openFileWithRetry(path, "rb"), info, readPSDHeader);
+    return decodeOpened("LoadPSDHeader", openFileWithRetry(path, "rb"), info, readPSDHeader);
 }

@@ -203,19 +203,21 @@ ErrorChain loadTIFF(const char* where, const char* path, ImgBuffer* sink, ImgInf
     if (!file.open(path))
         return makeOpenError(where);
 
-    return catchImgErrors([&] {
-        const ImgInfo header = readTIFFInfo(file);
-        if (info)
-            *info = header;
-        if (!sink)
-            return;
+    return catchImgErrors(
+        [&] {
+            const ImgInfo header = readTIFFInfo(file);
+            if (info)
+                *info = header;
+            if (!sink)
+                return;
 
-        const ImgSize size = checkedSize(file, header, TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH);
-        if (const auto layout = chooseTIFFLayout(file, header))
-            loadBlocks(file, *layout, header, size, *sink);
-        else
-            loadTIFFRGBAFallback(file, size, *sink);
-    });
+            const ImgSize size = checkedSize(file, header, TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH);
+            if (const auto layout = chooseTIFFLayout(file, header))
+                loadBlocks(file, *layout, header, size, *sink);
+            else
+                loadTIFFRGBAFallback(file, size, *sink);
+        },
+        where);
 }
 
 } // namespace
