@@ -65,33 +65,56 @@ ImgSize checkedSize(const TIFFFile& file, const ImgInfo& info, ttag_t widthTag, 
 /// Places runs of pixels in the sink as the orientation tag asks.
 class TIFFPixelTarget {
 public:
-    TIFFPixelTarget(const TIFFFile& file, ImgBuffer& sink, ImgSize size, bool encoded)
-        : sink(sink), encoded(encoded), size(size)
+    /// `stored` is the size that the file gives.
+    TIFFPixelTarget(const TIFFFile& file, ImgBuffer& sink, ImgSize stored, bool encoded)
+        : sink(sink), encoded(encoded), shown(stored)
     {
-        // Orientations 5 to 8 mirror like 1 to 4.
-        const int corner = (file.getOrDefault<std::uint16_t>(TIFFTAG_ORIENTATION) - 1) % 4 + 1;
+        // Orientations 5 to 8 store columns as rows, and then mirror as 1 to 4 do.
+        const int orientation = file.getOrDefault<std::uint16_t>(TIFFTAG_ORIENTATION);
+        transposes = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
+        if (transposes)
+            shown = {stored.height, stored.width};
+
+        const int corner = (orientation - 1) % 4 + 1;
         mirrorsX = corner == ORIENTATION_TOPRIGHT || corner == ORIENTATION_BOTRIGHT;
         mirrorsY = corner == ORIENTATION_BOTRIGHT || corner == ORIENTATION_BOTLEFT;
     }
 
+    /// The size of the picture in the sink.
+    ImgSize shownSize() const { return shown; }
+
+    /// `x` and `y` are the stored place of the run's first pixel.
     void store(int x, int y, std::span<ImgPixel> run) const
     {
-        if (mirrorsX) {
-            std::ranges::reverse(run);
-            x = size.width - x - static_cast<int>(run.size());
+        if (transposes) {
+            for (std::size_t i = 0; i < run.size(); ++i)
+                put(placeX(y), placeY(x + static_cast<int>(i)), run.subspan(i, 1));
+            return;
         }
 
-        y = mirrorsY ? size.height - 1 - y : y;
+        if (mirrorsX) {
+            std::ranges::reverse(run);
+            x = shown.width - x - static_cast<int>(run.size());
+        }
+        put(x, placeY(y), run);
+    }
+
+private:
+    int placeX(int x) const { return mirrorsX ? shown.width - 1 - x : x; }
+    int placeY(int y) const { return mirrorsY ? shown.height - 1 - y : y; }
+
+    void put(int x, int y, std::span<const ImgPixel> run) const
+    {
         if (encoded)
             sink.setRunEncoded(x, y, run);
         else
             sink.setRunFloat(x, y, run);
     }
 
-private:
     ImgBuffer& sink;
     const bool encoded;
-    const ImgSize size;
+    ImgSize shown;
+    bool transposes;
     bool mirrorsX;
     bool mirrorsY;
 };
@@ -157,12 +180,12 @@ void loadBlocks(const TIFFFile& file, const TIFFLayout& layout, const ImgInfo& i
                 ImgBuffer& sink)
 {
     TIFFPixelUnpacker unpacker(file, layout, size.width);
-    beginImage(sink, size);
+    const TIFFPixelTarget target(file, sink, size, layout.isEncoded());
+    beginImage(sink, target.shownSize());
 
     decodeReportingFailure(sink, [&] {
         const ImgSize block = readBlockSize(file, info, size);
         TIFFBlockReader blocks(file, layout, block);
-        const TIFFPixelTarget target(file, sink, size, layout.isEncoded());
 
         for (int top = 0, rows = 0; top < size.height; top += rows) {
             rows = std::min(block.height, size.height - top);

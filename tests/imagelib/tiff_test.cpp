@@ -95,15 +95,19 @@ TEST_F(TIFFLoader, ConvertsSamplesOfEveryKind)
     }
 }
 
-TEST_F(TIFFLoader, OrientationsMirrorAndNeverTranspose)
+TEST_F(TIFFLoader, OrientationsMirrorAndTranspose)
 {
-    const std::string expected[] = {"abcd", "badc", "dcba", "cdab", "abcd", "badc", "dcba", "cdab"};
+    // Three pixels wide, two high; 5 to 8 turn the picture on its side.
+    const std::string expected[] = {"abcdef", "cbafed", "fedcba", "defabc",
+                                    "adbecf", "daebfc", "fcebda", "cfbead"};
     for (int orientation = 1; orientation <= 8; ++orientation) {
         const Tags tags = {{kPhotometric, {1}}, {kBits, {8}}, {kOrientation, {orientation}}};
-        ASSERT_OK(load("a.tif", tiffFile(2, 2, tags, "abcd")));
+        ASSERT_OK(load("a.tif", tiffFile(3, 2, tags, "abcdef")));
 
         const auto pixels = sink.packedPixels();
-        EXPECT_EQ(std::string(pixels.begin(), pixels.end()), expected[orientation - 1]);
+        EXPECT_EQ(std::string(pixels.begin(), pixels.end()), expected[orientation - 1])
+            << orientation;
+        EXPECT_EQ(sink.width, orientation < 5 ? 3 : 2) << orientation;
     }
 }
 
