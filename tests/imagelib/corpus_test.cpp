@@ -182,10 +182,10 @@ Expectation tiffExpectation(const Header& header)
     return {.tolerance = rounded ? kByteStep : kExact};
 }
 
-/// Four components are inks, which we read unlike the judge.
+/// The judge rounds colours made of inks.
 Expectation jpegExpectation(const Header& header)
 {
-    return {header["components"] == 4 ? Expectation::kUnlike : Expectation::kCompared};
+    return {.tolerance = header["components"] == 4 ? kByteStep : kExact};
 }
 
 /// The judge rescales samples of two bytes.
