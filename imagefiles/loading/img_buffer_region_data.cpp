@@ -4,6 +4,7 @@
 #include "imagelib/decoding/packed_pixels.h"
 #include "platform/simd.h"
 
+#include <array>
 #include <bit>
 
 using TUtils::Color;
@@ -68,24 +69,29 @@ constexpr int kExponentBias = 127;
     return static_cast<float>(static_cast<int>(packed >> shift & 0xFF)) * kByteScale;
 }
 
-/// One loop for every run, so that a byte and the same value given as a float become one float.
-[[gnu::always_inline]] inline void decodeComponents(float* __restrict colors, std::size_t count)
+/// Each byte decoded once, by the same curve as every other value.
+const std::array<float, 256>& decodedBytes()
 {
-    for (std::size_t i = 0; i < count; ++i)
-        colors[i] = decodeSRGB(colors[i]);
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> decoded{};
+        for (std::uint32_t byte = 0; byte < decoded.size(); ++byte)
+            decoded[byte] = decodeSRGB(componentAt(byte, 0));
+        return decoded;
+    }();
+    return table;
 }
 
 KELM_WIDE_KERNEL
 void decodeRun(const std::uint32_t* __restrict pixels, float* __restrict colors,
                float* __restrict alphas, std::size_t count)
 {
+    const float* decoded = decodedBytes().data();
     for (std::size_t i = 0; i < count; ++i) {
-        colors[3 * i] = componentAt(pixels[i], 16);
-        colors[3 * i + 1] = componentAt(pixels[i], 8);
-        colors[3 * i + 2] = componentAt(pixels[i], 0);
+        colors[3 * i] = decoded[pixels[i] >> 16 & 0xFF];
+        colors[3 * i + 1] = decoded[pixels[i] >> 8 & 0xFF];
+        colors[3 * i + 2] = decoded[pixels[i] & 0xFF];
         alphas[3 * i] = alphas[3 * i + 1] = alphas[3 * i + 2] = componentAt(pixels[i], 24);
     }
-    decodeComponents(colors, 3 * count);
 }
 
 KELM_WIDE_KERNEL
@@ -104,7 +110,9 @@ void decodeFloatRun(const ImgPixel* __restrict pixels, Color* __restrict colors,
                     Color* __restrict alphas, std::size_t count)
 {
     splitRun(pixels, colors, alphas, count);
-    decodeComponents(components(colors), 3 * count);
+    float* const decoded = components(colors);
+    for (std::size_t i = 0; i < 3 * count; ++i)
+        decoded[i] = decodeSRGB(decoded[i]);
 }
 
 } // namespace

@@ -84,7 +84,8 @@ public:
     ImgSize shownSize() const { return shown; }
 
     /// `x` and `y` are the stored place of the run's first pixel.
-    void store(int x, int y, std::span<ImgPixel> run) const
+    template <class Pixel>
+    void store(int x, int y, std::span<Pixel> run) const
     {
         if (transposes) {
             for (std::size_t i = 0; i < run.size(); ++i)
@@ -102,6 +103,8 @@ public:
 private:
     int placeX(int x) const { return mirrorsX ? shown.width - 1 - x : x; }
     int placeY(int y) const { return mirrorsY ? shown.height - 1 - y : y; }
+
+    void put(int x, int y, std::span<const std::uint32_t> run) const { sink.setRun8(x, y, run); }
 
     void put(int x, int y, std::span<const ImgPixel> run) const
     {
@@ -183,6 +186,10 @@ void loadBlocks(const TIFFFile& file, const TIFFLayout& layout, const ImgInfo& i
     const TIFFPixelTarget target(file, sink, size, layout.isEncoded());
     beginImage(sink, target.shownSize());
 
+    // The usual bytes take the sink's own way for 8-bit pixels, which gives the same values.
+    const std::optional<ByteLayout> bytes = packableLayout(layout);
+    const Scratch<std::uint32_t> packed(bytes ? size.width : 0);
+
     decodeReportingFailure(sink, [&] {
         const ImgSize block = readBlockSize(file, info, size);
         TIFFBlockReader blocks(file, layout, block);
@@ -193,8 +200,15 @@ void loadBlocks(const TIFFFile& file, const TIFFLayout& layout, const ImgInfo& i
                 columns = std::min(block.width, size.width - left);
                 blocks.read(static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top),
                             rows);
-                for (int row = 0; row < rows; ++row)
-                    target.store(left, top + row, unpacker.unpack(blocks.getRow(row), columns));
+                for (int row = 0; row < rows; ++row) {
+                    if (bytes) {
+                        const std::span run(packed.data(), static_cast<std::size_t>(columns));
+                        packPixels(*bytes, blocks.getRow(row)[0], run);
+                        target.store(left, top + row, run);
+                    } else {
+                        target.store(left, top + row, unpacker.unpack(blocks.getRow(row), columns));
+                    }
+                }
             }
         }
     });

@@ -1,6 +1,5 @@
 #include "imagelib/tiff/tiff_pixels.h"
 
-#include "imagelib/decoding/packed_pixels.h"
 #include "imagelib/tiff/tiff_file.h"
 
 #include <utility>
@@ -65,6 +64,17 @@ ImgPixel fromXYZ(float x, float y, float z)
 }
 
 } // namespace
+
+std::optional<ByteLayout> packableLayout(const TIFFLayout& layout)
+{
+    if (layout.format != ImgSampleFormat::Unsigned || layout.bits != 8 || layout.planes != 1)
+        return std::nullopt;
+    if (layout.photometric == PHOTOMETRIC_MINISBLACK && layout.samples == 1)
+        return ByteLayout::Grey;
+    if (layout.photometric == PHOTOMETRIC_RGB && layout.samples >= 3)
+        return layoutOfChannels(layout.samples);
+    return std::nullopt;
+}
 
 std::optional<TIFFLayout> chooseTIFFLayout(const TIFFFile& file, const ImgInfo& info)
 {
