@@ -61,7 +61,8 @@ ErrorChain detectImageType(const char* path, ImgTypeId& type)
 
     const auto recognised = recogniseImageType({head.data(), size});
     if (!recognised)
-        return TUtils::makeError(nullptr, static_cast<int>(ImgErrorCode::BadFormat));
+        return makeImageError(kWhere, ImgErrorCode::BadFormat,
+                              "The file is in no format that can be read.");
 
     type = *recognised;
     return {};
@@ -99,8 +100,15 @@ ErrorChain LoadImageFile(const char* path, const char* layerName, const char* se
             return {};
     }
 
-    const int detectedRow = detectImageTypeInternal(&error, path);
-    return detectedRow < 0 || detectedRow == namedRow ? error : loadWith(detectedRow);
+    ErrorChain detectionError;
+    const int detectedRow = detectImageTypeInternal(&detectionError, path);
+    if (detectedRow < 0) {
+        // The named loader's own error says more than that the content is of no known format.
+        const bool unrecognised =
+            detectionError.code() == static_cast<int>(ImgErrorCode::BadFormat);
+        return namedRow >= 0 && unrecognised ? std::move(error) : std::move(detectionError);
+    }
+    return detectedRow == namedRow ? error : loadWith(detectedRow);
 }
 
 ErrorChain LoadImageFileBasic(const char* path, ImgBuffer& sink, ImgInfo* info)

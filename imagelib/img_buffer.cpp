@@ -11,3 +11,9 @@ void ImgBuffer::setRunFloat(int x, int y, std::span<const ImgPixel> pixels)
     for (const ImgPixel& pixel : pixels)
         setPixelFloat(x++, y, pixel.rgba);
 }
+
+void ImgBuffer::setRunEncoded(int x, int y, std::span<const ImgPixel> pixels)
+{
+    for (const ImgPixel& pixel : pixels)
+        setPixelEncoded(x++, y, pixel.rgba);
+}

@@ -30,8 +30,13 @@ public:
     /// `rgba` points at four floats.
     virtual void setPixelFloat(int x, int y, const float* rgba) = 0;
 
+    /// Like `setPixelFloat`, for integer samples scaled to 0 to 1: the colour is sRGB-encoded, as
+    /// in `setPixel8`, and alpha is not.
+    virtual void setPixelEncoded(int x, int y, const float* rgba) = 0;
+
     // Runs of pixels in one row, from `x` to the right. They go to the operations above one by one,
     // unless a sink knows a faster way.
     virtual void setRun8(int x, int y, std::span<const std::uint32_t> pixels);
     virtual void setRunFloat(int x, int y, std::span<const ImgPixel> pixels);
+    virtual void setRunEncoded(int x, int y, std::span<const ImgPixel> pixels);
 };

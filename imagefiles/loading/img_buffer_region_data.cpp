@@ -4,6 +4,7 @@
 #include "imagelib/decoding/packed_pixels.h"
 #include "platform/simd.h"
 
+#include <array>
 #include <bit>
 
 using TUtils::Color;
@@ -68,19 +69,29 @@ constexpr int kExponentBias = 127;
     return static_cast<float>(static_cast<int>(packed >> shift & 0xFF)) * kByteScale;
 }
 
+/// Each byte decoded once, by the same curve as every other value.
+const std::array<float, 256>& decodedBytes()
+{
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> decoded{};
+        for (std::uint32_t byte = 0; byte < decoded.size(); ++byte)
+            decoded[byte] = decodeSRGB(componentAt(byte, 0));
+        return decoded;
+    }();
+    return table;
+}
+
 KELM_WIDE_KERNEL
 void decodeRun(const std::uint32_t* __restrict pixels, float* __restrict colors,
                float* __restrict alphas, std::size_t count)
 {
+    const float* decoded = decodedBytes().data();
     for (std::size_t i = 0; i < count; ++i) {
-        colors[3 * i] = componentAt(pixels[i], 16);
-        colors[3 * i + 1] = componentAt(pixels[i], 8);
-        colors[3 * i + 2] = componentAt(pixels[i], 0);
+        colors[3 * i] = decoded[pixels[i] >> 16 & 0xFF];
+        colors[3 * i + 1] = decoded[pixels[i] >> 8 & 0xFF];
+        colors[3 * i + 2] = decoded[pixels[i] & 0xFF];
         alphas[3 * i] = alphas[3 * i + 1] = alphas[3 * i + 2] = componentAt(pixels[i], 24);
     }
-
-    for (std::size_t i = 0; i < 3 * count; ++i)
-        colors[i] = decodeSRGB(colors[i]);
 }
 
 KELM_WIDE_KERNEL
@@ -92,6 +103,16 @@ void splitRun(const ImgPixel* __restrict pixels, Color* __restrict colors, Color
         colors[i] = {rgba[0], rgba[1], rgba[2]};
         alphas[i] = Color(rgba[3]);
     }
+}
+
+KELM_WIDE_KERNEL
+void decodeFloatRun(const ImgPixel* __restrict pixels, Color* __restrict colors,
+                    Color* __restrict alphas, std::size_t count)
+{
+    splitRun(pixels, colors, alphas, count);
+    float* const decoded = components(colors);
+    for (std::size_t i = 0; i < 3 * count; ++i)
+        decoded[i] = decodeSRGB(decoded[i]);
 }
 
 } // namespace
@@ -129,14 +150,19 @@ bool ImgBufferRegionData::initChannels()
 
 void ImgBufferRegionData::setPixel8(int x, int y, std::uint32_t packed)
 {
-    float rgba[] = {componentAt(packed, 16), componentAt(packed, 8), componentAt(packed, 0),
-                    componentAt(packed, 24)};
+    const float rgba[] = {componentAt(packed, 16), componentAt(packed, 8), componentAt(packed, 0),
+                          componentAt(packed, 24)};
+    setPixelEncoded(x, y, rgba);
+}
 
+void ImgBufferRegionData::setPixelEncoded(int x, int y, const float* rgba)
+{
     // Four lanes cost no more than three; alpha is not encoded and is put back.
-    for (float& lane : rgba)
-        lane = decodeSRGB(lane);
-    rgba[3] = componentAt(packed, 24);
-    setPixelFloat(x, y, rgba);
+    float decoded[4];
+    for (int lane = 0; lane < 4; ++lane)
+        decoded[lane] = decodeSRGB(rgba[lane]);
+    decoded[3] = rgba[3];
+    setPixelFloat(x, y, decoded);
 }
 
 void ImgBufferRegionData::setPixelFloat(int x, int y, const float* rgba)
@@ -165,6 +191,12 @@ void ImgBufferRegionRuns::setRun8(int x, int y, std::span<const std::uint32_t> p
 void ImgBufferRegionRuns::setRunFloat(int x, int y, std::span<const ImgPixel> pixels)
 {
     splitRun(pixels.data(), colorAt(x, y), alphaAt(x, y), pixels.size());
+    storedPixels = storedPixels || !pixels.empty();
+}
+
+void ImgBufferRegionRuns::setRunEncoded(int x, int y, std::span<const ImgPixel> pixels)
+{
+    decodeFloatRun(pixels.data(), colorAt(x, y), alphaAt(x, y), pixels.size());
     storedPixels = storedPixels || !pixels.empty();
 }
 

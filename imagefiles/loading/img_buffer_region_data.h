@@ -12,8 +12,8 @@ class TNRegionData;
 namespace kelm {
 
 /// Leaves the image with the channels "RGB color" and "Alpha", and its colour-space index as it
-/// was. Packed pixels are decoded from sRGB; floats are stored as they come. Every pixel passes
-/// through `setPixelFloat`.
+/// was. Packed pixels and encoded floats are decoded from sRGB; other floats are stored as they
+/// come. Every pixel passes through `setPixelFloat`.
 class ImgBufferRegionData : public ImgBuffer {
 public:
     /// Borrows `regionData`.
@@ -24,6 +24,7 @@ public:
     void onLoadError() override {}
     void setPixel8(int x, int y, std::uint32_t packed) override;
     void setPixelFloat(int x, int y, const float* rgba) override;
+    void setPixelEncoded(int x, int y, const float* rgba) override;
 
     /// Whether the loader stored any pixel, even one that it went on to refuse the file after.
     bool hasStoredPixels() const { return storedPixels; }
@@ -49,6 +50,7 @@ public:
 
     void setRun8(int x, int y, std::span<const std::uint32_t> pixels) override;
     void setRunFloat(int x, int y, std::span<const ImgPixel> pixels) override;
+    void setRunEncoded(int x, int y, std::span<const ImgPixel> pixels) override;
 };
 
 } // namespace kelm

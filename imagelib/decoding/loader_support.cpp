@@ -5,6 +5,7 @@
 #include "platform/file.h"
 #include "platform/thread.h"
 
+#include <cstdarg>
 #include <new>
 #include <system_error>
 
@@ -25,6 +26,16 @@ bool mayPass(platform::SystemError error)
 std::chrono::milliseconds retryPause()
 {
     return std::chrono::milliseconds((5000000 - platform::millisecondTick() % 1000 * 4700) / 1000);
+}
+
+[[gnu::format(printf, 1, 2)]] std::string formatted(const char* format, ...)
+{
+    char text[256];
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
 }
 
 } // namespace
@@ -57,13 +68,15 @@ std::int64_t sizeOfFile(std::FILE* file)
     return size;
 }
 
-ErrorChain catchImgErrors(const std::function<void()>& decode)
+ErrorChain catchImgErrors(const std::function<void()>& decode, const char* where)
 {
     try {
         decode();
         return {};
     } catch (ImgErrorCode code) {
         return TUtils::makeImgError(code);
+    } catch (const ImgFailure& failure) {
+        return TUtils::makeImageError(where, failure.code, "%s", failure.message.c_str());
     } catch (const std::bad_alloc&) {
         return TUtils::makeImgError(ImgErrorCode::OutOfMemory);
     }
@@ -75,7 +88,7 @@ ErrorChain decodeFile(const char* where, const char* path,
     const TUtils::StdioFile file = openFileWithRetry(path, "rb");
     if (!file)
         return makeOpenError(where);
-    return catchImgErrors([&] { decode(file.get()); });
+    return catchImgErrors([&] { decode(file.get()); }, where);
 }
 
 ErrorChain decodeFile(const char* where, const char* path,
@@ -93,14 +106,29 @@ ImgSize::ImgSize(std::int64_t claimedWidth, std::int64_t claimedHeight)
     if (claimedWidth < 1 || claimedHeight < 1)
         throw ImgErrorCode::BadFormat;
     if (claimedWidth > TUtils::kMaxPixelCount / claimedHeight)
-        throw ImgErrorCode::OutOfMemory;
+        throw ImgFailure{ImgErrorCode::OutOfMemory,
+                         formatted("The image claims %lld x %lld pixels, more than an image can "
+                                   "hold.",
+                                   static_cast<long long>(claimedWidth),
+                                   static_cast<long long>(claimedHeight))};
+}
+
+void requireImageData(std::int64_t width, std::int64_t height, std::int64_t leastBytes,
+                      std::int64_t availableBytes, ImgErrorCode code)
+{
+    if (double(width) * double(height) > kLargePixelCount && availableBytes < leastBytes)
+        throw ImgFailure{code,
+                         formatted("The file is too short for its size: %lld x %lld pixels "
+                                   "need at least %lld bytes, and it has %lld.",
+                                   static_cast<long long>(width), static_cast<long long>(height),
+                                   static_cast<long long>(leastBytes),
+                                   static_cast<long long>(availableBytes))};
 }
 
 void ImgSize::requireData(std::int64_t leastBytes, std::int64_t availableBytes,
                           ImgErrorCode code) const
 {
-    if (pixelCount() > kLargePixelCount && availableBytes < leastBytes)
-        throw code;
+    requireImageData(width, height, leastBytes, availableBytes, code);
 }
 
 void beginImage(ImgBuffer& sink, ImgSize size, ImgErrorCode refusal)

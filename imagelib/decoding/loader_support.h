@@ -8,6 +8,7 @@
 #include "imagelib/img_info.h"
 
 #include <functional>
+#include <string>
 
 /// Above this, a file must be long enough for its image before anything is allocated.
 constexpr std::int64_t kLargePixelCount = 16'000'000;
@@ -30,8 +31,15 @@ TUtils::ErrorChain makeOpenError(const char* where);
 /// Keeps the position. 0 for a file that has no size.
 std::int64_t sizeOfFile(std::FILE* file);
 
-/// Runs `decode` and returns the `ImgErrorCode` that it throws. A failed allocation is one too.
-TUtils::ErrorChain catchImgErrors(const std::function<void()>& decode);
+/// A failure that says more than the text of its code. Thrown as an `ImgErrorCode` is.
+struct ImgFailure {
+    TUtils::ImgErrorCode code;
+    std::string message;
+};
+
+/// Runs `decode` and returns the `ImgErrorCode` or `ImgFailure` that it throws, the latter under
+/// `where`. A failed allocation is one too.
+TUtils::ErrorChain catchImgErrors(const std::function<void()>& decode, const char* where = nullptr);
 
 // Open the file and run `decode` under `catchImgErrors`. `where` names the loader.
 TUtils::ErrorChain decodeFile(const char* where, const char* path,
@@ -39,22 +47,29 @@ TUtils::ErrorChain decodeFile(const char* where, const char* path,
 TUtils::ErrorChain decodeFile(const char* where, const char* path,
                               const std::function<void(ImgByteSource&)>& decode);
 
+/// Throws `code`, with the claimed size and the file's, when an image of more than
+/// `kLargePixelCount` pixels has fewer bytes than its encoding needs at best.
+void requireImageData(std::int64_t width, std::int64_t height, std::int64_t leastBytes,
+                      std::int64_t availableBytes, TUtils::ImgErrorCode code);
+
 /// A size that an image can have.
 struct ImgSize {
-    /// Throws `BadFormat` for a side below 1 and `OutOfMemory` for more pixels than an int counts.
+    /// Throws `BadFormat` for a side below 1, and `OutOfMemory` with the claimed size for more
+    /// pixels than an int counts.
     ImgSize(std::int64_t claimedWidth, std::int64_t claimedHeight);
 
     std::int64_t pixelCount() const { return std::int64_t{width} * height; }
 
-    /// Throws `code` when the image is large and the file has fewer bytes than its encoding needs
-    /// at best. A small image is left to fail where its data ends, and shows what it has.
+    /// Throws `code`, with the claimed size and the file's, when the image is large and the file
+    /// has fewer bytes than its encoding needs at best. A small image is left to fail where its
+    /// data ends, and shows what it has.
     void requireData(std::int64_t leastBytes, std::int64_t availableBytes,
                      TUtils::ImgErrorCode code) const;
 
     /// The same for what `source` has left.
     void requireData(std::int64_t leastBytes, const ImgByteSource& source) const
     {
-        requireData(leastBytes, source.remaining(), source.endCode);
+        requireData(source.tell() + leastBytes, source.size(), source.endCode);
     }
 
     int width;

@@ -9,6 +9,13 @@ constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
 /// What a byte is multiplied by to lie in 0 to 1. 255 gives exactly 1.
 constexpr float kByteScale = 0.003921569f;
 
+/// A 16-bit sample in 0 to 1. A word that repeats a byte, as a byte widened to 16 bits does, gives
+/// exactly what the byte gives.
+constexpr float scaleWord(std::uint16_t word)
+{
+    return static_cast<float>(word) / 257.0f * kByteScale;
+}
+
 constexpr std::uint32_t packPixel(std::uint32_t red, std::uint32_t green, std::uint32_t blue,
                                   std::uint32_t alpha = 0xFF)
 {

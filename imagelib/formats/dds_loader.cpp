@@ -1,6 +1,7 @@
 #include "imagelib/formats/dds_loader.h"
 
 #include "imagelib/decoding/loader_support.h"
+#include "imagelib/decoding/packed_pixels.h"
 #include "imagelib/decoding/scratch.h"
 #include "imagelib/formats/dxt_blocks.h"
 
@@ -93,17 +94,17 @@ void decodeDXT(ImgByteSource& source, const DDSHeader& header, DXTFormat format,
             const auto rows = std::min<std::int64_t>(kDXTBlockSide, size.height - top);
             for (int row = 0; row < rows; ++row) {
                 const ImgPixel* first = block.data() + row * kDXTBlockSide;
-                sink.setRunFloat(static_cast<int>(left), static_cast<int>(top + row),
-                                 {first, first + columns});
+                sink.setRunEncoded(static_cast<int>(left), static_cast<int>(top + row),
+                                   {first, first + columns});
             }
         }
     }
 }
 
-/// Reads rows of pixels that `convert` makes from `pixelBytes` bytes each. A row that the file cuts
-/// short keeps its whole pixels, and then the read fails.
-void decodeRows(ImgByteSource& source, const DDSHeader& header, int pixelBytes, ImgBuffer& sink,
-                const auto& convert)
+/// Reads rows of pixels that `convert` makes from `pixelBytes` bytes each, integer samples when
+/// `encoded`. A row that the file cuts short keeps its whole pixels, and then the read fails.
+void decodeRows(ImgByteSource& source, const DDSHeader& header, int pixelBytes, bool encoded,
+                ImgBuffer& sink, const auto& convert)
 {
     const ImgSize size = beginSurface(source, header, pixelBytes * 8, sink);
     const Scratch<ImgPixel> row(size.width);
@@ -115,7 +116,10 @@ void decodeRows(ImgByteSource& source, const DDSHeader& header, int pixelBytes, 
             pixel = convert(bytes);
             bytes += pixelBytes;
         }
-        sink.setRunFloat(0, y, pixels);
+        if (encoded)
+            sink.setRunEncoded(0, y, pixels);
+        else
+            sink.setRunFloat(0, y, pixels);
         if (width < row.size())
             throw source.endCode;
     }
@@ -144,7 +148,7 @@ void decodeDDSMasked(ImgByteSource& source, const DDSHeader& header, ImgBuffer& 
 
     const auto pixelBytes = static_cast<int>(header.bitCount / 8);
     const auto masks = effectiveMasks(header);
-    decodeRows(source, header, pixelBytes, sink, [&](const std::uint8_t* bytes) {
+    decodeRows(source, header, pixelBytes, true, sink, [&](const std::uint8_t* bytes) {
         const auto value = loadLittleEndian<std::uint32_t>(bytes, pixelBytes);
         ImgPixel pixel{0, 0, 0, 1};
         for (std::size_t i = 0; i < masks.size(); ++i) {
@@ -158,19 +162,14 @@ void decodeDDSMasked(ImgByteSource& source, const DDSHeader& header, ImgBuffer& 
 /// Reads pixels of four words, each of which `convert` turns into a component.
 template <class Word>
 void decodeDDSRGBA(ImgByteSource& source, const DDSHeader& header, ImgBuffer& sink,
-                   float (*convert)(Word))
+                   float (*convert)(Word), bool encoded = false)
 {
-    decodeRows(source, header, 4 * sizeof(Word), sink, [&](const std::uint8_t* bytes) {
+    decodeRows(source, header, 4 * sizeof(Word), encoded, sink, [&](const std::uint8_t* bytes) {
         ImgPixel pixel;
         for (std::size_t i = 0; i < 4; ++i)
             pixel.rgba[i] = convert(loadLittleEndian<Word>(bytes + i * sizeof(Word)));
         return pixel;
     });
-}
-
-float fromUnsignedWord(std::uint16_t word)
-{
-    return word / 65535.0f;
 }
 
 /// Subnormal halves become zero.
@@ -201,7 +200,7 @@ void decodeSurface(ImgByteSource& source, const DDSHeader& header, ImgBuffer& si
 
     switch (header.has(kHasFourCC) ? header.formatNumber : 0) {
     case kRGBA16:
-        return decodeDDSRGBA(source, header, sink, fromUnsignedWord);
+        return decodeDDSRGBA(source, header, sink, scaleWord, true);
     case kRGBA16F:
         return decodeDDSRGBA(source, header, sink, fromHalfBits);
     case kRGBA32F:

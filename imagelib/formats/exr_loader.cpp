@@ -139,10 +139,12 @@ ErrorChain withInputFile(const char* where, const char* path,
                          const std::function<void(Imf::InputFile&)>& use)
 {
     try {
-        return catchImgErrors([&] {
-            EXRInputFile file(path, ensureExrThreadPool());
-            use(file);
-        });
+        return catchImgErrors(
+            [&] {
+                EXRInputFile file(path, ensureExrThreadPool());
+                use(file);
+            },
+            where);
     } catch (const std::exception& error) {
         return TUtils::makeImageError(where, ImgErrorCode::ReadFailed, "OpenEXR error: %s",
                                       error.what() ? error.what() : "NULL");

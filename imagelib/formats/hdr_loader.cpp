@@ -38,22 +38,21 @@ struct RGBEFormatError {
     const char* reason;
 };
 
-/// Runs `read`. When that fails, says why on the standard error stream and answers false.
-bool reportingFailure(const auto& read)
+/// Runs `read`. When that fails, throws `failure` with the reason.
+void explainingFailure(const ImgByteSource& source, ImgErrorCode failure, const auto& read)
 {
     try {
         read();
-        return true;
     } catch (const RGBEFormatError& error) {
-        std::fprintf(stderr, "RGBE bad file format: %s\n", error.reason);
+        throw ImgFailure{failure, std::string("RGBE bad file format: ") + error.reason};
     } catch (ImgErrorCode code) {
-        if (code == ImgErrorCode::OutOfMemory) {
-            std::fprintf(stderr, "RGBE error: %s\n", "unable to allocate buffer space");
-            throw;
-        }
-        std::perror("RGBE read error");
+        if (code == ImgErrorCode::OutOfMemory)
+            throw ImgFailure{code, "RGBE error: unable to allocate buffer space"};
+        throw ImgFailure{failure, source.remaining() == 0
+                                      ? "RGBE read error: the file ends at byte " +
+                                            std::to_string(source.size())
+                                      : std::string("RGBE read error: the file cannot be read")};
     }
-    return false;
 }
 
 /// One line with its terminator, or the first `kLongestLine` bytes of a longer one.
@@ -207,13 +206,20 @@ void readRGBEPixelsRLE(ImgByteSource& source, ImgBuffer& sink, ImgSize size)
     }
 }
 
+void readHeader(ImgByteSource& source, int& width, int& height, RGBEHeaderInfo* details)
+{
+    if (details)
+        *details = {};
+    readHeaderLines(source, details);
+    parseResolution(readRGBELine(source), width, height);
+}
+
 /// Fills `info` from the header, or throws `failure`.
 std::pair<int, int> readSize(ImgByteSource& source, ImgInfo* info, ImgErrorCode failure)
 {
     int width = 0;
     int height = 0;
-    if (!readRGBEHeader(source, width, height, nullptr))
-        throw failure;
+    explainingFailure(source, failure, [&] { readHeader(source, width, height, nullptr); });
 
     fillImgInfo(info, width, height, 32, 4, 16);
     return {width, height};
@@ -228,35 +234,40 @@ ErrorChain decodeStream(const char* where, const char* path,
                                  static_cast<int>(ImgErrorCode::CannotOpen),
                                  "Failed to open file %s", path ? path : "");
 
-    return catchImgErrors([&] {
-        ImgByteSource source(file);
-        decode(source);
-    });
+    return catchImgErrors(
+        [&] {
+            ImgByteSource source(file);
+            decode(source);
+        },
+        where);
 }
 
 } // namespace
 
 bool readRGBEHeader(ImgByteSource& source, int& width, int& height, RGBEHeaderInfo* details)
 {
-    if (details)
-        *details = {};
-
-    return reportingFailure([&] {
-        readHeaderLines(source, details);
-        parseResolution(readRGBELine(source), width, height);
-    });
+    try {
+        readHeader(source, width, height, details);
+        return true;
+    } catch (const RGBEFormatError&) {
+        return false;
+    } catch (ImgErrorCode) {
+        return false;
+    }
 }
 
 ErrorChain LoadHDRFile(const char* path, ImgBuffer& sink, ImgInfo* info)
 {
     return decodeStream("LoadHDRFile", path, [&](ImgByteSource& source) {
         const auto [width, height] = readSize(source, info, ImgErrorCode::BadFormat);
+        if (width > 0 && height > 0)
+            requireImageData(width, height, source.tell() + leastScanLineBytes(width) * height,
+                             source.size(), source.endCode);
         const ImgSize size(width, height);
-        size.requireData(leastScanLineBytes(width) * height, source);
 
         beginImage(sink, size);
-        if (!reportingFailure([&] { readRGBEPixelsRLE(source, sink, size); }))
-            throw ImgErrorCode::ReadFailed;
+        explainingFailure(source, ImgErrorCode::ReadFailed,
+                          [&] { readRGBEPixelsRLE(source, sink, size); });
     });
 }
 

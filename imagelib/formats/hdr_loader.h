@@ -7,8 +7,8 @@
 
 class ImgByteSource;
 
-/// Pixels arrive as stored: orientation, gamma and exposure are not applied. The reason of a
-/// failure is also written to the standard error stream.
+/// Pixels arrive as stored: orientation, gamma and exposure are not applied. The message of a
+/// failure gives its reason.
 TUtils::ErrorChain LoadHDRFile(const char* path, ImgBuffer& sink, ImgInfo* info);
 
 /// `info` always gets 32 bits, 4 channels and 16 bytes.

@@ -67,6 +67,19 @@ private:
     std::jmp_buf errorReturn{};
 };
 
+/// Four components are inks, which the writers that mark their files as Adobe's store as 1 - ink.
+void convertInks(const JSAMPLE* samples, bool inverted, std::span<std::uint32_t> row)
+{
+    for (std::uint32_t& pixel : row) {
+        const auto paper = [&](int ink) -> unsigned {
+            return inverted ? samples[ink] : 255 - samples[ink];
+        };
+        const auto component = [&](int ink) { return (paper(ink) * paper(3) + 127) / 255; };
+        pixel = packPixel(component(0), component(1), component(2));
+        samples += 4;
+    }
+}
+
 void jpegReadImage(std::FILE* file, ImgBuffer& sink, ImgInfo* info)
 {
     const std::int64_t fileSize = sizeOfFile(file);
@@ -88,7 +101,10 @@ void jpegReadImage(std::FILE* file, ImgBuffer& sink, ImgInfo* info)
     for (int y = 0; y < size.height; ++y) {
         JSAMPROW scanLine = samples.data();
         reader.guarded([&] { jpeg_read_scanlines(&state, &scanLine, 1); });
-        packPixels(layoutOfChannels(components), scanLine, row);
+        if (components == 4)
+            convertInks(scanLine, state.saw_Adobe_marker, row);
+        else
+            packPixels(layoutOfChannels(components), scanLine, row);
         sink.setRun8(0, y, row);
     }
 

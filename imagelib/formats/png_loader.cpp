@@ -13,7 +13,6 @@ using TUtils::ImgErrorCode;
 namespace {
 
 constexpr int kSignatureSize = 8;
-constexpr float kWordScale = 1.5259022e-05f;
 
 /// libpng's structures for one file.
 class PNGReader {
@@ -101,7 +100,7 @@ private:
 void convertWords(const std::uint8_t* bytes, int channels, std::span<ImgPixel> row)
 {
     const auto sample = [&](int index) {
-        return loadBigEndian<std::uint16_t>(bytes + 2 * index) * kWordScale;
+        return scaleWord(loadBigEndian<std::uint16_t>(bytes + 2 * index));
     };
     const int colourStep = channels >= 3 ? 1 : 0;
     const bool hasAlpha = channels % 2 == 0;
@@ -130,7 +129,7 @@ void pngReadImage(std::FILE* file, ImgBuffer& sink, ImgInfo* info)
         const std::uint8_t* bytes = &rows[y * reader.rowBytes()];
         if (reader.bitDepth() == 16) {
             convertWords(bytes, reader.channels(), floats);
-            sink.setRunFloat(0, y, floats);
+            sink.setRunEncoded(0, y, floats);
         } else {
             packPixels(layoutOfChannels(reader.channels()), bytes, packed);
             sink.setRun8(0, y, packed);

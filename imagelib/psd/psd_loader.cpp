@@ -102,27 +102,39 @@ PSDPicture composeCanvas(PSDFile& psd, const PSDName& layerName, const PSDName& 
     return canvas;
 }
 
-void deliver(const PSDPicture& canvas, ImgBuffer& sink)
+/// The bytes of a document of floats stand for linear values; the others for sRGB-encoded colour.
+void deliver(const PSDPicture& canvas, int depth, ImgBuffer& sink)
 {
     beginImage(sink, {canvas.rect.width, canvas.rect.height});
-    const Scratch<ImgPixel> row(canvas.rect.width);
+    const Scratch<ImgPixel> floats(depth == 32 ? canvas.rect.width : 0);
+    const Scratch<std::uint32_t> packed(depth == 32 ? 0 : canvas.rect.width);
     for (int y = 0; y < canvas.rect.height; ++y) {
-        std::transform(&canvas.at(0, y), &canvas.at(0, y) + row.size(), row.begin(), toFloats);
-        sink.setRunFloat(0, y, row);
+        const PSDPixel* const first = &canvas.at(0, y);
+        if (depth == 32) {
+            std::transform(first, first + floats.size(), floats.begin(), toFloats);
+            sink.setRunFloat(0, y, floats);
+        } else {
+            std::transform(first, first + packed.size(), packed.begin(), [](const PSDPixel& pixel) {
+                return packPixel(pixel[0], pixel[1], pixel[2], pixel[3]);
+            });
+            sink.setRun8(0, y, packed);
+        }
     }
 }
 
-ErrorChain decodeOpened(const TUtils::StdioFile& file, ImgInfo* info,
+ErrorChain decodeOpened(const char* where, const TUtils::StdioFile& file, ImgInfo* info,
                         const std::function<PSDHeader(ImgByteSource&)>& decode)
 {
     if (!file)
         return TUtils::makeImgError(ImgErrorCode::CannotOpen);
 
-    return catchImgErrors([&] {
-        ImgByteSource source(file.get());
-        const PSDHeader header = decode(source);
-        fillImgInfo(info, header.width, header.height, 32, 4, 4);
-    });
+    return catchImgErrors(
+        [&] {
+            ImgByteSource source(file.get());
+            const PSDHeader header = decode(source);
+            fillImgInfo(info, header.width, header.height, 32, 4, 4);
+        },
+        where);
 }
 
 } // namespace
@@ -131,15 +143,15 @@ ErrorChain LoadPSDFile(const char* path, const char* layerName, const char* seco
                        ImgBuffer& sink, ImgInfo* info)
 {
     const TUtils::StdioFile file(TUtils::fopenUTF8(path, "rb"));
-    return decodeOpened(file, info, [&](ImgByteSource& source) {
+    return decodeOpened("LoadPSDFile", file, info, [&](ImgByteSource& source) {
         const PSDName name = nameFromUTF8(layerName);
         PSDFile psd = readPSDSections(source, name);
-        deliver(composeCanvas(psd, name, nameFromUTF8(secondName)), sink);
+        deliver(composeCanvas(psd, name, nameFromUTF8(secondName)), psd.header.depth, sink);
         return psd.header;
     });
 }
 
 ErrorChain LoadPSDHeader(const char* path, ImgInfo* info)
 {
-    return decodeOpened(openFileWithRetry(path, "rb"), info, readPSDHeader);
+    return decodeOpened("LoadPSDHeader", openFileWithRetry(path, "rb"), info, readPSDHeader);
 }

@@ -65,26 +65,59 @@ ImgSize checkedSize(const TIFFFile& file, const ImgInfo& info, ttag_t widthTag, 
 /// Places runs of pixels in the sink as the orientation tag asks.
 class TIFFPixelTarget {
 public:
-    TIFFPixelTarget(const TIFFFile& file, ImgBuffer& sink, ImgSize size) : sink(sink), size(size)
+    /// `stored` is the size that the file gives.
+    TIFFPixelTarget(const TIFFFile& file, ImgBuffer& sink, ImgSize stored, bool encoded)
+        : sink(sink), encoded(encoded), shown(stored)
     {
-        // Orientations 5 to 8 mirror like 1 to 4.
-        const int corner = (file.getOrDefault<std::uint16_t>(TIFFTAG_ORIENTATION) - 1) % 4 + 1;
+        // Orientations 5 to 8 store columns as rows, and then mirror as 1 to 4 do.
+        const int orientation = file.getOrDefault<std::uint16_t>(TIFFTAG_ORIENTATION);
+        transposes = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
+        if (transposes)
+            shown = {stored.height, stored.width};
+
+        const int corner = (orientation - 1) % 4 + 1;
         mirrorsX = corner == ORIENTATION_TOPRIGHT || corner == ORIENTATION_BOTRIGHT;
         mirrorsY = corner == ORIENTATION_BOTRIGHT || corner == ORIENTATION_BOTLEFT;
     }
 
-    void store(int x, int y, std::span<ImgPixel> run) const
+    /// The size of the picture in the sink.
+    ImgSize shownSize() const { return shown; }
+
+    /// `x` and `y` are the stored place of the run's first pixel.
+    template <class Pixel>
+    void store(int x, int y, std::span<Pixel> run) const
     {
+        if (transposes) {
+            for (std::size_t i = 0; i < run.size(); ++i)
+                put(placeX(y), placeY(x + static_cast<int>(i)), run.subspan(i, 1));
+            return;
+        }
+
         if (mirrorsX) {
             std::ranges::reverse(run);
-            x = size.width - x - static_cast<int>(run.size());
+            x = shown.width - x - static_cast<int>(run.size());
         }
-        sink.setRunFloat(x, mirrorsY ? size.height - 1 - y : y, run);
+        put(x, placeY(y), run);
     }
 
 private:
+    int placeX(int x) const { return mirrorsX ? shown.width - 1 - x : x; }
+    int placeY(int y) const { return mirrorsY ? shown.height - 1 - y : y; }
+
+    void put(int x, int y, std::span<const std::uint32_t> run) const { sink.setRun8(x, y, run); }
+
+    void put(int x, int y, std::span<const ImgPixel> run) const
+    {
+        if (encoded)
+            sink.setRunEncoded(x, y, run);
+        else
+            sink.setRunFloat(x, y, run);
+    }
+
     ImgBuffer& sink;
-    const ImgSize size;
+    const bool encoded;
+    ImgSize shown;
+    bool transposes;
     bool mirrorsX;
     bool mirrorsY;
 };
@@ -150,12 +183,16 @@ void loadBlocks(const TIFFFile& file, const TIFFLayout& layout, const ImgInfo& i
                 ImgBuffer& sink)
 {
     TIFFPixelUnpacker unpacker(file, layout, size.width);
-    beginImage(sink, size);
+    const TIFFPixelTarget target(file, sink, size, layout.isEncoded());
+    beginImage(sink, target.shownSize());
+
+    // The usual bytes take the sink's own way for 8-bit pixels, which gives the same values.
+    const std::optional<ByteLayout> bytes = packableLayout(layout);
+    const Scratch<std::uint32_t> packed(bytes ? size.width : 0);
 
     decodeReportingFailure(sink, [&] {
         const ImgSize block = readBlockSize(file, info, size);
         TIFFBlockReader blocks(file, layout, block);
-        const TIFFPixelTarget target(file, sink, size);
 
         for (int top = 0, rows = 0; top < size.height; top += rows) {
             rows = std::min(block.height, size.height - top);
@@ -163,8 +200,15 @@ void loadBlocks(const TIFFFile& file, const TIFFLayout& layout, const ImgInfo& i
                 columns = std::min(block.width, size.width - left);
                 blocks.read(static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top),
                             rows);
-                for (int row = 0; row < rows; ++row)
-                    target.store(left, top + row, unpacker.unpack(blocks.getRow(row), columns));
+                for (int row = 0; row < rows; ++row) {
+                    if (bytes) {
+                        const std::span run(packed.data(), static_cast<std::size_t>(columns));
+                        packPixels(*bytes, blocks.getRow(row)[0], run);
+                        target.store(left, top + row, run);
+                    } else {
+                        target.store(left, top + row, unpacker.unpack(blocks.getRow(row), columns));
+                    }
+                }
             }
         }
     });
@@ -178,16 +222,14 @@ void loadTIFFRGBAFallback(const TIFFFile& file, ImgSize size, ImgBuffer& sink)
         throw ImgErrorCode::Unsupported;
 
     beginImage(sink, size);
-    const auto scaled = [](std::uint32_t byte) { return static_cast<float>(byte) * kByteScale; };
-    const Scratch<ImgPixel> row(size.width);
+    const Scratch<std::uint32_t> row(size.width);
     const std::uint32_t* next = raster.data();
     for (int y = size.height - 1; y >= 0; --y) {
-        for (ImgPixel& pixel : row) {
+        for (std::uint32_t& pixel : row) {
             const std::uint32_t abgr = *next++;
-            pixel = {scaled(TIFFGetR(abgr)), scaled(TIFFGetG(abgr)), scaled(TIFFGetB(abgr)),
-                     scaled(TIFFGetA(abgr))};
+            pixel = packPixel(TIFFGetR(abgr), TIFFGetG(abgr), TIFFGetB(abgr), TIFFGetA(abgr));
         }
-        sink.setRunFloat(0, y, row);
+        sink.setRun8(0, y, row);
     }
 }
 
@@ -198,19 +240,21 @@ ErrorChain loadTIFF(const char* where, const char* path, ImgBuffer* sink, ImgInf
     if (!file.open(path))
         return makeOpenError(where);
 
-    return catchImgErrors([&] {
-        const ImgInfo header = readTIFFInfo(file);
-        if (info)
-            *info = header;
-        if (!sink)
-            return;
+    return catchImgErrors(
+        [&] {
+            const ImgInfo header = readTIFFInfo(file);
+            if (info)
+                *info = header;
+            if (!sink)
+                return;
 
-        const ImgSize size = checkedSize(file, header, TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH);
-        if (const auto layout = chooseTIFFLayout(file, header))
-            loadBlocks(file, *layout, header, size, *sink);
-        else
-            loadTIFFRGBAFallback(file, size, *sink);
-    });
+            const ImgSize size = checkedSize(file, header, TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH);
+            if (const auto layout = chooseTIFFLayout(file, header))
+                loadBlocks(file, *layout, header, size, *sink);
+            else
+                loadTIFFRGBAFallback(file, size, *sink);
+        },
+        where);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ std::vector<ImgPixel> buildTIFFColorTable(const TIFFFile& file, const TIFFLayout
 
     std::vector<ImgPixel> table(std::size_t{1} << layout.bits);
     for (std::size_t i = 0; i < table.size(); ++i)
-        table[i] = {red[i] / 65535.0f, green[i] / 65535.0f, blue[i] / 65535.0f, 1.0f};
+        table[i] = {scaleWord(red[i]), scaleWord(green[i]), scaleWord(blue[i]), 1.0f};
     return table;
 }
 
@@ -64,6 +64,17 @@ ImgPixel fromXYZ(float x, float y, float z)
 }
 
 } // namespace
+
+std::optional<ByteLayout> packableLayout(const TIFFLayout& layout)
+{
+    if (layout.format != ImgSampleFormat::Unsigned || layout.bits != 8 || layout.planes != 1)
+        return std::nullopt;
+    if (layout.photometric == PHOTOMETRIC_MINISBLACK && layout.samples == 1)
+        return ByteLayout::Grey;
+    if (layout.photometric == PHOTOMETRIC_RGB && layout.samples >= 3)
+        return layoutOfChannels(layout.samples);
+    return std::nullopt;
+}
 
 std::optional<TIFFLayout> chooseTIFFLayout(const TIFFFile& file, const ImgInfo& info)
 {

@@ -1,6 +1,7 @@
 // Turns decoded TIFF rows into the sink's pixels.
 #pragma once
 
+#include "imagelib/decoding/packed_pixels.h"
 #include "imagelib/decoding/scratch.h"
 #include "imagelib/img_buffer.h"
 #include "imagelib/tiff/tiff_samples.h"
@@ -20,7 +21,13 @@ struct TIFFLayout {
     int planes; ///< 1, or as many as `samples`.
 
     int samplesPerPlane() const { return samples / planes; }
+
+    /// Integer samples, and colour maps, hold sRGB-encoded colour.
+    bool isEncoded() const { return format != ImgSampleFormat::Float; }
 };
+
+/// The layout of 8-bit pixels that need only be packed: unsigned grey, RGB or RGBA in one plane.
+std::optional<ByteLayout> packableLayout(const TIFFLayout& layout);
 
 /// Nothing for an image that is left to libtiff's whole-image reader. Has libtiff decode LogL and
 /// LogLuv to floats.

@@ -1,6 +1,7 @@
 #include "imagelib/tiff/tiff_samples.h"
 
 #include "imagelib/decoding/byte_order.h"
+#include "imagelib/decoding/packed_pixels.h"
 #include "imagelib/img_error.h"
 #include "platform/simd.h"
 
@@ -31,9 +32,12 @@ KELM_WIDE_KERNEL void convertSamples(const std::uint8_t* __restrict row, float* 
     for (std::size_t i = 0; i < count; ++i) {
         Stored stored;
         std::memcpy(static_cast<void*>(&stored), row + i * sizeof stored, sizeof stored);
-        samples[i] = static_cast<float>(stored);
-        if constexpr (std::is_integral_v<Stored>)
-            samples[i] /= std::numeric_limits<Stored>::max();
+        if constexpr (std::is_same_v<Stored, std::uint8_t>)
+            samples[i] = static_cast<float>(stored) * kByteScale;
+        else if constexpr (std::is_same_v<Stored, std::uint16_t>)
+            samples[i] = scaleWord(stored);
+        else
+            samples[i] = static_cast<float>(stored);
     }
 }
 

@@ -12,7 +12,8 @@ public:
     /// Throws `Unsupported` for samples that have no value as a float.
     TIFFSampleReader(ImgSampleFormat format, int bits, bool bigEndianFile);
 
-    /// Unsigned integers are scaled to 0 to 1 and signed ones to -1 to 1.
+    /// Unsigned integers are scaled to 0 to 1, as the library scales bytes and words, and signed
+    /// ones to -1 to 1.
     void readFloats(const std::uint8_t* row, std::span<float> samples) const
     {
         (this->*convertRow)(row, samples);

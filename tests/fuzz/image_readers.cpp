@@ -40,6 +40,11 @@ public:
         at(x, y).setPixelFloat(x, y, rgba);
     }
 
+    void setPixelEncoded(int x, int y, const float* rgba) override
+    {
+        at(x, y).setPixelEncoded(x, y, rgba);
+    }
+
     void setRun8(int x, int y, std::span<const std::uint32_t> pixels) override
     {
         at(x, y, std::ssize(pixels)).setRun8(x, y, pixels);
@@ -48,6 +53,11 @@ public:
     void setRunFloat(int x, int y, std::span<const ImgPixel> pixels) override
     {
         at(x, y, std::ssize(pixels)).setRunFloat(x, y, pixels);
+    }
+
+    void setRunEncoded(int x, int y, std::span<const ImgPixel> pixels) override
+    {
+        at(x, y, std::ssize(pixels)).setRunEncoded(x, y, pixels);
     }
 
     TUtils::TNRegionData image;

@@ -165,17 +165,16 @@ Expectation tgaExpectation(const Header& header)
 }
 
 /// Without a photometric interpretation, or with inks of more than 8 bits, only libtiff's RGBA
-/// reader could take the file, and it cannot. Logarithmic light, signed samples and turned
-/// pictures are read unlike the judge. The judge rescales depths that do not widen exactly to 8
-/// or 16 bits, and we cut map colours and inks to 8 bits.
+/// reader could take the file, and it cannot. Logarithmic light and signed samples are read
+/// unlike the judge. The judge rescales depths that do not widen exactly to 8 or 16 bits, and we
+/// cut map colours and inks to 8 bits.
 Expectation tiffExpectation(const Header& header)
 {
     constexpr int kSeparated = 5;
     const bool inks = header["photometric"] == kSeparated;
     if (header["photometric"] < 0 || (inks && header["bits"] != 8))
         return {Expectation::kRefused};
-    if (header.isOneOf("photometric", {32844, 32845}) || header["sample_format"] == 2 ||
-        header["orientation"] != 1)
+    if (header.isOneOf("photometric", {32844, 32845}) || header["sample_format"] == 2)
         return {Expectation::kUnlike};
 
     const bool rounded =
@@ -183,10 +182,10 @@ Expectation tiffExpectation(const Header& header)
     return {.tolerance = rounded ? kByteStep : kExact};
 }
 
-/// Four components are inks, which we read unlike the judge.
+/// The judge rounds colours made of inks.
 Expectation jpegExpectation(const Header& header)
 {
-    return {header["components"] == 4 ? Expectation::kUnlike : Expectation::kCompared};
+    return {.tolerance = header["components"] == 4 ? kByteStep : kExact};
 }
 
 /// The judge rescales samples of two bytes.
@@ -328,15 +327,19 @@ float largestDifference(const std::vector<Rgba>& a, const std::vector<Rgba>& b)
 
 class Corpus : public LoaderTest, public testing::WithParamInterface<CorpusFolder> {
 protected:
-    /// Has oiiotool turn the files into "0.exr", "1.exr" and so on.
+    /// Has oiiotool turn the files into "0.exr", "1.exr" and so on. A TIFF file's picture is
+    /// turned as its orientation says.
     ProgramResult writeReferences(const std::vector<std::string>& paths)
     {
         std::vector<std::string> command = {"oiiotool", "--no-autopremult", "--threads", "1"};
-        for (int index = 0; const std::string& path : paths)
-            command.insert(command.end(),
-                           {path, "--subimage", "0", "--unmip", "--eraseattrib", ".*", "--chnames",
-                            "0,1,2,3", "-d", "float", "--scanline", "--compression", "none", "-o",
-                            folder.path(std::to_string(index++) + ".exr")});
+        for (int index = 0; const std::string& path : paths) {
+            command.insert(command.end(), {path, "--subimage", "0", "--unmip"});
+            if (GetParam().name == "tiff")
+                command.push_back("--reorient");
+            command.insert(command.end(), {"--eraseattrib", ".*", "--chnames", "0,1,2,3", "-d",
+                                           "float", "--scanline", "--compression", "none", "-o",
+                                           folder.path(std::to_string(index++) + ".exr")});
+        }
         return runProgram(command);
     }
 

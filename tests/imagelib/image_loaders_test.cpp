@@ -131,6 +131,7 @@ TEST_F(ImageLoaders, TinyFilesThatClaimGigabytesNeverReachTheSink)
         const char* name;
         std::string bytes;
         int code;
+        const char* claim = "30000 x 30000";
     } cases[] = {
         {"a.bmp", bmpHeader(kSide, kSide, 24) + data, 2},
         {"a.tga", tgaHeader(10, kSide, kSide, 24) + data, 2},
@@ -146,11 +147,21 @@ TEST_F(ImageLoaders, TinyFilesThatClaimGigabytesNeverReachTheSink)
              pngChunk("IDAT" + data),
          2},
         {"a.jpg", jpeg, 3},
-        {"more pixels than an int counts.bmp", bmpHeader(65536, 32768, 24) + data, 4},
+        {"more pixels than an int counts.bmp", bmpHeader(65536, 32768, 24) + data, 4,
+         "65536 x 32768"},
+        {"more pixels than an int counts.hdr", "\n-Y 99999 +X 99999\n", 2, "99999 x 99999"},
     };
-    for (const auto& [name, bytes, code] : cases) {
-        EXPECT_EQ(loadAs(name, bytes).code(), code) << name;
+    for (const auto& [name, bytes, code, claim] : cases) {
+        const TUtils::ErrorChain error = loadAs(name, bytes);
+        EXPECT_EQ(error.code(), code) << name;
         EXPECT_EQ(sink.width, 0) << name;
+
+        // The message gives the claimed size, and the file's when that is what is wrong.
+        EXPECT_THAT(error.message(), HasSubstr(claim)) << name;
+        if (code != 4) {
+            EXPECT_THAT(error.message(), HasSubstr("it has " + std::to_string(bytes.size())))
+                << name;
+        }
     }
 }
 
@@ -165,9 +176,30 @@ TEST_F(ImageLoaders, ErrorsSayWhatWentWrong)
     EXPECT_THAT(loadAs("empty.png", "").message(), HasSubstr("Failed to read the header!"));
     EXPECT_STREQ(loadAs("cut.png", makeFile("png").substr(0, 50)).message(), "error reading file");
 
-    const TUtils::ErrorChain unknown = loadAs("x.bin", makeFile("dds"));
-    EXPECT_EQ(unknown.code(), 3);
-    EXPECT_STREQ(unknown.message(), "");
+    // The loader that the extension names keeps its own message when the content is of no known
+    // format, and a reader writes nothing of its own to the standard error stream.
+    const std::string data(64, '\1');
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* text;
+    } cases[] = {
+        {"empty.hdr", "", "[detectImageTypeInternal] 2: Failed to read the header!"},
+        {"signature.png", "\x89PNX\r\n\x1A\n" + data, "3: error in file format"},
+        {"zero width.tga", tgaHeader(2, 0, 1, 24) + data, "3: error in file format"},
+        {"BC6H.dds", ddsHeader(1, 1, 4, "DX10") + data, "5: format is not supported"},
+        {"cut header.hdr", "#?RADIANCE\n",
+         "[LoadHDRFile] 3: RGBE read error: the file ends at byte 11"},
+        {"no size.hdr", "#?RADIANCE\n\nY by X\n",
+         "[LoadHDRFile] 3: RGBE bad file format: missing image size specifier"},
+        {"x.bin", makeFile("dds"),
+         "[detectImageTypeInternal] 3: The file is in no format that can be read."},
+    };
+    for (const auto& [name, bytes, text] : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(errorText(loadAs(name, bytes)), text) << name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+    }
 }
 
 TEST_F(ImageLoaders, TIFFHashComesFromTheDescription)

@@ -26,11 +26,22 @@ void RecordingSink::setPixel8(int x, int y, std::uint32_t packed)
 {
     const auto component = [&](int shift) { return float(packed >> shift & 0xFF) / 255; };
     const float rgba[] = {component(16), component(8), component(0), component(24)};
-    setPixelFloat(x, y, rgba);
+    store(x, y, rgba);
     gotPackedPixels = true;
 }
 
 void RecordingSink::setPixelFloat(int x, int y, const float* rgba)
+{
+    store(x, y, rgba);
+    gotLinearPixels = true;
+}
+
+void RecordingSink::setPixelEncoded(int x, int y, const float* rgba)
+{
+    store(x, y, rgba);
+}
+
+void RecordingSink::store(int x, int y, const float* rgba)
 {
     if (pixels.empty() || x < 0 || x >= width || y < 0 || y >= height)
         FAIL() << "pixel " << x << ", " << y << " has no place";

@@ -16,8 +16,8 @@ namespace kelm::test {
 
 using Rgba = std::array<float, 4>;
 
-/// Keeps pixels as they come, with bytes merely scaled, and fails the test when a loader breaks the
-/// sink's contract.
+/// Keeps pixels as they come, with bytes merely scaled and encoded colour not decoded, and fails
+/// the test when a loader breaks the sink's contract.
 class RecordingSink : public ImgBuffer {
 public:
     void setSize(int newWidth, int newHeight) override;
@@ -25,6 +25,7 @@ public:
     void onLoadError() override { ++errorsTold; }
     void setPixel8(int x, int y, std::uint32_t packed) override;
     void setPixelFloat(int x, int y, const float* rgba) override;
+    void setPixelEncoded(int x, int y, const float* rgba) override;
 
     /// Each pixel as 0xAARRGGBB, rounded.
     std::vector<std::uint32_t> packedPixels() const;
@@ -34,7 +35,11 @@ public:
     int height = 0;
     std::vector<Rgba> pixels;
     bool gotPackedPixels = false;
+    bool gotLinearPixels = false; ///< Through `setPixelFloat`, whose colour is not encoded.
     int errorsTold = 0;
+
+private:
+    void store(int x, int y, const float* rgba);
 };
 
 class LoaderTest : public testing::Test {

@@ -36,7 +36,7 @@ std::string raw(std::initializer_list<int> samples)
     return bigEndian16(0) + bytesOf(samples);
 }
 
-/// A layer in the image's only row.
+/// A layer in the image's first row, unless told otherwise.
 struct Layer {
     std::u16string name = {};
     std::map<int, std::string> channels = {}; ///< Each starts with its compression.
@@ -46,6 +46,7 @@ struct Layer {
     bool hidden = false;
     int left = 0;
     int right = 2;
+    int bottom = 1;
     std::string mask = {};
     std::string blocks = {};
 };
@@ -82,7 +83,7 @@ std::string layerInfo(const std::vector<Layer>& layers)
     std::string records = bigEndian16(-static_cast<int>(layers.size()));
     std::string data;
     for (const Layer& layer : layers) {
-        records += bigEndian32(0) + bigEndian32(layer.left) + bigEndian32(1) +
+        records += bigEndian32(0) + bigEndian32(layer.left) + bigEndian32(layer.bottom) +
                    bigEndian32(layer.right) + bigEndian16(static_cast<int>(layer.channels.size()));
         for (const auto& [id, bytes] : layer.channels) {
             records += bigEndian16(id) + bigEndian32(std::ssize(bytes));
@@ -106,6 +107,7 @@ struct Document {
     std::string colorData = {};
     std::string resources = resource(1045, utf16({u"透明度", 4}) + utf16({u"Lost", 5}));
     std::vector<Layer> layers = {};
+    int height = 1;
 };
 
 class PSDLoader : public LoaderTest {
@@ -117,8 +119,8 @@ protected:
         const std::string section =
             document.depth == 16 ? packed(0, 0) + "8BIMLr16" + records : records + packed(0);
         const std::string path =
-            folder.write("a.psd", psdHeader(document.width, 1, document.channels, document.depth,
-                                            document.mode) +
+            folder.write("a.psd", psdHeader(document.width, document.height, document.channels,
+                                            document.depth, document.mode) +
                                       counted(document.colorData) + counted(document.resources) +
                                       counted(section) + document.merged);
         return LoadImageFile(path.c_str(), layerName, secondName, sink);
@@ -311,19 +313,52 @@ TEST_F(PSDLoader, RefusesWithTheRightCode)
 
 TEST_F(PSDLoader, SurvivesDamageAnywhereInItsLayers)
 {
+    // Under the group lies a layer of two rows, whose first row is a run one byte longer than the
+    // row and whose second row the file leaves empty: a decoder that writes past a row shows it.
+    const std::string tallGrey = bigEndian16(1) + bigEndian16(2) + bigEndian16(0) + "\xFE\x40";
+    const Layer tall{
+        .name = u"tall", .channels = {{-1, raw({255, 255, 255, 255})}, {0, tallGrey}}, .bottom = 2};
     const Layer clipped{.channels = {{0, bytesOf({0, 1, 0, 3, 1, 1, 3})}, {-2, raw({9})}},
                         .clipped = true,
                         .mask = leftMask(0)};
     const Layer zipped{.channels = {{0, bigEndian16(3) + zlibStream("\1\2")}}};
-    ASSERT_OK(
-        load({.layers = group({.name = u"g", .key = "diss"}, {zipped, clipped})}, "g", "Lost"));
+    const Document document{
+        .channels = 1,
+        .merged = raw({7, 8, 9, 10}),
+        .layers = above(tall, group({.name = u"g", .key = "diss"}, {zipped, clipped})),
+        .height = 2};
+    ASSERT_OK(load(document, "g", "Lost"));
+    const Pixels shown = show(document, "tall", "TovanSingleLayer");
+    ASSERT_EQ(shown, (Pixels{0xFF404040, 0xFF404040, 0xFF000000, 0xFF000000}));
 
+    // The tall layer's channel data comes first, then that of the layers above it.
     const std::string bytes = folder.read("a.psd");
+    const std::size_t tallRuns = bytes.find(tallGrey) + tallGrey.size() - 2;
+    const std::size_t othersStart = tallRuns + 2;
+    const std::size_t othersEnd = othersStart + zipped.channels.at(0).size() +
+                                  clipped.channels.at(-2).size() + clipped.channels.at(0).size();
     for (std::size_t offset = PSDHeader::kSize; offset < bytes.size(); ++offset) {
         for (const char flipped : {'\x01', '\xFF'}) {
+            SCOPED_TRACE(testing::Message() << "byte " << offset << " ^ " << int(flipped & 0xFF));
             std::string damaged = bytes;
             damaged[offset] ^= flipped;
-            LoadImageFile(folder.write("b.psd", damaged).c_str(), "g", "透明度", sink).ignore();
+            const std::string path = folder.write("b.psd", damaged);
+            const bool groupLoaded = !LoadImageFile(path.c_str(), "g", "透明度", sink);
+
+            sink.pixels.clear();
+            const bool loaded = !LoadImageFile(path.c_str(), "tall", "TovanSingleLayer", sink);
+            const Pixels pixels = sink.packedPixels();
+            if (offset >= othersStart && offset < othersEnd) {
+                // Damaged pixels are decoded as far as they go, and leave other layers whole.
+                EXPECT_TRUE(groupLoaded);
+                EXPECT_TRUE(loaded);
+                EXPECT_EQ(pixels, shown);
+            } else if (offset >= tallRuns && offset < othersStart) {
+                // A damaged run fills at most its own row.
+                ASSERT_TRUE(loaded);
+                EXPECT_EQ(std::vector(pixels.begin() + 2, pixels.end()),
+                          std::vector(shown.begin() + 2, shown.end()));
+            }
         }
     }
 }

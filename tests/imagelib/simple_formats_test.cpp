@@ -226,6 +226,45 @@ TEST_F(SimpleFormats, DDSKindsGiveTheirValues)
     for (const auto& [kind, bytes, pixel] : cases) {
         ASSERT_OK(load("a.dds", bytes)) << kind;
         EXPECT_THAT(sink.pixels[0], isNear(pixel)) << kind;
+
+        // Only the float kinds are linear; integer colour is sRGB-encoded.
+        const std::string_view name = kind;
+        EXPECT_EQ(sink.gotLinearPixels, name == "113" || name == "116") << kind;
+    }
+}
+
+TEST_F(SimpleFormats, JPEGInksBecomeColours)
+{
+    // ImageMagick marks its CMYK files as Adobe's, which store 1 - ink; without the mark the same
+    // bytes are the inks themselves.
+    const auto cmykFile = [&](const std::string& colour) {
+        const std::string path = folder.path(colour + ".jpg");
+        const ProgramResult result = runProgram({"convert", "-size", "4x4", "xc:" + colour,
+                                                 "-colorspace", "CMYK", "-quality", "100", path});
+        EXPECT_TRUE(result.succeeded()) << result;
+        return readFile(path);
+    };
+    const std::string white = cmykFile("white");
+    std::string unmarked = white;
+    const std::size_t mark = unmarked.find("\xFF\xEE");
+    ASSERT_NE(mark, std::string::npos);
+    unmarked.erase(mark,
+                   2 + (std::uint8_t(unmarked[mark + 2]) << 8 | std::uint8_t(unmarked[mark + 3])));
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        Rgba colour;
+    } cases[] = {
+        {"brown.jpg", cmykFile("rgb(128,64,32)"), {128 / 255.0f, 64 / 255.0f, 32 / 255.0f, 1}},
+        {"white.jpg", white, {1, 1, 1, 1}},
+        {"unmarked.jpg", unmarked, {0, 0, 0, 1}},
+    };
+    for (const auto& [name, bytes, colour] : cases) {
+        ASSERT_OK(load(name, bytes)) << name;
+        EXPECT_EQ(info.channels, 4) << name;
+        for (const Rgba& pixel : sink.pixels)
+            EXPECT_THAT(pixel, isNear(colour, 2.5f / 255)) << name;
     }
 }
 

@@ -88,19 +88,26 @@ TEST_F(TIFFLoader, ConvertsSamplesOfEveryKind)
         ASSERT_OK(load("a.tif", tiffFile(2, 1, tags, strip))) << kind;
         EXPECT_THAT(sink.pixels[0], isNear(first, 1e-4f)) << kind;
         EXPECT_THAT(sink.pixels[1], isNear(second, 1e-4f)) << kind;
-        EXPECT_FALSE(sink.gotPackedPixels) << kind;
+        // Float samples and logarithmic light are linear; integer samples are sRGB-encoded.
+        const bool linear = tags.at(kPhotometric)[0] >= 32844 ||
+                            (tags.contains(kFormat) && tags.at(kFormat)[0] == 3);
+        EXPECT_EQ(sink.gotLinearPixels, linear) << kind;
     }
 }
 
-TEST_F(TIFFLoader, OrientationsMirrorAndNeverTranspose)
+TEST_F(TIFFLoader, OrientationsMirrorAndTranspose)
 {
-    const std::string expected[] = {"abcd", "badc", "dcba", "cdab", "abcd", "badc", "dcba", "cdab"};
+    // Three pixels wide, two high; 5 to 8 turn the picture on its side.
+    const std::string expected[] = {"abcdef", "cbafed", "fedcba", "defabc",
+                                    "adbecf", "daebfc", "fcebda", "cfbead"};
     for (int orientation = 1; orientation <= 8; ++orientation) {
         const Tags tags = {{kPhotometric, {1}}, {kBits, {8}}, {kOrientation, {orientation}}};
-        ASSERT_OK(load("a.tif", tiffFile(2, 2, tags, "abcd")));
+        ASSERT_OK(load("a.tif", tiffFile(3, 2, tags, "abcdef")));
 
         const auto pixels = sink.packedPixels();
-        EXPECT_EQ(std::string(pixels.begin(), pixels.end()), expected[orientation - 1]);
+        EXPECT_EQ(std::string(pixels.begin(), pixels.end()), expected[orientation - 1])
+            << orientation;
+        EXPECT_EQ(sink.width, orientation < 5 ? 3 : 2) << orientation;
     }
 }
 

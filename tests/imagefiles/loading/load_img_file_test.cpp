@@ -127,6 +127,80 @@ TEST_F(LoadImgFile, ExtensionPicksTheReader)
     }
 }
 
+TEST_F(LoadImgFile, TheSamePictureGivesTheSameFloatsInEveryContainer)
+{
+    // Every byte in each component and in alpha. The picture starts as a 32-bit TGA written by
+    // hand, and oiiotool stores it in the other containers, widening bytes to words where asked.
+    constexpr int kWidth = 256;
+    const auto red = [](int x) { return x; };
+    const auto green = [](int x) { return 255 - x; };
+    const auto blue = [](int x) { return x * 7 % 256; };
+    const auto alpha = [](int x) { return (x * 3 + 10) % 256; };
+    std::string tga =
+        packed(std::uint16_t{0}, std::uint8_t{2}, std::string(9, '\0'), std::uint16_t{kWidth},
+               std::uint16_t{1}, std::uint8_t{32}, std::uint8_t{0x28});
+    std::string planes[3];
+    for (int x = 0; x < kWidth; ++x) {
+        tga += packed(std::uint8_t(blue(x)), std::uint8_t(green(x)), std::uint8_t(red(x)),
+                      std::uint8_t(alpha(x)));
+        for (int plane = 0; const auto& component : {red(x), green(x), blue(x)})
+            planes[plane++] += static_cast<char>(component);
+    }
+    const std::string source = folder.write("source.tga", tga);
+
+    const auto convert = [&](const std::string& name, const char* type) {
+        const ProgramResult result = runProgram(
+            {"oiiotool", "--no-autopremult", source, "-d", type, "-o", folder.path(name)});
+        EXPECT_TRUE(result.succeeded()) << result;
+        return folder.path(name);
+    };
+    const auto bigEndian = [](std::uint32_t value, int bytes) {
+        std::string text;
+        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+            text += static_cast<char>(value >> shift);
+        return text;
+    };
+    const std::string psd = folder.write(
+        "a.psd", "8BPS" + bigEndian(1, 2) + std::string(6, '\0') + bigEndian(3, 2) +
+                     bigEndian(1, 4) + bigEndian(kWidth, 4) + bigEndian(8, 2) + bigEndian(3, 2) +
+                     std::string(14, '\0') + planes[0] + planes[1] + planes[2]);
+
+    const auto load = [&](const std::string& path) {
+        EXPECT_OK(loadImgFile(image, path.c_str())) << path;
+        std::vector<std::pair<Color, Color>> pixels;
+        for (int x = 0; x < kWidth && image.getRegion().width == kWidth; ++x)
+            pixels.emplace_back(pixelAt(image, 0, x, 0), pixelAt(image, 1, x, 0));
+        return pixels;
+    };
+    const auto bytes = load(source);
+    EXPECT_NEAR(bytes[128].first.r, 0.2158605f, 1e-6f) << "colour is decoded from sRGB";
+    EXPECT_EQ(bytes[128].second, Color(alpha(128) / 255.0f)) << "alpha is not";
+
+    const struct {
+        std::string path;
+        bool hasAlpha = true;
+    } containers[] = {
+        {convert("a.png", "uint8")},  {convert("b.png", "uint16")}, {convert("a.tif", "uint8")},
+        {convert("b.tif", "uint16")}, {convert("a.sgi", "uint8")},  {psd, false},
+    };
+    for (const auto& [path, hasAlpha] : containers) {
+        const auto pixels = load(path);
+        ASSERT_EQ(pixels.size(), bytes.size()) << path;
+        for (std::size_t x = 0; x < bytes.size(); ++x) {
+            ASSERT_EQ(pixels[x].first, bytes[x].first) << path << " at " << x;
+            if (hasAlpha) {
+                ASSERT_EQ(pixels[x].second, bytes[x].second) << path << " at " << x;
+            }
+        }
+    }
+
+    // Float samples stay as they are stored.
+    const auto floats = load(convert("c.tif", "float"));
+    ASSERT_EQ(floats.size(), bytes.size());
+    EXPECT_NEAR(floats[128].first.r, red(128) / 255.0f, 1e-6f);
+    EXPECT_NEAR(floats[128].first.g, green(128) / 255.0f, 1e-6f);
+}
+
 TEST_F(LoadImgFile, AFailedLoadTellsWhetherItStoredAnyPixel)
 {
     const auto cut = [&](const std::string& name, std::size_t size, const char* options) {
