@@ -5,6 +5,7 @@
 #include "kelm2/layers/display/display_corrector.h"
 #include "kelm2/layers/display/icc_transform.h"
 #include "kelm2/layers/display/ocio_transform.h"
+#include "kelm2/layers/layer_bases.h"
 #include "kelm2/properties/reentry_guard.h"
 
 #include <algorithm>
@@ -35,6 +36,12 @@ void setItems(PropertyInt& property, const std::vector<Item>& list, GetName getN
     property.setEnumItems(items);
 }
 
+CharString firstLine(const CharString& text)
+{
+    const std::string_view view(text.ptr());
+    return CharString(view.substr(0, view.find('\n')));
+}
+
 } // namespace
 
 LayerDC_Builtin::LayerDC_Builtin(LayerManager& manager, const CharString& name)
@@ -51,6 +58,7 @@ LayerDC_Builtin::LayerDC_Builtin(LayerManager& manager, const CharString& name)
     exposure = addFloat({"exposure", verbatim("曝光")}, 0.0f, {}, {-5, 5}, {-20, 20});
     addIccProperties();
     addOcioProperties();
+    problem = addString({"problem", verbatim(""), PROPERTY_HIDDEN | PROPERTY_NOT_SAVED}, SK_INFO);
 
     setExpanded(true);
 }
@@ -107,6 +115,19 @@ void LayerDC_Builtin::onPropertyChanged(Property* property)
         updatePropertyVisibility();
     if (!property || isOneOf(property, {iccFile, iccIntent, iccBlackPoint}))
         rebuildIcc();
+    updateProblemRow();
+}
+
+void LayerDC_Builtin::updateProblemRow()
+{
+    const DisplayProfile chosen = getProfile();
+    if (chosen == DisplayProfile::Icc && !iccProblem.empty())
+        showProblem(*problem, formatString("The ICC profile \"%s\" is not used: %s",
+                                           iccFile->getValue().ptr(), iccProblem.ptr()));
+    else if (chosen == DisplayProfile::Ocio && !ocioProblem.empty())
+        showProblem(*problem, ocioProblem);
+    else
+        showProblem(*problem, {});
 }
 
 void LayerDC_Builtin::updatePropertyVisibility()
@@ -130,6 +151,7 @@ void LayerDC_Builtin::rebuildIcc()
     guard.unlock();
 
     iccFile->setValue(slot->getPath());
+    iccProblem = slot->getProblem();
 }
 
 void LayerDC_Builtin::setupOcio(Selection origin)
@@ -147,9 +169,20 @@ void LayerDC_Builtin::setupOcio(Selection origin)
     if (origin != Selection::Kept && useEnvironment)
         selectFromEnvironment(config, selection);
 
+    const CharString path = ocioFile->getValue();
+    if (!config.problem.empty())
+        ocioProblem = formatString("The OCIO config \"%s\" is not used: %s", path.ptr(),
+                                   firstLine(config.problem).ptr());
+
     const auto state = std::make_shared<const DCOcioState>(std::move(config), selection);
     ocioBuffer.publish(state);
     guard.unlock();
+
+    // A configuration that loads can still name files that do not.
+    if (const CharString& failure = state->findProblem(); !failure.empty())
+        ocioProblem = formatString("The OCIO transform is not used: %s", firstLine(failure).ptr());
+    else if (state->getConfig().problem.empty())
+        ocioProblem.clear();
 
     if (useEnvironment)
         ocioFile->setValue(translate("OCIO environment variable"));
