@@ -6,6 +6,7 @@
 #include "kelm2/layers/display/icc_transform.h"
 #include "kelm2/layers/display/ocio_transform.h"
 #include "kelm2/layers/layer_bases.h"
+#include "kelm2/layers/layer_manager.h"
 #include "kelm2/properties/reentry_guard.h"
 
 #include <algorithm>
@@ -116,6 +117,12 @@ void LayerDC_Builtin::onPropertyChanged(Property* property)
     if (!property || isOneOf(property, {iccFile, iccIntent, iccBlackPoint}))
         rebuildIcc();
     updateProblemRow();
+
+    const bool ofIcc = isOneOf(property, {iccFile, iccIntent, iccBlackPoint});
+    const bool ofOcio = isOneOf(property, {ocioFile, ocioColorSpace, ocioDisplay, ocioView});
+    if ((ofIcc && getProfile() == DisplayProfile::Icc) ||
+        (ofOcio && getProfile() == DisplayProfile::Ocio))
+        getLayerManager().notify(&LayerObserver::displayTransformChanged);
 }
 
 void LayerDC_Builtin::updateProblemRow()
