@@ -187,7 +187,8 @@ void LayerDC_Builtin::setupOcio(Selection origin)
 
     // A configuration that loads can still name files that do not.
     if (const CharString& failure = state->findProblem(); !failure.empty())
-        ocioProblem = formatString("The OCIO transform is not used: %s", firstLine(failure).ptr());
+        ocioProblem = formatString("The OCIO config \"%s\" gives no transform: %s", path.ptr(),
+                                   firstLine(failure).ptr());
     else if (state->getConfig().problem.empty())
         ocioProblem.clear();
 
