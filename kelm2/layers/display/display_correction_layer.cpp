@@ -128,13 +128,16 @@ void LayerDC_Builtin::onPropertyChanged(Property* property)
 void LayerDC_Builtin::updateProblemRow()
 {
     const DisplayProfile chosen = getProfile();
+    std::unique_lock guard(rebuildLock);
+    CharString text;
     if (chosen == DisplayProfile::Icc && !iccProblem.empty())
-        showProblem(*problem, formatString("The ICC profile \"%s\" is not used: %s",
-                                           iccFile->getValue().ptr(), iccProblem.ptr()));
-    else if (chosen == DisplayProfile::Ocio && !ocioProblem.empty())
-        showProblem(*problem, ocioProblem);
-    else
-        showProblem(*problem, {});
+        text = formatString("The ICC profile \"%s\" is not used: %s", iccFile->getValue().ptr(),
+                            iccProblem.ptr());
+    else if (chosen == DisplayProfile::Ocio)
+        text = ocioProblem;
+    guard.unlock();
+
+    showProblem(*problem, text);
 }
 
 void LayerDC_Builtin::updatePropertyVisibility()
@@ -155,10 +158,10 @@ void LayerDC_Builtin::rebuildIcc()
     const auto slot = std::make_shared<const DCIccSlot>(
         DCIccSlot::Settings{iccFile->getValue(), iccIntent->getValue(), iccBlackPoint->getValue()});
     iccBuffer.publish(slot);
+    iccProblem = slot->getProblem();
     guard.unlock();
 
     iccFile->setValue(slot->getPath());
-    iccProblem = slot->getProblem();
 }
 
 void LayerDC_Builtin::setupOcio(Selection origin)
@@ -177,9 +180,10 @@ void LayerDC_Builtin::setupOcio(Selection origin)
         selectFromEnvironment(config, selection);
 
     const CharString path = ocioFile->getValue();
+    CharString found;
     if (!config.problem.empty())
-        ocioProblem = formatString("The OCIO config \"%s\" is not used: %s", path.ptr(),
-                                   firstLine(config.problem).ptr());
+        found = formatString("The OCIO config \"%s\" is not used: %s", path.ptr(),
+                             firstLine(config.problem).ptr());
 
     const auto state = std::make_shared<const DCOcioState>(std::move(config), selection);
     ocioBuffer.publish(state);
@@ -187,10 +191,11 @@ void LayerDC_Builtin::setupOcio(Selection origin)
 
     // A configuration that loads can still name files that do not.
     if (const CharString& failure = state->findProblem(); !failure.empty())
-        ocioProblem = formatString("The OCIO config \"%s\" gives no transform: %s", path.ptr(),
-                                   firstLine(failure).ptr());
-    else if (state->getConfig().problem.empty())
-        ocioProblem.clear();
+        found = formatString("The OCIO config \"%s\" gives no transform: %s", path.ptr(),
+                             firstLine(failure).ptr());
+    guard.lock();
+    ocioProblem = found;
+    guard.unlock();
 
     if (useEnvironment)
         ocioFile->setValue(translate("OCIO environment variable"));

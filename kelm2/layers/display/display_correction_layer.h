@@ -69,7 +69,7 @@ private:
     PropertyInt* ocioView = nullptr;
     PropertyBool* ocioSaveInImage = nullptr;
 
-    /// Why the chosen profile's file is not used. The texts are those of the last rebuilds.
+    /// Why the chosen profile's file is not used: the texts of the last rebuilds, under the lock.
     PropertyString* problem = nullptr;
     CharString iccProblem;
     CharString ocioProblem;
