@@ -44,9 +44,12 @@ void History::onPropertyChanged(PropertyOwner* owner, Property* property)
 /// The thumbnails were read through the display correction, and so must be read again.
 void History::displayProfileChanged(DisplayProfile profile)
 {
-    if (lastDisplayProfile.exchange(profile) == profile)
-        return;
+    if (lastDisplayProfile.exchange(profile) != profile)
+        displayTransformChanged();
+}
 
+void History::displayTransformChanged()
+{
     // Ending compare mode can load a layer tree, and so delete the layer that is calling.
     if (getCompareMode() != CompareMode::Off)
         rescanPending = true;

@@ -157,6 +157,7 @@ public:
 private:
     void onPropertyChanged(PropertyOwner* owner, Property* property) override;
     void displayProfileChanged(DisplayProfile profile) override;
+    void displayTransformChanged() override;
 
     bool replaceItemsFromFolder();
     Table<HistoryItemRef> dropItemsOverLimit();

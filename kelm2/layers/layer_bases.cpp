@@ -1,5 +1,7 @@
 #include "kelm2/layers/layer_bases.h"
 
+#include <cstdio>
+
 namespace kelm {
 namespace {
 
@@ -62,6 +64,17 @@ void LayerWithBlendBase::addBlendProperties()
                                     item(BlendMode::SoftLight, "柔光 (8位)"),
                                     item(BlendMode::HardLight, "强光(8位)"),
                                 });
+}
+
+void showProblem(PropertyString& row, const CharString& text)
+{
+    row.updateFlag(PROPERTY_HIDDEN, text.empty());
+    if (text == row.getValue())
+        return;
+
+    row.setValue(text);
+    if (!text.empty())
+        std::fprintf(stderr, "kelm: %s\n", text.ptr());
 }
 
 } // namespace kelm

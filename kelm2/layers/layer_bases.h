@@ -62,4 +62,8 @@ public:
     LayerKind getKind() const final { return LayerKind::ColorCorrection; }
 };
 
+/// Shows why a layer does not do what its settings ask, such as which file it cannot use, in a
+/// row that is hidden while there is nothing to say. A new text is also logged.
+void showProblem(PropertyString& row, const CharString& text);
+
 } // namespace kelm

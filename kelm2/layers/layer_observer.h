@@ -35,6 +35,9 @@ public:
 
     virtual void displayProfileChanged(DisplayProfile) {}
 
+    /// The profile is the same, but its file or settings changed, and with them the display.
+    virtual void displayTransformChanged() {}
+
     /// A command that the user gave a layer, such as saving a preset, failed. `caption` is
     /// translated. Sent on the thread that gave the command, with the tree locked.
     virtual void layerCommandFailed(Layer*, const char* /*caption*/, const ErrorChain&) {}

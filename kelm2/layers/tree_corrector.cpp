@@ -70,8 +70,18 @@ public:
 
     void addChildren(const Layer& parent)
     {
-        for (int i = 0; i < parent.getChildCount(); ++i)
-            addLayer(parent.getChild(i));
+        for (int i = 0; i < parent.getChildCount(); ++i) {
+            Layer* const child = parent.getChild(i);
+            addLayer(child);
+
+            // The image that the post effects worked on already holds the layers up to them.
+            if (child->getKind() == LayerKind::Folder && child->isEnabled() &&
+                child->isImageSource(image)) {
+                while (i + 1 < parent.getChildCount() &&
+                       parent.getChild(i + 1)->getKind() != LayerKind::PostEffect)
+                    ++i;
+            }
+        }
     }
 
     void addApply(const Layer& layer, std::unique_ptr<LayerColorCorrector> corrector)

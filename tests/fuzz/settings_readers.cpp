@@ -97,7 +97,7 @@ Seeds seedXml(const std::string&)
 void readLut(const FuzzInput& input)
 {
     LutTable table;
-    table.load(input.path);
+    table.load(input.path).ignore();
     for (const float probe : kProbes) {
         for (const bool encoded : {false, true}) {
             Color pixel(probe, 0.5f, 1.0f);

@@ -33,6 +33,12 @@ KELM_WIDE_KERNEL void encodeSRGB(float* values, std::size_t count)
         values[i] = encodeSRGBValue(values[i]);
 }
 
+KELM_WIDE_KERNEL void decodeSRGB(float* values, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = decodeSRGBValue(values[i]);
+}
+
 KELM_WIDE_KERNEL void encodeGamma22(float* values, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)

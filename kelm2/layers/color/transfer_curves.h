@@ -57,6 +57,9 @@ inline float decodeSRGBValue(float y)
 /// `encodeSRGBValue` over `count` floats, in place.
 void encodeSRGB(float* values, std::size_t count);
 
+/// `decodeSRGBValue` over `count` floats, in place.
+void decodeSRGB(float* values, std::size_t count);
+
 /// Raises `count` floats to the power of 1/2.2, in place and unclamped. A negative value gives 0.
 void encodeGamma22(float* values, std::size_t count);
 

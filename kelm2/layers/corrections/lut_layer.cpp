@@ -41,6 +41,8 @@ LayerCC_LUT::LayerCC_LUT(LayerManager& manager, const CharString& name)
     addBool({"linear2log", "先转换为日志空间"}, false, &switches.toLog);
     addBool({"linear2srgb", "先转换为sRGB空间"}, true, &switches.toSrgb);
     addBool({"save_in_file", "存入图像"}, false, &switches.saveInFile);
+    problem =
+        addString({"lut_problem", verbatim(""), PROPERTY_HIDDEN | PROPERTY_NOT_SAVED}, SK_INFO);
 }
 
 std::unique_ptr<LayerColorCorrector> LayerCC_LUT::makeCorrector(const TUtils::TNRegionData&)
@@ -53,9 +55,18 @@ void LayerCC_LUT::onPropertyChanged(Property* property)
     if (property && property != file)
         return;
 
-    const std::scoped_lock guard(loadLock);
+    std::unique_lock guard(loadLock);
+    const CharString path = file->getValue();
     auto table = std::make_shared<LutTable>();
-    tables.publish(table->load(file->getValue()) ? table : nullptr);
+    const ErrorChain error = path.empty() ? ErrorChain() : table->load(path);
+    tables.publish(error || path.empty() ? nullptr : table);
+
+    // The picture stays as it is without this layer.
+    const CharString text =
+        error ? formatString("The LUT file \"%s\" is not used: %s", path.ptr(), error.message())
+              : CharString();
+    guard.unlock();
+    showProblem(*problem, text);
 }
 
 } // namespace kelm

@@ -27,6 +27,7 @@ private:
 
     Switches switches;
     PropertyString* file = nullptr;
+    PropertyString* problem = nullptr; ///< Why the file is not used.
 
     std::mutex loadLock; ///< Keeps a slow load from replacing the table of a later one.
     SharedSwapBuffer<LutTable> tables;

@@ -5,6 +5,8 @@
 #include "kelm2/layers/display/display_corrector.h"
 #include "kelm2/layers/display/icc_transform.h"
 #include "kelm2/layers/display/ocio_transform.h"
+#include "kelm2/layers/layer_bases.h"
+#include "kelm2/layers/layer_manager.h"
 #include "kelm2/properties/reentry_guard.h"
 
 #include <algorithm>
@@ -35,6 +37,12 @@ void setItems(PropertyInt& property, const std::vector<Item>& list, GetName getN
     property.setEnumItems(items);
 }
 
+CharString firstLine(const CharString& text)
+{
+    const std::string_view view(text.ptr());
+    return CharString(view.substr(0, view.find('\n')));
+}
+
 } // namespace
 
 LayerDC_Builtin::LayerDC_Builtin(LayerManager& manager, const CharString& name)
@@ -51,6 +59,7 @@ LayerDC_Builtin::LayerDC_Builtin(LayerManager& manager, const CharString& name)
     exposure = addFloat({"exposure", verbatim("曝光")}, 0.0f, {}, {-5, 5}, {-20, 20});
     addIccProperties();
     addOcioProperties();
+    problem = addString({"problem", verbatim(""), PROPERTY_HIDDEN | PROPERTY_NOT_SAVED}, SK_INFO);
 
     setExpanded(true);
 }
@@ -107,6 +116,28 @@ void LayerDC_Builtin::onPropertyChanged(Property* property)
         updatePropertyVisibility();
     if (!property || isOneOf(property, {iccFile, iccIntent, iccBlackPoint}))
         rebuildIcc();
+    updateProblemRow();
+
+    const bool ofIcc = isOneOf(property, {iccFile, iccIntent, iccBlackPoint});
+    const bool ofOcio = isOneOf(property, {ocioFile, ocioColorSpace, ocioDisplay, ocioView});
+    if ((ofIcc && getProfile() == DisplayProfile::Icc) ||
+        (ofOcio && getProfile() == DisplayProfile::Ocio))
+        getLayerManager().notify(&LayerObserver::displayTransformChanged);
+}
+
+void LayerDC_Builtin::updateProblemRow()
+{
+    const DisplayProfile chosen = getProfile();
+    std::unique_lock guard(rebuildLock);
+    CharString text;
+    if (chosen == DisplayProfile::Icc && !iccProblem.empty())
+        text = formatString("The ICC profile \"%s\" is not used: %s", iccFile->getValue().ptr(),
+                            iccProblem.ptr());
+    else if (chosen == DisplayProfile::Ocio)
+        text = ocioProblem;
+    guard.unlock();
+
+    showProblem(*problem, text);
 }
 
 void LayerDC_Builtin::updatePropertyVisibility()
@@ -127,6 +158,7 @@ void LayerDC_Builtin::rebuildIcc()
     const auto slot = std::make_shared<const DCIccSlot>(
         DCIccSlot::Settings{iccFile->getValue(), iccIntent->getValue(), iccBlackPoint->getValue()});
     iccBuffer.publish(slot);
+    iccProblem = slot->getProblem();
     guard.unlock();
 
     iccFile->setValue(slot->getPath());
@@ -147,8 +179,22 @@ void LayerDC_Builtin::setupOcio(Selection origin)
     if (origin != Selection::Kept && useEnvironment)
         selectFromEnvironment(config, selection);
 
+    const CharString path = ocioFile->getValue();
+    CharString found;
+    if (!config.problem.empty())
+        found = formatString("The OCIO config \"%s\" is not used: %s", path.ptr(),
+                             firstLine(config.problem).ptr());
+
     const auto state = std::make_shared<const DCOcioState>(std::move(config), selection);
     ocioBuffer.publish(state);
+    guard.unlock();
+
+    // A configuration that loads can still name files that do not.
+    if (const CharString& failure = state->findProblem(); !failure.empty())
+        found = formatString("The OCIO config \"%s\" gives no transform: %s", path.ptr(),
+                             firstLine(failure).ptr());
+    guard.lock();
+    ocioProblem = found;
     guard.unlock();
 
     if (useEnvironment)

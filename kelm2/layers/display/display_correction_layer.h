@@ -22,8 +22,8 @@ protected:
     using Layer::Layer;
 };
 
-/// An exposure, followed by one of the display profiles. It reports no errors: a profile or
-/// configuration that cannot be used leaves the pixels as the exposure made them.
+/// An exposure, followed by one of the display profiles. A profile or configuration that cannot be
+/// used leaves the pixels as the exposure made them, and a row says why.
 class LayerDC_Builtin final : public LayerDisplayCorrection {
 public:
     static constexpr const char* kClassId = layer_class::kDisplayCorrection;
@@ -54,6 +54,7 @@ private:
     void rebuildIcc();
     void setupOcio(Selection origin);
     void showOcioLists(const DCOcioState& state);
+    void updateProblemRow();
 
     PropertyInt* profile = nullptr;
     PropertyFloat* exposure = nullptr;
@@ -67,6 +68,11 @@ private:
     PropertyInt* ocioDisplay = nullptr;
     PropertyInt* ocioView = nullptr;
     PropertyBool* ocioSaveInImage = nullptr;
+
+    /// Why the chosen profile's file is not used: the texts of the last rebuilds, under the lock.
+    PropertyString* problem = nullptr;
+    CharString iccProblem;
+    CharString ocioProblem;
 
     /// Whether the variable OCIO goes before "ocio_file": until the user names a file.
     std::atomic<bool> preferEnvironment = false;

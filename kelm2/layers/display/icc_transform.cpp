@@ -5,6 +5,8 @@
 
 #include <lcms2.h>
 
+#include <cstdio>
+
 namespace kelm {
 namespace {
 
@@ -21,6 +23,18 @@ Profile openProfile(const CharString& path)
     if (path.empty())
         return nullptr;
     return Profile(cmsOpenProfileFromFile(platform::toNativePath(path.ptr()).c_str(), "r"));
+}
+
+/// Why the profile at `path` does not open.
+CharString describeUnopenedProfile(const CharString& path)
+{
+    std::FILE* const file = platform::openStdioFile(path.ptr(), "rb");
+    if (!file)
+        return formatString("It cannot be opened: %s",
+                            platform::errorText(platform::lastError()).c_str());
+    const bool empty = std::fgetc(file) == EOF;
+    std::fclose(file);
+    return empty ? "The file is empty." : "It is not an ICC profile, or it is damaged.";
 }
 
 Profile makeLinearSrgbProfile()
@@ -49,9 +63,15 @@ DCIccSlot::DCIccSlot(const Settings& settings) : path(settings.path)
     if (!output && TUtils::readEnvVariable("TOVAN_KELM_ICC_FILE", path))
         output = openProfile(path);
 
-    const Profile source = output ? makeLinearSrgbProfile() : nullptr;
-    if (!source)
+    if (!output) {
+        problem = path.empty() ? CharString() : describeUnopenedProfile(path);
         return;
+    }
+    const Profile source = makeLinearSrgbProfile();
+    if (!source) {
+        problem = "There is no memory for the transform.";
+        return;
+    }
 
     // The cache of the last pixel would be shared by the threads.
     const cmsUInt32Number flags =
@@ -59,6 +79,8 @@ DCIccSlot::DCIccSlot(const Settings& settings) : path(settings.path)
     const auto intent = static_cast<cmsUInt32Number>(settings.renderingIntent);
     transform.reset(
         cmsCreateTransform(source.get(), TYPE_RGB_FLT, output.get(), TYPE_RGB_FLT, intent, flags));
+    if (!transform)
+        problem = "It gives no transform from RGB with this rendering intent.";
 }
 
 void DCIccSlot::apply(TUtils::Color* pixels, int count) const

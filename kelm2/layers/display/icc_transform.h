@@ -23,6 +23,9 @@ public:
     /// The file that was tried last.
     const CharString& getPath() const { return path; }
 
+    /// Why that file gives no transform; empty when it gives one, or when no file is named.
+    const CharString& getProblem() const { return problem; }
+
     /// Converts from linear sRGB. Without a usable profile it leaves the pixels alone.
     void apply(TUtils::Color* pixels, int count) const;
 
@@ -32,6 +35,7 @@ private:
     };
 
     CharString path;
+    CharString problem;
     std::unique_ptr<void, TransformRelease> transform;
 };
 

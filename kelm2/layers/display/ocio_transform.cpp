@@ -79,14 +79,17 @@ ocio::ConstConfigRcPtr makeCurrent(ocio::ConstConfigRcPtr handle)
     return handle;
 }
 
+/// Without a configuration, the problem says why.
 template <class Open>
 OcioConfig load(Open open)
 {
     const TUtils::CNumericLocaleGuard locale;
     try {
         return readConfigLists(open());
-    } catch (const std::exception&) {
-        return {};
+    } catch (const std::exception& exception) {
+        OcioConfig failed;
+        failed.problem = exception.what();
+        return failed;
     }
 }
 
@@ -139,7 +142,12 @@ OcioConfig OcioConfig::loadFromFile(const CharString& path)
         return makeCurrent(
             ocio::Config::CreateFromFile(platform::toNativePath(path.ptr()).c_str()));
     });
-    return config.handle ? config : loadFromEnvironment();
+    if (config.handle)
+        return config;
+
+    OcioConfig standIn = loadFromEnvironment();
+    standIn.problem = std::move(config.problem);
+    return standIn;
 }
 
 const OcioDisplay* OcioConfig::getDisplay(int index) const
@@ -165,9 +173,16 @@ void DCOcioState::buildProcessor() const
                                : makeProcessor(readConfigLists(ocio::GetCurrentConfig()), {});
         if (!built->isNoOp())
             processor = built->getDefaultCPUProcessor();
-    } catch (const std::exception&) {
+    } catch (const std::exception& exception) {
         processor.reset();
+        problem = exception.what();
     }
+}
+
+const CharString& DCOcioState::findProblem() const
+{
+    std::call_once(processorBuilt, [this] { buildProcessor(); });
+    return problem;
 }
 
 void DCOcioState::apply(TUtils::Color* pixels, int count) const

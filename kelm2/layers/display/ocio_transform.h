@@ -36,6 +36,9 @@ struct OcioConfig {
     std::vector<CharString> looks;
     std::vector<CharString> roles;
     std::array<double, 3> lumaCoefficients{};
+
+    /// Why the file that was asked for did not load; this one then stands in for it.
+    CharString problem;
 };
 
 /// Indices into the lists of a configuration. One that is out of range stands for the first colour
@@ -62,6 +65,9 @@ public:
     /// The first call builds the processor. Any failure leaves the pixels alone.
     void apply(TUtils::Color* pixels, int count) const;
 
+    /// Builds the processor, if no call has, and says why it failed; empty when it did not.
+    const CharString& findProblem() const;
+
 private:
     void buildProcessor() const;
 
@@ -70,6 +76,7 @@ private:
 
     mutable std::once_flag processorBuilt;
     mutable OCIO_NAMESPACE::ConstCPUProcessorRcPtr processor; ///< Null when it would do nothing.
+    mutable CharString problem;
 };
 
 } // namespace kelm

@@ -128,8 +128,11 @@ bool LayerPE_Denoiser::pullHostSettings()
     hostActive = settings.active != 0;
     hostHardwareMode = settings.hardwareMode;
 
-    // An off that the layer itself gave the host says nothing of what the user wants.
+    // An off that the layer itself gave the host says nothing of what the user wants, and settings
+    // that wait to be pushed, such as those of a loaded file, are newer than the host's.
     heldHostOff = heldHostOff && !hostActive;
+    if (dirty)
+        return true;
     if (!heldHostOff)
         activeProperty->assign(hostActive, false);
     radiusProperty->assign(settings.radius, false);

@@ -115,22 +115,24 @@ ErrorChain SourceLayerPostEffect::fillApplyParams(const TUtils::TNRegionData& im
 
     SourceFolder* const folder = layers.getSourceEffectLink().getFolder();
     const Layer* const source = folder ? folder->getSource() : nullptr;
-    if (!source)
+    Table<Layer*> input = folder ? folder->collectLayersAbove() : Table<Layer*>();
+    if (!source && input.count() == 0)
         return {};
+    input.insert(0, folder);
 
     // Without a channel to read back, the folder compiles into what its children do.
     folder->setSourceChannel(-1);
 
     auto params = std::make_shared<SourceEffectApplyParams>();
-    params->sourceKind = source->getKind();
-    params->corrector = layers.createCorrectorForLayers(image, {folder});
+    params->sourceKind = source ? source->getKind() : LayerKind::Folder;
+    params->corrector = layers.createCorrectorForLayers(image, input);
     if (!params->corrector)
         return makeError("kelm::SourceLayerPostEffect::fillApplyParams", kErrorCode,
                          "Failed to create layers corrector");
 
     applyData.addParams(std::move(params));
     needsImage = active = folder->hasActiveEffects();
-    sourceIsSorvel = source->isOfClass(layer_class::kSorvel);
+    sourceIsSorvel = source && source->isOfClass(layer_class::kSorvel);
     return {};
 }
 

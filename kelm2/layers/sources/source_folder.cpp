@@ -75,7 +75,8 @@ std::unique_ptr<LayerColorCorrector> SourceFolder::makeCorrector(const TUtils::T
 
 bool SourceFolder::hasActiveEffects() const
 {
-    if (!isEnabled() || !getSource())
+    // Without a source or layers above the folder, the effects can work on the render's RGB.
+    if (!isEnabled() || (!getSource() && collectLayersAbove().count() == 0))
         return false;
 
     const auto hasResult = [this](const char* classId) {
@@ -83,6 +84,21 @@ bool SourceFolder::hasActiveEffects() const
         return layer && static_cast<const LayerPostEffectBase*>(layer)->hasResult();
     };
     return hasResult(layer_class::kDenoiser) || hasResult(layer_class::kLensEffects);
+}
+
+Table<Layer*> SourceFolder::collectLayersAbove() const
+{
+    Table<Layer*> input;
+    if (const Layer* const parent = getParent()) {
+        for (int i = parent->indexOfChild(this) + 1; i < parent->getChildCount(); ++i) {
+            Layer* const layer = parent->getChild(i);
+            if (layer->getKind() == LayerKind::PostEffect)
+                break;
+            if (layer->isEnabled())
+                input.append(layer);
+        }
+    }
+    return input;
 }
 
 void SourceFolder::refreshSource()
@@ -133,7 +149,7 @@ void SourceFolder::onPropertyChanged(Property* property)
 void SourceFolder::onPropertyChanged(PropertyOwner* owner, Property* property)
 {
     auto* const layer = dynamic_cast<Layer*>(owner);
-    if (!layer || dynamic_cast<SourceFolder*>(layer) || !contains(layer) ||
+    if (!layer || dynamic_cast<SourceFolder*>(layer) || !feedsEffects(layer) ||
         ReentryGuard::isSet(this))
         return;
     const ReentryGuard guard(this);
@@ -160,10 +176,45 @@ void SourceFolder::onDescendantRemoved(const Layer& layer)
     markResultChanged();
 }
 
+void SourceFolder::beforeLayersDelete(const Table<Layer*>& layers)
+{
+    for (const Layer* layer : layers) {
+        if (!contains(layer) && feedsEffects(layer)) {
+            markResultChanged();
+            return;
+        }
+    }
+}
+
 void SourceFolder::layerCreated(Layer* layer)
 {
-    if (layer != this && contains(layer))
+    if (layer != this && feedsEffects(layer))
         markResultChanged();
+}
+
+/// A layer may also have left the layers above the folder.
+void SourceFolder::layerMoved(Layer* layer, Layer* oldParent, Layer*)
+{
+    if (layer != this && (oldParent == getParent() || feedsEffects(layer)))
+        markResultChanged();
+}
+
+bool SourceFolder::feedsEffects(const Layer* layer) const
+{
+    if (contains(layer))
+        return true;
+
+    const Layer* const parent = getParent();
+    if (!parent)
+        return false;
+    for (int i = parent->indexOfChild(this) + 1; i < parent->getChildCount(); ++i) {
+        const Layer* const sibling = parent->getChild(i);
+        if (sibling->getKind() == LayerKind::PostEffect)
+            return false;
+        if (sibling->contains(layer))
+            return true;
+    }
+    return false;
 }
 
 void SourceFolder::setSource(Layer* layer)

@@ -18,7 +18,8 @@ enum class SourceType : int { Rgb = 0, Composite = 1, Sorvel = 2 };
 /// step.
 ///
 /// The host's post effects need the source image before the tree runs. While one of them is active,
-/// the source effect computes that image into a channel, and the folder only reads it back.
+/// the source effect computes that image, with the layers above the folder that come before the
+/// post effects, into a channel, and the folder only reads it back.
 class SourceFolder final : public LayerFolder,
                            private PropertyObserver,
                            private LayerObserver,
@@ -55,6 +56,10 @@ public:
     /// Whether a post effect works on the folder's result. Needs the layer manager's lock.
     bool hasActiveEffects() const;
 
+    /// The enabled layers above the folder that come before the post effects: the post effects'
+    /// input holds them with the folder's result. Needs the layer manager's lock.
+    Table<Layer*> collectLayersAbove() const;
+
     /// The index of the channel into which the source effect wrote the result, or -1.
     void setSourceChannel(int index) { sourceChannel = index; }
 
@@ -63,8 +68,13 @@ private:
     void onPropertyChanged(PropertyOwner* owner, Property* property) override;
     void onRenderFinished() override { sourceChanged = true; }
     void onDescendantRemoved(const Layer& layer) override;
+    void beforeLayersDelete(const Table<Layer*>& layers) override;
     void layerCreated(Layer* layer) override;
-    void layerMoved(Layer* layer, Layer*, Layer*) override { layerCreated(layer); }
+    void layerMoved(Layer* layer, Layer* oldParent, Layer*) override;
+
+    /// Whether `layer` is this folder, in it, or in the layers above it that come before the post
+    /// effects: those that the post effects' input holds.
+    bool feedsEffects(const Layer* layer) const;
 
     void setSource(Layer* layer);
     void followSourceType();

@@ -4,6 +4,7 @@
 #include "imagefiles/loading/load_img_file.h"
 #include "kelm2/core/view/shown_image.h"
 #include "kelm2/history/make_thumbnail.h"
+#include "kelm2/layers/display/display_correction_layer.h"
 #include "platform/file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/run_program.h"
@@ -72,6 +73,20 @@ TEST_F(Saving, DisplayCorrectionReachesTheThumbnailOnce)
 
     addExposureLayer();
     EXPECT_THAT(judge(save()->fileName), HasSubstr("[128] exposure layer"));
+}
+
+TEST_F(Saving, ThumbnailsFollowTheFileOfTheChosenProfile)
+{
+    saveRender(Color(0.05f, 0.25f, 0.6f));
+    layers.setDisplayProfile(DisplayProfile::Icc);
+    auto& iccFile = *layers.findLayer<LayerDC_Builtin>()->findProperty<PropertyString>("icc_file");
+    iccFile.setValue("/usr/share/color/icc/sRGB.icc");
+    finishLoading();
+    const Bytes inSrgb = getThumbnailColor();
+
+    iccFile.setValue("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
+    finishLoading();
+    EXPECT_NE(getThumbnailColor(), inSrgb);
 }
 
 TEST_F(Saving, AutoSaveCanWaitForACompletedRender)

@@ -148,11 +148,11 @@ TEST_F(DisplayCorrectionTest, OnlyOcioReachesSavedImages)
 TEST_F(DisplayCorrectionTest, ShowsAndAnnouncesTheChosenProfile)
 {
     LayerLog log(manager);
-    EXPECT_EQ(hiddenProperties(), "iibooooo");
+    EXPECT_EQ(hiddenProperties(), "iibooooop");
     manager.setDisplayProfile(DisplayProfile::Icc);
-    EXPECT_EQ(hiddenProperties(), "ooooo");
+    EXPECT_EQ(hiddenProperties(), "ooooop");
     manager.setDisplayProfile(DisplayProfile::Ocio);
-    EXPECT_EQ(hiddenProperties(), "iib");
+    EXPECT_EQ(hiddenProperties(), "iibp");
     set("exposure", 1.0f);
 
     EXPECT_EQ(log.take(), "profile(3) profile(2)");
@@ -239,6 +239,57 @@ TEST_F(DisplayCorrectionTest, TheEnvironmentSelectsByName)
     display().setProfile(DisplayProfile::Ocio);
     EXPECT_EQ(ocioLists(), " |  | ");
     EXPECT_EQ(correct(Color(0.25f)), Color(0.25f));
+}
+
+TEST_F(DisplayCorrectionTest, SaysWhichFileItCannotUseAndWhy)
+{
+    const std::string missingCube = std::string(kOcioConfig) + R"(  - !<ColorSpace>
+    name: graded
+    from_scene_reference: !<FileTransform> {src: missing.cube}
+)";
+    struct Case {
+        DisplayProfile profile;
+        const char* key;
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {DisplayProfile::Icc, "icc_file", configPath, "is not an ICC profile"},
+        {DisplayProfile::Icc, "icc_file", folder.write("empty.icc", ""), "is empty"},
+        {DisplayProfile::Icc, "icc_file", folder.path("none.icc"), "No such file"},
+        {DisplayProfile::Ocio, "ocio_file", folder.write("broken.ocio", "["), "broken.ocio"},
+        {DisplayProfile::Ocio, "ocio_file", folder.write("graded.ocio", missingCube),
+         "missing.cube"},
+    };
+    const Color pixel = {0.2f, 0.5f, 0.9f};
+    const PropertyString& problem = get<PropertyString>("problem");
+    for (const Case& test : cases) {
+        display().setProfile(test.profile);
+        testing::internal::CaptureStderr();
+        set(test.key, test.path.c_str());
+        if (test.profile == DisplayProfile::Ocio)
+            set("ocio_colorspace", 4); // The graded space, where there is one.
+        const std::string logged = testing::internal::GetCapturedStderr();
+
+        const std::string shown = problem.getValue().toStdString();
+        EXPECT_FALSE(problem.hasFlag(PROPERTY_HIDDEN)) << test.path;
+        EXPECT_NE(shown.find(test.reason), std::string::npos) << shown;
+        EXPECT_NE(logged.find(shown), std::string::npos) << logged;
+        if (test.profile == DisplayProfile::Icc) {
+            EXPECT_NE(shown.find(test.path), std::string::npos) << shown;
+        }
+        EXPECT_EQ(correct(pixel), pixel) << shown;
+
+        display().setProfile(DisplayProfile::Srgb);
+        EXPECT_TRUE(problem.hasFlag(PROPERTY_HIDDEN)) << test.path;
+    }
+
+    display().setProfile(DisplayProfile::Icc);
+    set("icc_file", kSrgbProfile);
+    EXPECT_TRUE(problem.hasFlag(PROPERTY_HIDDEN));
+    display().setProfile(DisplayProfile::Ocio);
+    set("ocio_file", configPath.c_str());
+    EXPECT_TRUE(problem.hasFlag(PROPERTY_HIDDEN));
 }
 
 TEST_F(DisplayCorrectionTest, ARunningPassKeepsItsTransform)

@@ -1,13 +1,20 @@
 #include "kelm2/layers/color/lut/lut_table.h"
 #include "tests/kelm2/layers/layer_fixture.h"
 #include "tests/support/corpus.h"
+#include "tests/support/error_assertions.h"
 #include "tests/support/german_locale.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
+#include <OpenColorIO/OpenColorIO.h>
+#include <gmock/gmock.h>
+
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <span>
+#include <tuple>
 
 namespace kelm::test {
 namespace {
@@ -46,6 +53,46 @@ Color map(const LutTable& table, Color pixel, bool toLog = false, bool toSrgb = 
     return pixel;
 }
 
+/// Compares the table with the colour library's own reading of the file: both read it and agree
+/// within `tolerance` on a grid of inputs, or both refuse it, ours with a reason. A file that the
+/// library reads and our grammar does not must be refused, and named in `beyondTheGrammar`.
+void expectReadAsOpenColorIODoes(const std::string& path,
+                                 std::span<const std::string_view> beyondTheGrammar = {},
+                                 float tolerance = 1e-3f)
+{
+    std::vector<Color> probes;
+    for (int i = 0; i < 125; ++i)
+        probes.push_back(Color(i % 5, i / 5 % 5, i / 25) * 0.25f + Color(0.01f, -0.02f, 0.03f));
+
+    std::vector<Color> expected = probes;
+    std::string refusal;
+    try {
+        const auto config = OCIO_NAMESPACE::Config::CreateRaw();
+        const auto transform = OCIO_NAMESPACE::FileTransform::Create();
+        transform->setSrc(path.c_str());
+        transform->setInterpolation(OCIO_NAMESPACE::INTERP_LINEAR);
+        OCIO_NAMESPACE::PackedImageDesc pixels(expected.data(), std::ssize(expected), 1, 3);
+        config->getProcessor(transform)->getDefaultCPUProcessor()->apply(pixels);
+    } catch (const std::exception& exception) {
+        refusal = exception.what();
+    }
+
+    LutTable table;
+    const ErrorChain error = table.load(path);
+    const bool beyond = std::ranges::find(beyondTheGrammar, path.substr(path.rfind('/') + 1)) !=
+                        beyondTheGrammar.end();
+    if (error || !refusal.empty() || beyond) {
+        EXPECT_TRUE(error && *error.message()) << path << " is read, and refused by: " << refusal;
+        EXPECT_TRUE(beyond || !refusal.empty()) << path << " is refused: " << errorText(error);
+        return;
+    }
+
+    for (std::size_t i = 0; i < probes.size(); ++i)
+        EXPECT_TRUE(isNear(map(table, probes[i]), expected[i], tolerance))
+            << path << " at " << probes[i].r << ", " << probes[i].g << ", " << probes[i].b;
+    EXPECT_FALSE(std::isnan(map(table, {0.2f, 1e9f, -1}).sum())) << path;
+}
+
 TEST(LutTable, AllThreeFormatsAgreeWithOpenColorIO)
 {
     const TempFolder folder;
@@ -62,28 +109,14 @@ TEST(LutTable, AllThreeFormatsAgreeWithOpenColorIO)
     const std::string look =
         "<look><LUT><size>\"4\"</size><data>\"" + hex + "\"</data></LUT></look>";
 
-    const std::string judged = folder.write("judged.look", look);
-    const std::string config = folder.write("config.ocio", R"(ocio_profile_version: 1
-search_path: .
-roles: {default: raw}
-colorspaces:
-  - !<ColorSpace> {name: raw}
-  - !<ColorSpace> {name: look, from_reference: !<FileTransform> {src: judged.look, interpolation: linear}}
-)");
-    const auto judge =
-        runProgram({"oiiotool", "--colorconfig", config, "--pattern", "constant:color=0.1,0.45,0.9",
-                    "1x1", "3", "--colorconvert", "raw", "look", "--echo", "{TOP.MAXCOLOR}"});
-    Color expected{};
-    ASSERT_EQ(std::sscanf(judge.output.c_str(), "%f,%f,%f", &expected.r, &expected.g, &expected.b),
-              3)
-        << judge;
-
     for (const std::string& path :
-         {folder.write("a.CUBE", twistedCube()), folder.write("a.3dl", integers), judged}) {
+         {folder.write("a.CUBE", twistedCube()), folder.write("a.3dl", integers),
+          folder.write("a.look", look)}) {
+        expectReadAsOpenColorIODoes(path, {}, 1e-5f);
+
         LutTable table;
-        ASSERT_TRUE(table.load(path)) << path;
-        EXPECT_TRUE(isNear(map(table, {0.1f, 0.45f, 0.9f}), expected, 1e-5f)) << path;
-        EXPECT_TRUE(isNear(map(table, {NAN, -5, 7}), twisted(0, 0, 3))) << path;
+        ASSERT_TRUE(succeeded(table.load(path))) << path;
+        EXPECT_TRUE(isNear(map(table, {NAN, -5, 7}), map(table, {0, 0, 1}))) << path;
     }
 }
 
@@ -92,24 +125,42 @@ TEST(LutTable, CurvesHonourTheirDomainAndBothEncodingsInAnyLocale)
     const GermanLocale german;
     const TempFolder folder;
     LutTable table;
-    ASSERT_TRUE(table.load(
-        folder.write("a.cube", "LUT_1D_SIZE 2\nDOMAIN_MAX 2.5 2\n0 0 .0\n1 2\n1 1 1e1\n")));
+    ASSERT_TRUE(succeeded(table.load(
+        folder.write("a.cube", "LUT_1D_SIZE 2\nDOMAIN_MAX 2.5 2\n0 0 .0\n1 2\n1 1 1e1\n"))));
 
+    // Looked up at sRGB(0.5) = 0.735357 and log(1) = 0.669599, and decoded again.
     EXPECT_TRUE(isNear(map(table, Color(1)), {0.4f, 0.5f, 10}));
-    EXPECT_NEAR(map(table, Color(0.5f), false, true).g, 0.735357f / 2, 1e-6f);
-    EXPECT_NEAR(map(table, Color(1), true).g, 0.669599f / 2, 1e-5f);
+    EXPECT_NEAR(map(table, Color(0.5f), false, true).g, 0.1113316f, 1e-6f);
+    EXPECT_NEAR(map(table, Color(1), true).g, 0.0620382f, 1e-6f);
+}
+
+TEST(LutTable, AnIdentityTableIsTheIdentityWithEitherEncoding)
+{
+    const TempFolder folder;
+    LutTable table;
+    ASSERT_TRUE(succeeded(table.load(
+        folder.write("identity.cube",
+                     "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n"))));
+    for (const bool toLog : {false, true}) {
+        for (const bool toSrgb : {false, true}) {
+            for (const Color pixel : {Color(0.002f, 0.18f, 0.9f), Color(0.5f, 0.03f, 0.7f)})
+                EXPECT_TRUE(isNear(map(table, pixel, toLog, toSrgb), pixel, 1e-5f))
+                    << toLog << toSrgb;
+        }
+    }
 }
 
 TEST(LutTable, AnUnevenShaperMovesTheNodes)
 {
     const TempFolder folder;
     LutTable table;
-    ASSERT_TRUE(table.load(
+    ASSERT_TRUE(succeeded(table.load(
         folder.write("a.3dl", "0 100 200 1023\n" + listNodes([](int b, int g, int r) {
-                                  return formatString("%i %i %i\n", r * 1024, g * 1024, b * 1024);
-                              }))));
-    EXPECT_TRUE(isNear(map(table, {150.0f / 1023, 2, -1}, false), {0.375f, 0.75f, 0}));
-    EXPECT_EQ(map(table, Color(-1), true), Color(0)); // The log of this is NaN.
+                                  return formatString("%i %i %i\n", r * 1365, g * 1365, b * 1365);
+                              })))));
+    EXPECT_TRUE(isNear(map(table, {150.0f / 1023, 2, -1}, false), {0.5f, 1, 0}));
+    // The log of -1 is NaN, which takes the first entry: 0 in log, decoded.
+    EXPECT_TRUE(isNear(map(table, Color(-1), true), Color((1 - 2.0733216f) / 189.94086f), 1e-7f));
 }
 
 TEST(LutTable, ARefusedFileLeavesPixelsAlone)
@@ -128,22 +179,90 @@ TEST(LutTable, ARefusedFileLeavesPixelsAlone)
     const TempFolder folder;
     for (const auto& [name, text] : cases) {
         LutTable table;
-        ASSERT_TRUE(table.load(folder.write("good.cube", twistedCube())));
-        EXPECT_FALSE(table.load(folder.write(name, text))) << name;
+        ASSERT_TRUE(succeeded(table.load(folder.write("good.cube", twistedCube()))));
+        const ErrorChain error = table.load(folder.write(name, text));
+        EXPECT_TRUE(error && *error.message()) << name;
         EXPECT_EQ(map(table, Color(0.3f), true, true), Color(0.3f)) << name;
+    }
+}
+
+TEST(LutTable, ThreeDlOutputsHaveTheDepthThatTheirLargestValueSuggests)
+{
+    const TempFolder folder;
+    for (const int largest : {300, 511, 512, 1023, 2047, 2048, 4095, 8191, 8192, 42060, 65535}) {
+        const std::string path =
+            folder.write(formatString("%i.3dl", largest).ptr(),
+                         "0 341 682 1023\n" + listNodes([largest](int b, int g, int r) {
+                             const Color c =
+                                 twisted(r, g, b) * (4096.0f * static_cast<float>(largest) / 3000);
+                             return formatString("%.0f %.0f %.0f\n", c.r, c.g, c.b);
+                         }));
+        expectReadAsOpenColorIODoes(path, {}, 1e-5f);
     }
 }
 
 TEST(LutTable, SurvivesTheCorpus)
 {
     SKIP_WITHOUT_CORPUS();
+
+    // Its table has no line of input steps before it.
+    constexpr std::string_view kBeyondTheGrammar[] = {"ocio-lustre_33x33x33.3dl"};
     for (const char* kind : {"lut", "damaged/lut"}) {
-        for (const std::string& path : corpusFiles(kind)) {
-            LutTable table;
-            table.load(path);
-            EXPECT_FALSE(std::isnan(map(table, {0.2f, 1e9f, -1}).sum())) << path;
-        }
+        for (const std::string& path : corpusFiles(kind))
+            expectReadAsOpenColorIODoes(path, kBeyondTheGrammar);
     }
+}
+
+TEST(LutTable, TablesTheReaderCannotFollowAreRefusedWithTheReason)
+{
+    std::string lustre = "3DMESH\nMesh 2 12\n";
+    std::string cubes = "LUT_1D_SIZE 2\n0 0 0\n1 1 1\nLUT_3D_SIZE 2\n";
+    for (int i = 0; i < 8; ++i) {
+        lustre += formatString("%i %i %i\n", i / 4 * 4095, i / 2 % 2 * 4095, i % 2 * 4095).ptr();
+        cubes += formatString("%i %i %i\n", i % 2, i / 2 % 2, i / 4).ptr();
+    }
+    const std::tuple<const char*, std::string, const char*> cases[] = {
+        {"mesh.3dl", lustre, "no line of input steps before its table"},
+        {"shaper.cube", cubes, "both a 1D and a 3D table"},
+        {"steps down.3dl", "0 600 500 1023\n", "input steps go down"},
+        {"short.3dl", "0 512 1023\n0 0 0\n", "holds 1 entries, and a 3D table of size 3 needs 27"},
+        {"missing.cube", "", "cannot be opened: No such file"},
+    };
+    const TempFolder folder;
+    for (const auto& [name, text, reason] : cases) {
+        const std::string path = text.empty() ? folder.path(name) : folder.write(name, text);
+        LutTable table;
+        EXPECT_THAT(errorText(table.load(path)), testing::HasSubstr(reason)) << name;
+        EXPECT_EQ(map(table, Color(0.3f)), Color(0.3f)) << name;
+    }
+}
+
+TEST_F(LayerTest, ALutLayerSaysWhichFileItCannotUseAndWhy)
+{
+    const TempFolder folder;
+    Layer& layer = add(display(), "lut", layer_class::kLut);
+    manager.setDisplayProfile(DisplayProfile::None);
+    const auto& problem = *layer.findProperty<PropertyString>("lut_problem");
+    const auto choose = [&](const std::string& path) {
+        testing::internal::CaptureStderr();
+        layer.findProperty<PropertyString>("lut_file")->setValue(path);
+        return testing::internal::GetCapturedStderr();
+    };
+
+    const std::string path = folder.write("short.cube", "LUT_3D_SIZE 2\n0 0 0\n");
+    const std::string logged = choose(path);
+    const std::string shown = problem.getValue().toStdString();
+    EXPECT_FALSE(problem.hasFlag(PROPERTY_HIDDEN));
+    EXPECT_NE(shown.find(path), std::string::npos) << shown;
+    EXPECT_NE(shown.find("1 entries"), std::string::npos) << shown;
+    EXPECT_NE(logged.find(shown), std::string::npos) << logged;
+    EXPECT_EQ(correct(Color(0.3f)), Color(0.3f));
+
+    choose(folder.write("good.cube", twistedCube()));
+    EXPECT_TRUE(problem.hasFlag(PROPERTY_HIDDEN));
+    EXPECT_NE(correct(Color(0.3f)), Color(0.3f));
+    EXPECT_EQ(choose(""), "");
+    EXPECT_TRUE(problem.hasFlag(PROPERTY_HIDDEN));
 }
 
 TEST_F(LayerTest, ALutReachesFilesOnlyWhenAskedAndAPassKeepsItsTable)
@@ -155,6 +274,7 @@ TEST_F(LayerTest, ALutReachesFilesOnlyWhenAskedAndAPassKeepsItsTable)
         layer.findProperty<PropertyString>("lut_file")->setValue(path);
     };
     manager.setDisplayProfile(DisplayProfile::None);
+    layer.findProperty<PropertyBool>("linear2srgb")->setValue(false);
     setTable("a.cube", "2 2 2\n2 2 2\n");
     EXPECT_EQ(correct(Color(1), ColCor::kApplyWithoutDisplay), Color(2));
     EXPECT_EQ(correct(Color(1), ColCor::kApplyForOutput), Color(1));

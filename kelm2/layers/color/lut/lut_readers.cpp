@@ -123,6 +123,36 @@ std::vector<float> readShaper(const char* cursor)
     return positions;
 }
 
+/// The file does not say how many bits its outputs have: the largest output decides between 8, 10,
+/// 12 and 16, as other readers of the format decide.
+float largestOutputCode(const std::vector<Color>& entries)
+{
+    float largest = 0;
+    for (const Color& entry : entries)
+        largest = std::max({largest, entry.r, entry.g, entry.b});
+
+    for (const int bits : {8, 10, 12}) {
+        if (largest < static_cast<float>(2 << bits))
+            return static_cast<float>((1 << bits) - 1);
+    }
+    return 65535;
+}
+
+CharString describe3dlProblem(const LutContents& lut)
+{
+    if (lut.shaper.empty())
+        return "It has no line of input steps.";
+    if (!std::ranges::is_sorted(lut.shaper))
+        return "Its input steps go down.";
+
+    // A first row of three numbers that is one node more than a whole cube was a node, not steps.
+    const double nodes = static_cast<double>(lut.entries.size()) + 1;
+    const double side = std::round(std::cbrt(nodes));
+    if (lut.shaper.size() == 3 && side >= 2 && side * side * side == nodes)
+        return "It has no line of input steps before its table, and this reader needs one.";
+    return lut.findProblem();
+}
+
 bool isEvenlySpaced(const std::vector<float>& positions)
 {
     constexpr float kTolerance = 0.005f;
@@ -186,10 +216,28 @@ bool LutContents::isComplete() const
     return size >= 2 && static_cast<double>(entries.size()) == (is3D ? side * side * side : side);
 }
 
+CharString LutContents::findProblem() const
+{
+    if (!problem.empty())
+        return problem;
+    if (size < 2)
+        return formatString("It gives %i entries to an axis, and a table needs two or more.", size);
+    if (!isComplete()) {
+        return formatString("It holds %zu entries, and a %s table of size %i needs %.0f.",
+                            entries.size(), is3D ? "3D" : "1D", size,
+                            is3D ? std::pow(static_cast<double>(size), 3) : size);
+    }
+    if (domainMin == domainMax)
+        return "Its domain ends where it begins.";
+    return {};
+}
+
 LutContents loadCube(std::FILE* file)
 {
     LutContents lut;
-    forEachLine<512>(file, [&lut](const char* line) {
+    bool has1D = false;
+    bool has3D = false;
+    forEachLine<512>(file, [&](const char* line) {
         line += std::strspn(line, kWhiteSpace);
         const char* values = line + std::strcspn(line, kWhiteSpace);
         const auto startsWith = [&](const char* keyword) {
@@ -198,6 +246,7 @@ LutContents loadCube(std::FILE* file)
 
         if (startsWith("lut_3d_size") || startsWith("lut_1d_size")) {
             lut.is3D = startsWith("lut_3d_size");
+            (lut.is3D ? has3D : has1D) = true;
             lut.size = readInteger(values).value_or(0);
         } else if (startsWith("domain_min")) {
             lut.domainMin = readDomainLimit(values, 0);
@@ -207,25 +256,32 @@ LutContents loadCube(std::FILE* file)
             readEntry(line, readDecimal, 1, lut.entries);
         }
     });
+    if (has1D && has3D)
+        lut.problem = "It holds both a 1D and a 3D table, and only one table can be read.";
     return lut;
 }
 
 LutContents load3dl(std::FILE* file)
 {
-    constexpr float kTwelveBits = 1.0f / 4096; // Whatever depth the file has.
-
     LutContents lut;
     forEachLine<2048>(file, [&lut](const char* line) {
         if (lut.shaper.empty())
             lut.shaper = readShaper(line);
         else
-            readEntry(line, readInteger, kTwelveBits, lut.entries);
+            readEntry(line, readInteger, 1, lut.entries);
     });
+
+    const float scale = 1 / largestOutputCode(lut.entries);
+    for (Color& entry : lut.entries)
+        entry *= scale;
 
     lut.is3D = true;
     lut.size = static_cast<int>(lut.shaper.size());
-    if (!lut.isComplete() || !std::ranges::is_sorted(lut.shaper))
-        return {};
+    if (!lut.isComplete() || !std::ranges::is_sorted(lut.shaper)) {
+        LutContents refused;
+        refused.problem = describe3dlProblem(lut);
+        return refused;
+    }
 
     swapRedAndBlueAxes(lut.entries, lut.shaper.size());
     if (isEvenlySpaced(lut.shaper))
@@ -235,11 +291,17 @@ LutContents load3dl(std::FILE* file)
 
 LutContents loadLook(TUtils::TextRef path)
 {
+    LutContents refused;
     PXML xml;
-    const int table =
-        xml.ParseFileStrict(path, PXML::kStrict) ? PXML::kNoNode : xml.findNode("look/LUT");
-    if (table == PXML::kNoNode)
-        return {};
+    if (const auto error = xml.ParseFileStrict(path, PXML::kStrict)) {
+        refused.problem = formatString("It is not XML: %s", error.message());
+        return refused;
+    }
+    const int table = xml.findNode("look/LUT");
+    if (table == PXML::kNoNode) {
+        refused.problem = "It has no look/LUT element.";
+        return refused;
+    }
 
     const auto textOf = [&](const char* name) {
         const int node = xml.findNextSibling(table, name);
@@ -251,8 +313,10 @@ LutContents loadLook(TUtils::TextRef path)
     const char* cursor = quotedSize.c_str();
     lut.is3D = true;
     lut.size = *cursor++ == '"' ? readInteger(cursor).value_or(0) : 0;
-    if (lut.size < 2)
-        return {};
+    if (lut.size < 2) {
+        refused.problem = "Its size is missing, or is not a quoted number of two or more.";
+        return refused;
+    }
 
     const std::vector<float> values = decodeHexFloats(textOf("data"));
     for (std::size_t i = 0; i < values.size() / 3; ++i) {

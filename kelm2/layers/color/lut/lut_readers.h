@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/text/char_string.h"
+#include "foundation/vocabulary.h"
 #include "image/color.h"
 
 #include <cstdio>
@@ -22,8 +23,15 @@ struct LutContents {
     /// In a cube, red varies fastest and blue slowest.
     std::vector<TUtils::Color> entries;
 
+    /// Why the reader could not follow the file, when it knows more than that the entries do not
+    /// add up.
+    CharString problem;
+
     /// Whether there are at least two entries to an axis, and exactly as many as the size asks.
     bool isComplete() const;
+
+    /// Why these contents make no table; empty when they make one.
+    CharString findProblem() const;
 };
 
 /// Turns a cube in which red runs fastest into one in which blue does, and back.

@@ -4,6 +4,7 @@
 #include "foundation/files/path.h"
 #include "kelm2/layers/color/lut/lut_readers.h"
 #include "kelm2/layers/color/transfer_curves.h"
+#include "platform/file.h"
 #include "platform/simd.h"
 
 #include <algorithm>
@@ -18,24 +19,46 @@ using Entry = LutTable::Entry;
 
 constexpr int kBlockPixels = 256;
 
+LutContents refuse(CharString problem)
+{
+    LutContents refused;
+    refused.problem = std::move(problem);
+    return refused;
+}
+
 LutContents readLutFile(TUtils::TextRef path)
 {
     const TUtils::CharString extension = TUtils::getFileExtension(path);
-    if (TUtils::equalsNoCase(extension, "look"))
-        return loadLook(path);
+    const bool isLook = TUtils::equalsNoCase(extension, "look");
+    if (!isLook && !TUtils::equalsNoCase(extension, "cube") &&
+        !TUtils::equalsNoCase(extension, "3dl"))
+        return refuse("Only .cube, .3dl and .look files can be read.");
 
     const TUtils::StdioFile file(TUtils::fopenUTF8(path, "r"));
-    if (file && TUtils::equalsNoCase(extension, "cube"))
+    if (!file)
+        return refuse(formatString("It cannot be opened: %s",
+                                   platform::errorText(platform::lastError()).c_str()));
+    if (isLook)
+        return loadLook(path);
+    if (TUtils::equalsNoCase(extension, "cube"))
         return loadCube(file.get());
-    if (file && TUtils::equalsNoCase(extension, "3dl"))
-        return load3dl(file.get());
-    return {};
+    return load3dl(file.get());
 }
+
+constexpr float kLogScale = 0.29325512f;
+constexpr float kLogGain = 189.94086f;
+constexpr float kLogOffset = 2.0733216f;
 
 void encodeLog(std::span<float> values)
 {
     for (float& value : values)
-        value = 0.29325512f * std::log10(189.94086f * value + 2.0733216f);
+        value = kLogScale * std::log10(kLogGain * value + kLogOffset);
+}
+
+void decodeLog(std::span<float> values)
+{
+    for (float& value : values)
+        value = (std::pow(10.0f, value / kLogScale) - kLogOffset) / kLogGain;
 }
 
 KELM_WIDE_KERNEL void locateInDomain(Color* pixels, int count, Color origin, Color scale)
@@ -113,22 +136,29 @@ KELM_WIDE_KERNEL void interpolateCube(const Entry* __restrict cube, int size,
 
 } // namespace
 
-bool LutTable::load(TUtils::TextRef path)
+ErrorChain LutTable::load(TUtils::TextRef path)
 {
+    constexpr const char* kWhere = "kelm::LutTable::load";
+    *this = {};
+    if (path.empty())
+        return makeError(kWhere, 0, "No file is named.");
+
     try {
+        const CharString problem = adopt(readLutFile(path));
+        if (problem.empty())
+            return {};
         *this = {};
-        if (!path.empty() && adopt(readLutFile(path)))
-            return true;
+        return makeError(kWhere, 0, "%s", problem.ptr());
     } catch (const std::bad_alloc&) {
         *this = {};
+        return makeError(kWhere, 0, "There is no memory for the table.");
     }
-    return false;
 }
 
-bool LutTable::adopt(LutContents contents)
+CharString LutTable::adopt(LutContents contents)
 {
-    if (!contents.isComplete() || contents.domainMin == contents.domainMax)
-        return false;
+    if (CharString problem = contents.findProblem(); !problem.empty())
+        return problem;
 
     is3D = contents.is3D;
     size = contents.size;
@@ -146,7 +176,7 @@ bool LutTable::adopt(LutContents contents)
     entries.reserve(contents.entries.size());
     for (const Color& color : contents.entries)
         entries.push_back({{color.r, color.g, color.b, 0}});
-    return true;
+    return {};
 }
 
 void LutTable::locateWithShaper(std::span<float> values) const
@@ -191,6 +221,12 @@ void LutTable::apply(Color* pixels, int count, bool toLog, bool toSrgb) const
             interpolateCube(entries.data(), size, nodes, block, length);
         else
             interpolateCurves(entries.data(), nodes, block, length);
+
+        // The table's values are in the space that it was looked up in.
+        if (toLog)
+            decodeLog(values);
+        if (toSrgb)
+            decodeSRGB(values.data(), values.size());
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/text/char_string.h"
+#include "foundation/vocabulary.h"
 #include "image/color.h"
 
 #include <array>
@@ -16,11 +17,13 @@ struct LutContents;
 /// table leaves pixels as they are. Any number of threads may apply one at once.
 class LutTable {
 public:
-    /// The extension names the format. False leaves the table empty.
-    bool load(TUtils::TextRef path);
+    /// The extension names the format. An error, which says why the file makes no table, leaves
+    /// the table empty.
+    ErrorChain load(TUtils::TextRef path);
 
-    /// The curves are applied first, sRGB before log. Inputs beyond the domain take the nearest
-    /// entry, and NaN the first.
+    /// The curves encode the inputs, sRGB before log, and their inverses decode the outputs, so
+    /// that an identity table is the identity with any of them. Inputs beyond the domain take the
+    /// nearest entry, and NaN the first.
     void apply(TUtils::Color* pixels, int count, bool toLog, bool toSrgb) const;
 
     /// A colour with a fourth lane, so that the processor interpolates it in one piece.
@@ -29,7 +32,8 @@ public:
     };
 
 private:
-    bool adopt(LutContents contents);
+    /// Why the contents make no table; empty when they became this one.
+    CharString adopt(LutContents contents);
 
     /// Turns each input into its place on its axis, from 0 to `size` - 1.
     void locateWithShaper(std::span<float> values) const;

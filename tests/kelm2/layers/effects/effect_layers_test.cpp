@@ -120,6 +120,19 @@ TEST_F(Denoiser, ComesBackWithItsOwnSettingsAfterAPreview)
     EXPECT_TRUE(isNear(shown(), {0.3f, 0.35f, 0.4f}));
 }
 
+TEST_F(Denoiser, ATreeLoadedBeforeTheFirstRenderKeepsItsSwitch)
+{
+    const TempFolder folder;
+    set(denoiser(), "active", false);
+    ASSERT_OK(layers.saveLayersFile(folder.path("off.kelml")));
+    ASSERT_OK(layers.loadLayersFile(folder.path("off.kelml"), false));
+
+    renderWithEffects();
+    EXPECT_FALSE(property<PropertyBool>(denoiser(), "active").getValue());
+    EXPECT_EQ(denoiser().getName(), "降噪器(off)");
+    EXPECT_FALSE(denoiser().isEnabled() || hostDenoiser.get().active);
+}
+
 TEST_F(Denoiser, SaysWhyItIsUnavailable)
 {
     EXPECT_EQ(message(), "No image available.");

@@ -210,6 +210,31 @@ TEST_F(PostEffectsManager, HandsTheHostTheSourceImage)
     EXPECT_EQ(shown(), Color(9)) << "the folder reads the channel back";
 }
 
+TEST_F(PostEffectsManager, TheLayersBetweenTheSourceAndTheEffectsReachTheirInputOnce)
+{
+    renderWithEffects();
+    FakeLayer* brighter = nullptr;
+    {
+        const auto tree = layers.lockTree();
+        Layer& parent = *sourceFolder().getParent();
+        brighter = &static_cast<FakeLayer&>(
+            parent.insertChildAt(std::make_unique<FakeLayer>(layers, "", LayerKind::ColorCorrection,
+                                                             [](Color color) { return color * 2; }),
+                                 parent.indexOfChild(&sourceFolder()) + 1));
+    }
+    brighter->setOpacity(0.5f);
+    EXPECT_EQ(settle(), 1);
+    EXPECT_TRUE(isNear(readPixel(workChannel, kWidth - 1, kHeight - 1), kRenderColor * 1.5f));
+    EXPECT_TRUE(isNear(shown(), kRenderColor * 0.75f)) << "denoised";
+
+    denoiser().setEnabled(false);
+    EXPECT_TRUE(isNear(shown(), kRenderColor * 1.5f));
+
+    brighter->setEnabled(false);
+    EXPECT_EQ(settle(), 1);
+    EXPECT_TRUE(isNear(shown(), kRenderColor));
+}
+
 TEST_F(PostEffectsManager, AnAbortedSourceImageIsNotShownAndIsMadeAgain)
 {
     renderWithEffects();

@@ -128,6 +128,15 @@ QLabel* makeRowLabel(const QString& text)
     return setUpRowLabel(new ElidedLabel, text);
 }
 
+QLabel* makeWrappedRowLabel(const QString& text)
+{
+    QLabel* const label = setUpRowLabel(new QLabel, text);
+    label->setWordWrap(true);
+    label->setMinimumWidth(1);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return label;
+}
+
 QLabel* makeCheckBoxLabel(const QString& text, QCheckBox& checkBox)
 {
     QLabel* const label = setUpRowLabel(new LabelWithCheckBuddy(checkBox), text);

@@ -12,6 +12,9 @@ namespace kelm {
 /// it, the text is cut short with an ellipsis, so that a long label never widens the row.
 QLabel* makeRowLabel(const QString& text);
 
+/// Shows `text` on as many lines as the row's width needs; a word longer than the row is cut.
+QLabel* makeWrappedRowLabel(const QString& text);
+
 /// A row label that clicks `checkBox` when it is clicked itself.
 QLabel* makeCheckBoxLabel(const QString& text, QCheckBox& checkBox);
 

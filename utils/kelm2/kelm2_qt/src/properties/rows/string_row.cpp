@@ -39,7 +39,7 @@ QtPropertyHandler_String::QtPropertyHandler_String(QtProperties& panel, QBoxLayo
     QBoxLayout* const line = createHBoxLayout(1);
 
     if (kind == SK_INFO) {
-        infoLabel = makeRowLabel({});
+        infoLabel = makeWrappedRowLabel({});
         line->addWidget(infoLabel);
         setLine(line, compact);
         return;
