@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kelm {
@@ -219,9 +220,14 @@ private:
     void onSetupDone();
     void onCacheImageLoaded(const ImgCacheRef& entry);
 
-    /// Takes the file that `loadImageFile` asked for last: reports its failure, and leaves the view
-    /// as it was when it kept no pixel. False when `entry` is another file, or one to be shown.
+    /// Takes a file that `loadImageFile` asked for: reports its failure and, when it is the last
+    /// one asked for and kept no pixel, leaves the view as it was. False when `entry` was not asked
+    /// for, or is to be shown.
     bool finishRequestedLoad(const ImgCacheRef& entry);
+    bool isRequested(const ImgCacheRef& entry) const;
+
+    /// Stops showing a file, and with it any load that was to replace it. Answers the entry.
+    ImgCacheRef dropShownEntry();
     void showLiveImage(bool regionCopy);
     void showCachedImage();
     void showImage(Size size);
@@ -242,10 +248,14 @@ private:
     std::atomic<bool> windowFitPending = false;
     std::atomic<int> updateNesting = 0;
 
-    // GUI thread: the file that `loadImageFile` asked for, held until it arrives so that its
-    // failure is reported even after a render took the view, and what the view goes back to when
-    // it gives no image. The history file stands for a render that the load dropped.
-    ImgCacheRef requestedEntry;
+    // GUI thread: the files that `loadImageFile` asked for, held until they arrive so that each
+    // failure is reported even after a later load or a render took the view.
+    std::vector<ImgCacheRef> requestedEntries;
+
+    // The image last shown, which the view goes back to when the last file asked for gives no
+    // image; the history file stands for a render that a load dropped. A render start on the
+    // host's thread lets go of them.
+    std::mutex fallbackLock;
     ImgCacheRef entryBeforeLoad;
     CharString fileBeforeLoad;
 

@@ -236,6 +236,41 @@ TEST_F(Items, LoadBringsBackTheImageOrOnlyItsLayers)
     EXPECT_TRUE(hasExposureLayer());
 }
 
+TEST_F(Items, EachOfTwoLoadsInARowIsReportedAndTheLastShownImageStays)
+{
+    const TempFolder other;
+    const std::string first = other.write("first.png", "\x89PNG\r\n\x1a\nnot a chunk at all");
+    const std::string second = other.write("second.sgi", sgiWithRunsPastTheEnd(0));
+    const int earlier = saveRender(Color(0.25f), 40, 20)->id;
+    LoadFailures failures(members.renderView);
+
+    const struct {
+        const char* shown;
+        std::function<void()> show;
+        Color color;
+    } cases[] = {
+        {"a history image", [&] { history.loadIntoFrameBuffer(earlier); }, Color(0.25f)},
+        {"a render that the first load drops", [&] { saveRender(Color(0.5f), 40, 20); },
+         Color(0.5f)},
+    };
+    for (const auto& [shown, show, color] : cases) {
+        show();
+        finishLoading();
+        failures.take();
+
+        members.renderView.loadImageFile(first.c_str());
+        members.renderView.loadImageFile(second.c_str());
+        finishLoading();
+        const std::string reported = failures.take();
+        EXPECT_THAT(reported, testing::HasSubstr(first + ": ")) << shown;
+        EXPECT_THAT(reported, testing::HasSubstr(second + ": ")) << shown;
+        const ImgCacheRef held = members.renderView.acquireShownCacheImage();
+        ASSERT_TRUE(held && held->getImage()) << shown;
+        EXPECT_EQ(getShownColor(), color) << shown;
+        EXPECT_EQ(members.renderView.getImageSize(), (Size{40, 20})) << shown;
+    }
+}
+
 TEST_F(Items, AFileThatGivesNoImageLeavesTheViewAsItWas)
 {
     const TempFolder other;

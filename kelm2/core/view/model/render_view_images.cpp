@@ -13,6 +13,7 @@
 #include "kelm2/core/view/shown_image.h"
 #include "kelm2/layers/layer_manager.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kelm {
@@ -40,7 +41,7 @@ void RenderView::setupImage(bool interactive)
 
     // Also for a render that keeps no image in memory.
     content->setShowsOther(false);
-    content->exchangeEntry(0, nullptr);
+    dropShownEntry();
 
     interactiveRender = interactive;
     rendering = true;
@@ -89,7 +90,7 @@ void RenderView::showLiveImage(bool regionCopy)
         return;
 
     content->setShowsOther(false);
-    const ImgCacheRef heldEntry = content->exchangeEntry(0, nullptr);
+    const ImgCacheRef heldEntry = dropShownEntry();
 
     ShownImage live(*this);
     if (!live)
@@ -177,11 +178,24 @@ void RenderView::loadImageFile(const CharString& fileName)
 
     const bool droppedRender = showedRender && !members.renderImage.hasImage();
     const ImgCacheRef entry = members.imgCache.requestLoad(fileName);
-    requestedEntry = entry;
-    entryBeforeLoad = content->exchangeEntry(0, entry);
-    fileBeforeLoad = droppedRender ? members.renderImage.getHistoryFile() : CharString();
+    if (!isRequested(entry))
+        requestedEntries.push_back(entry);
+
+    // A file that has not arrived yet was never shown, so the view would go back past it.
+    const ImgCacheRef replaced = content->exchangeEntry(0, entry);
+    ImgCacheRef earlierFallback;
+    if (!isRequested(replaced)) {
+        const std::scoped_lock guard(fallbackLock);
+        earlierFallback = std::exchange(entryBeforeLoad, replaced);
+        fileBeforeLoad = droppedRender ? members.renderImage.getHistoryFile() : CharString();
+    }
     if (entry->isLoaded())
         onCacheImageLoaded(entry);
+}
+
+bool RenderView::isRequested(const ImgCacheRef& entry) const
+{
+    return entry && std::ranges::find(requestedEntries, entry) != requestedEntries.end();
 }
 
 void RenderView::onCacheImageLoaded(const ImgCacheRef& entry)
@@ -199,18 +213,25 @@ void RenderView::onCacheImageLoaded(const ImgCacheRef& entry)
 
 bool RenderView::finishRequestedLoad(const ImgCacheRef& entry)
 {
-    if (entry != requestedEntry)
+    const auto requested = std::ranges::find(requestedEntries, entry);
+    if (requested == requestedEntries.end())
         return false;
 
-    requestedEntry = nullptr;
-    ImgCacheRef previous = std::exchange(entryBeforeLoad, nullptr);
-    const CharString renderFile = std::exchange(fileBeforeLoad, {});
+    requestedEntries.erase(requested);
     if (entry->getError())
         notify(&RenderViewObserver::onImageFileNotLoaded, entry->getFileName(), entry->getError());
 
-    // A render that began meanwhile took the view.
+    // A later load, or a render that began meanwhile, took the view.
     if (entry != content->getEntry(0))
         return true;
+
+    ImgCacheRef previous;
+    CharString renderFile;
+    {
+        const std::scoped_lock guard(fallbackLock);
+        previous = std::exchange(entryBeforeLoad, nullptr);
+        renderFile = std::exchange(fileBeforeLoad, {});
+    }
     if (entry->getImage())
         return false;
 
@@ -228,6 +249,18 @@ bool RenderView::finishRequestedLoad(const ImgCacheRef& entry)
     return true;
 }
 
+ImgCacheRef RenderView::dropShownEntry()
+{
+    // A load that no longer replaces anything has nothing to go back to when it fails.
+    ImgCacheRef fallback;
+    {
+        const std::scoped_lock guard(fallbackLock);
+        fallback = std::exchange(entryBeforeLoad, nullptr);
+        fileBeforeLoad = {};
+    }
+    return content->exchangeEntry(0, nullptr);
+}
+
 bool RenderView::clearImage()
 {
     if (!members.renderImage.hasImage() && !content->getEntry(0))
@@ -235,7 +268,7 @@ bool RenderView::clearImage()
     if (members.sendToHost(HostCommand::ConfirmClear) == 0)
         return false;
 
-    content->exchangeEntry(0, nullptr);
+    dropShownEntry();
     members.renderImage.eraseImage();
     refreshChannels();
     return true;

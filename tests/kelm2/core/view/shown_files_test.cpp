@@ -123,9 +123,7 @@ TEST_F(ShownFiles, LetsGoOfTheFileThatAReplacedLoadWouldHaveGoneBackTo)
 
     view.loadImageFile("square");
     beginRender(100, 100);
-    finishLoading(members.imgCache);
-    display.waitUntilIdle();
-    EXPECT_TRUE(wide.expired());
+    EXPECT_TRUE(wide.expired()) << "while the load is still on its way";
 }
 
 TEST_F(ShownFiles, ARegionRenderTakesTheFilesChannelsByName)
