@@ -1,6 +1,7 @@
 // The model of what the window shows: which image, which channel of it, and which part.
 #pragma once
 
+#include "foundation/json/json_fwd.h"
 #include "foundation/observed.h"
 #include "foundation/rgb24.h"
 #include "foundation/vocabulary.h"
@@ -15,6 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+class PStream;
 
 namespace kelm {
 
@@ -232,6 +235,18 @@ private:
     void showCachedImage();
     void showImage(Size size);
     void fitWindowToImage(Size size, bool notRender);
+
+    /// Loads the tree stored with `entry` unless it is on screen already, keeping the tree of the
+    /// live render aside the first time. The history's copy of the live render brings that tree
+    /// back instead.
+    void loadStoredTree(const ImgCacheRef& entry, PStream& tree);
+
+    /// Answers whether the tree of `entry` is to be loaded, and keeps the live render's aside.
+    /// The caller holds the tree lock.
+    bool keepLiveTreeFor(const ImgCacheRef& entry);
+    void restoreLiveTree();
+    void keepTreeOnScreen();
+
     void rebuildChannelList();
 
     int getShownSlotCount() const;
@@ -258,6 +273,12 @@ private:
     std::mutex fallbackLock;
     ImgCacheRef entryBeforeLoad;
     CharString fileBeforeLoad;
+
+    // The tree that the live render used before a stored tree was loaded over it, and the image
+    // whose stored tree is on screen. A leaf lock.
+    std::mutex storedTreeLock;
+    std::unique_ptr<JsonDocument> liveTree;
+    std::weak_ptr<const ImgCacheEntry> storedTreeEntry;
 
     const std::unique_ptr<ViewContent> content;
     const std::unique_ptr<PixelProbe> pixelProbe;

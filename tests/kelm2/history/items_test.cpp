@@ -236,6 +236,42 @@ TEST_F(Items, LoadBringsBackTheImageOrOnlyItsLayers)
     EXPECT_TRUE(hasExposureLayer());
 }
 
+TEST_F(Items, AStoredTreeNeverTakesTheOneInUse)
+{
+    const auto exposure = [&] {
+        const Layer* const layer = layers.findLayerByClass(layer_class::kExposure);
+        return layer ? layer->findProperty<PropertyFloat>("exposure")->getValue() : 0.0f;
+    };
+    const int stored = saveRender(Color(0.25f))->id;
+    Layer* const graded = addExposureLayer();
+    const int live = saveRender(Color(0.5f))->id;
+    graded->findProperty<PropertyFloat>("exposure")->setValue(2.0f);
+
+    history.loadIntoFrameBuffer(stored);
+    finishLoading();
+    EXPECT_EQ(exposure(), 0.0f);
+
+    // Edits made on the image shown stay when it is chosen again.
+    addExposureLayer()->findProperty<PropertyFloat>("exposure")->setValue(3.0f);
+    history.loadIntoFrameBuffer(stored);
+    finishLoading();
+    EXPECT_EQ(exposure(), 3.0f);
+
+    // The history's copy of the live render brings back the grade made after it was saved.
+    history.loadIntoFrameBuffer(live);
+    finishLoading();
+    EXPECT_EQ(exposure(), 2.0f);
+
+    // A render uses the tree on screen, and the one set aside is gone.
+    history.loadIntoFrameBuffer(stored);
+    finishLoading();
+    beginRender(32, 18);
+    core.renderFinished();
+    EXPECT_EQ(exposure(), 0.0f);
+    members.renderView.showRenderImage(true);
+    EXPECT_EQ(exposure(), 0.0f);
+}
+
 TEST_F(Items, EachOfTwoLoadsInARowIsReportedAndTheLastShownImageStays)
 {
     const TempFolder other;

@@ -1,6 +1,7 @@
 // Which image the render view shows: the live render, or a file from the image cache.
 #include "kelm2/core/view/render_view.h"
 
+#include "foundation/json/json.h"
 #include "imagefiles/loading/image_file_data.h"
 #include "kelm2/core/actions/action_properties.h"
 #include "kelm2/core/cache/img_cache_manager.h"
@@ -18,25 +19,12 @@
 
 namespace kelm {
 
-namespace {
-
-/// Best effort: a tree that cannot be read leaves the present one.
-void loadStoredLayers(LayerManager& layers, PStream& stream)
-{
-    // A save into the history replaces the stream under this lock.
-    const auto guard = layers.lockTree();
-    if (stream.GetSize() <= 0 || stream.Open())
-        return;
-
-    layers.loadFromStream(stream).ignore();
-    stream.Close().ignore();
-}
-
-} // namespace
-
 void RenderView::setupImage(bool interactive)
 {
     pauseUpdates();
+
+    // The render uses the tree on screen, whichever image it came with.
+    keepTreeOnScreen();
     showLiveImage(isRenderRegionEnabled());
 
     // Also for a render that keeps no image in memory.
@@ -91,6 +79,7 @@ void RenderView::showLiveImage(bool regionCopy)
 
     content->setShowsOther(false);
     const ImgCacheRef heldEntry = dropShownEntry();
+    restoreLiveTree();
 
     ShownImage live(*this);
     if (!live)
@@ -117,7 +106,65 @@ void RenderView::showCachedImage()
     showImage({image->getWidth(), image->getHeight()});
 
     if (members.userPreferences.history.autoLoadLayers->getValue())
-        loadStoredLayers(members.layerManager, image->layerTree);
+        loadStoredTree(entry, image->layerTree);
+}
+
+void RenderView::loadStoredTree(const ImgCacheRef& entry, PStream& tree)
+{
+    // The history's copy of a render that the view dropped stands for it, with its tree.
+    if (entry->getFileName() == members.renderImage.getHistoryFile()) {
+        restoreLiveTree();
+        return;
+    }
+
+    // A save into the history replaces the stream under this lock.
+    const auto guard = members.layerManager.lockTree();
+    if (tree.GetSize() <= 0 || !keepLiveTreeFor(entry) || tree.Open())
+        return;
+
+    // Best effort: a tree that cannot be read leaves the present one.
+    members.layerManager.loadFromStream(tree).ignore();
+    tree.Close().ignore();
+}
+
+bool RenderView::keepLiveTreeFor(const ImgCacheRef& entry)
+{
+    {
+        const std::scoped_lock guard(storedTreeLock);
+        if (storedTreeEntry.lock() == entry)
+            return false;
+
+        storedTreeEntry = entry;
+        if (liveTree)
+            return true;
+    }
+
+    // The caller's hold on the tree keeps it as it is meanwhile.
+    auto tree = std::make_unique<JsonDocument>();
+    members.layerManager.treeToJson(*tree, tree->GetAllocator());
+
+    const std::scoped_lock guard(storedTreeLock);
+    liveTree = std::move(tree);
+    return true;
+}
+
+void RenderView::restoreLiveTree()
+{
+    std::unique_ptr<JsonDocument> tree;
+    {
+        const std::scoped_lock guard(storedTreeLock);
+        storedTreeEntry.reset();
+        tree = std::move(liveTree);
+    }
+    if (tree)
+        members.layerManager.loadFromSceneSettings(*tree);
+}
+
+void RenderView::keepTreeOnScreen()
+{
+    const std::scoped_lock guard(storedTreeLock);
+    storedTreeEntry.reset();
+    liveTree.reset();
 }
 
 void RenderView::showImage(Size size)
