@@ -231,9 +231,11 @@ private:
 
     /// Stops showing a file, and with it any load that was to replace it. Answers the entry.
     ImgCacheRef dropShownEntry();
-    void showLiveImage(bool regionCopy);
-    void showCachedImage();
-    void showImage(Size size);
+
+    /// Without `fitWindow` the window keeps its size.
+    void showLiveImage(bool regionCopy, bool fitWindow = true);
+    void showCachedImage(bool fitWindow = true);
+    void showImage(Size size, bool fitWindow);
     void fitWindowToImage(Size size, bool notRender);
 
     /// Loads the tree stored with `entry` unless it is on screen already, keeping the tree of the

@@ -72,7 +72,7 @@ void RenderView::showRenderImage(bool render, bool regionCopy)
         showCachedImage();
 }
 
-void RenderView::showLiveImage(bool regionCopy)
+void RenderView::showLiveImage(bool regionCopy, bool fitWindow)
 {
     if (!members.renderImage.hasImage())
         return;
@@ -92,10 +92,10 @@ void RenderView::showLiveImage(bool regionCopy)
     // A window that changes its size tells the host, which may answer by resizing the image.
     const Size size{live->getWidth(), live->getHeight()};
     live.release();
-    showImage(size);
+    showImage(size, fitWindow);
 }
 
-void RenderView::showCachedImage()
+void RenderView::showCachedImage(bool fitWindow)
 {
     const ImgCacheRef entry = content->getEntry(0);
     ImageFileData* image = entry ? entry->getImage() : nullptr;
@@ -103,7 +103,7 @@ void RenderView::showCachedImage()
         return;
 
     content->setShowsOther(true);
-    showImage({image->getWidth(), image->getHeight()});
+    showImage({image->getWidth(), image->getHeight()}, fitWindow);
 
     if (members.userPreferences.history.autoLoadLayers->getValue())
         loadStoredTree(entry, image->layerTree);
@@ -167,9 +167,10 @@ void RenderView::keepTreeOnScreen()
     liveTree.reset();
 }
 
-void RenderView::showImage(Size size)
+void RenderView::showImage(Size size, bool fitWindow)
 {
-    fitWindowToImage(size, !showsRenderImage());
+    if (fitWindow)
+        fitWindowToImage(size, !showsRenderImage());
     if (isComparing())
         layoutCompareSlots();
     else

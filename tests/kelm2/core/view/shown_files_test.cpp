@@ -1,3 +1,4 @@
+#include "kelm2/core/preferences/user_preferences.h"
 #include "kelm2/core/view/content/view_content.h"
 #include "kelm2/history/history.h"
 #include "tests/kelm2/core/view/view_fixture.h"
@@ -79,6 +80,24 @@ TEST_F(ShownFiles, ComparesImagesOfDifferentSizesAndChannels)
 
     history.setCompareMode(CompareMode::Off);
     EXPECT_EQ(shownAt(10, 50), kBlue);
+}
+
+TEST_F(ShownFiles, LeavingCompareModeKeepsTheWindowThatTheUserChose)
+{
+    UIPosAndSizes& ui = members.userPreferences.uiPosAndSizes;
+    ui.screenWidth->setValue(1920);
+    ui.screenHeight->setValue(1080);
+    members.userPreferences.history.resizeOnLoad->setValue(true);
+    view.loadImageFile("wide");
+    finishLoading(members.imgCache);
+    ui.windowWidth->setValue(1500);
+    ui.windowHeight->setValue(900);
+
+    history.setCompareMode(CompareMode::Horizontal);
+    fillSlot(1, "square");
+    history.setCompareMode(CompareMode::Off);
+    EXPECT_EQ((Size{ui.windowWidth->getValue(), ui.windowHeight->getValue()}), (Size{1500, 900}));
+    EXPECT_EQ(view.getImageSize(), (Size{100, 50}));
 }
 
 TEST_F(ShownFiles, EveryEmptySlotFollowsTheLiveImage)
