@@ -165,7 +165,8 @@ public:
     /// Rebuilds the channel list, keeps the shown channel by name, and announces a changed image.
     void refreshChannels();
 
-    /// Replaces `items` and returns the place of the shown one.
+    /// Replaces `items` and returns the place of the shown one. A channel that the display cannot
+    /// show says so.
     int getChannelList(Table<ChannelListItem>& items) const;
 
     int getShownChannel() const;

@@ -13,12 +13,15 @@ constexpr Bytes kGreen{0, 255, 0};
 constexpr Bytes kBlue{0, 0, 255};
 constexpr Bytes kBackground{1, 2, 3};
 
-/// "wide" is red and 100 by 50; "square" is green, 50 by 50, and has a channel more in front.
+/// "wide" is red and 100 by 50; "square" is green, 50 by 50, and has a channel more in front;
+/// "uv" has a channel of texture coordinates.
 ErrorChain loadTestFile(ImageFileData& image, const char* name, TUtils::ThreadManager*)
 {
     if (std::string_view(name) == "wide") {
         describeImage(image, {0, 0, 100, 50}, {rgbChannel(), alphaChannel()});
         fillChannel(image, 0, Color(1, 0, 0));
+    } else if (std::string_view(name) == "uv") {
+        describeImage(image, {0, 0, 50, 50}, {rgbChannel(), {"UV", TUtils::DataType::Vector2}});
     } else {
         describeImage(image, {0, 0, 50, 50}, {{"Extra"}, rgbChannel(), alphaChannel()});
         fillChannel(image, 1, Color(0, 1, 0));
@@ -143,6 +146,18 @@ TEST_F(ShownFiles, LetsGoOfTheFileThatAReplacedLoadWouldHaveGoneBackTo)
     view.loadImageFile("square");
     beginRender(100, 100);
     EXPECT_TRUE(wide.expired()) << "while the load is still on its way";
+}
+
+TEST_F(ShownFiles, SaysWhichChannelTheDisplayCannotShow)
+{
+    view.loadImageFile("uv");
+    finishLoading(members.imgCache);
+
+    Table<ChannelListItem> items;
+    view.getChannelList(items);
+    ASSERT_EQ(items.count(), 2);
+    EXPECT_EQ(items[0].text, "RGB color");
+    EXPECT_EQ(items[1].text, "UV (cannot be shown)");
 }
 
 TEST_F(ShownFiles, ARegionRenderTakesTheFilesChannelsByName)
