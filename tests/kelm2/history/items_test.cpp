@@ -31,7 +31,7 @@ public:
     std::string take() { return std::exchange(text, {}); }
 
 private:
-    void onImageFileNotLoaded(const CharString& fileName, const ErrorChain& error) override
+    void onImageFileNotLoaded(const CharString& fileName, const ErrorChain& error, bool) override
     {
         text += fileName.toStdString() + ": " + getErrorChainText(error).toStdString() + ";";
     }

@@ -267,7 +267,8 @@ bool RenderView::finishRequestedLoad(const ImgCacheRef& entry)
 
     requestedEntries.erase(requested);
     if (entry->getError())
-        notify(&RenderViewObserver::onImageFileNotLoaded, entry->getFileName(), entry->getError());
+        notify(&RenderViewObserver::onImageFileNotLoaded, entry->getFileName(), entry->getError(),
+               entry->getImage() != nullptr);
 
     // A later load, or a render that began meanwhile, took the view.
     if (entry != content->getEntry(0))

@@ -1,11 +1,15 @@
 #include "kelm2/core/preferences/user_preferences.h"
 #include "kelm2/core/view/render_view.h"
 #include "kelm2/history/history.h"
+#include "tests/support/damaged_files.h"
 #include "tests/support/qt/test_window.h"
+#include "tests/support/qt/widget_input.h"
+#include "tests/support/temp_folder.h"
 #include "utils/kelm2/kelm2_qt/src/shell/qt_user_preferences.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QMessageBox>
 
 namespace kelm::test {
 namespace {
@@ -74,6 +78,32 @@ TEST_F(Keys, OpenThePreferencesWhoseEditsActAtOnce)
 
     getAction("kelmSettings").trigger();
     EXPECT_FALSE(settings.isVisible());
+}
+
+using LoadWarning = WindowTest;
+
+TEST_F(LoadWarning, SaysWhetherPartOfTheFileIsShown)
+{
+    open();
+    const TempFolder folder;
+    const struct {
+        const char* file;
+        int keptRows;
+        const char* headline;
+    } cases[] = {{"kept.sgi", 1, "Only part of"}, {"cleared.sgi", 0, "Cannot load"}};
+    for (const auto& [file, keptRows, headline] : cases) {
+        const std::string path = folder.write(file, sgiWithRunsPastTheEnd(keptRows));
+        QString text;
+        {
+            const DialogAnswer<QMessageBox> warning([&](QMessageBox& box) {
+                text = box.text();
+                box.accept();
+            });
+            members.renderView.loadImageFile(path.c_str());
+            ASSERT_TRUE(waitUntil([&] { return !text.isEmpty(); })) << file;
+        }
+        EXPECT_TRUE(text.startsWith(QString("%1 \"%2\"").arg(headline, path.c_str()))) << file;
+    }
 }
 
 } // namespace

@@ -246,13 +246,15 @@ void QtMain::onViewChanged()
     dispatcher.run([this] { updateWindowTitle(); });
 }
 
-void QtMain::onImageFileNotLoaded(const CharString& fileName, const ErrorChain& error)
+void QtMain::onImageFileNotLoaded(const CharString& fileName, const ErrorChain& error,
+                                  bool keptPixels)
 {
     const auto& localization = members.localization;
     const QString caption = toQString(localization.translate("载入图像"));
-    const QString text =
-        toQString(localization.translate("Cannot load \"%1\"")).arg(toQString(fileName)) + "\n\n" +
-        toQString(getErrorChainText(error));
+    const char* const headline =
+        keptPixels ? "Only part of \"%1\" could be loaded" : "Cannot load \"%1\"";
+    const QString text = toQString(localization.translate(headline)).arg(toQString(fileName)) +
+                         "\n\n" + toQString(getErrorChainText(error));
 
     // Posted, so that no dialog waits inside the image cache's hand-over.
     dispatcher.post([this, caption, text] { showWarning(window(), caption, text); });
