@@ -1,15 +1,22 @@
 #include "kelm2/core/preferences/user_preferences.h"
 #include "kelm2/core/view/render_view.h"
 #include "kelm2/history/history.h"
+#include "kelm2/layers/layer_class_ids.h"
+#include "kelm2/layers/layer_manager.h"
 #include "tests/support/damaged_files.h"
 #include "tests/support/qt/test_window.h"
 #include "tests/support/qt/widget_input.h"
 #include "tests/support/temp_folder.h"
+#include "utils/kelm2/kelm2_qt/src/curves/canvas/curve_canvas.h"
+#include "utils/kelm2/kelm2_qt/src/properties/qt_properties.h"
 #include "utils/kelm2/kelm2_qt/src/shell/qt_user_preferences.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 
 namespace kelm::test {
 namespace {
@@ -54,6 +61,32 @@ TEST_F(Keys, SwitchCompareModesAndAbort)
     listener.take();
     press(Qt::Key_F11);
     press(Qt::Key_Escape);
+    EXPECT_EQ(listener.take(), (HostCalls{{2, 2, 0, 0}}));
+}
+
+TEST_F(Keys, DoNotFireFromAFieldThatTakesText)
+{
+    open();
+    ErrorChain error;
+    members.layerManager.createLayer(layer_class::kExposure, {}, error);
+    settle();
+    QWidget* const name = find<QtProperties>().findChild<QLineEdit*>();
+    QWidget* const spinBox = find<QtProperties>().findChild<QAbstractSpinBox*>();
+    ASSERT_TRUE(name && spinBox);
+    beginRender(8, 8);
+    listener.take();
+
+    for (QWidget* field : {name, spinBox}) {
+        field->setFocus();
+        QTest::keyClick(getWindow().focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(listener.take(), HostCalls{}) << field->metaObject()->className();
+    }
+
+    // The curve editor passes on the keys that it has no use for.
+    members.layerManager.createLayer(layer_class::kCurves, {}, error);
+    settle();
+    find<TovanQtCurveWidget>().setFocus();
+    QTest::keyClick(getWindow().focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(listener.take(), (HostCalls{{2, 2, 0, 0}}));
 }
 
