@@ -110,6 +110,27 @@ TEST_F(RenderViewWidget, DrawsARegionOnceTheDragIsLargeEnough)
     EXPECT_EQ(pixel(519, 165), kGrey);
 }
 
+TEST_F(RenderViewWidget, ANewRegionStartsWithThePixelThatTheProbeNames)
+{
+    view.enableRenderRegion->setValue(true);
+    view.setZoom(4);
+    const NormRect elsewhere{0.9, 0.9, 0.95, 0.95};
+    for (int offset = 0; offset < 4; ++offset) {
+        const QPoint pressed(300 + offset, 100 + offset);
+        const Point probed = view.viewToImage({pressed.x(), pressed.y()}, Rounding::Down);
+
+        view.setRenderRegion(elsewhere, true);
+        drag(pressed, pressed + QPoint(40, 40));
+        const Rect downwards = view.renderRegionToImage();
+        EXPECT_EQ((Point{downwards.x0, downwards.y0}), probed) << offset;
+
+        view.setRenderRegion(elsewhere, true);
+        drag(pressed, pressed - QPoint(40, 40));
+        const Rect upwards = view.renderRegionToImage();
+        EXPECT_EQ((Point{upwards.x1 - 1, upwards.y1 - 1}), probed) << offset;
+    }
+}
+
 TEST_F(RenderViewWidget, AHandleDragTellsTheHostOnceAndLeavesNoTrail)
 {
     view.enableRenderRegion->setValue(true);
