@@ -94,6 +94,29 @@ TEST_F(RenderViewWidget, KeysWheelAndDoubleClickMoveTheView)
     EXPECT_DOUBLE_EQ(view.getZoom(), 1);
 }
 
+TEST_F(RenderViewWidget, WheelZoomKeepsThePointUnderThePointer)
+{
+    // Larger than the view, so that the image need not be brought back into it.
+    view.setZoom(8);
+    const struct {
+        QPoint pointer;
+        int delta;
+    } notches[] = {{{300, 100}, 120}, {{700, 220}, 120}, {{620, 130}, -120}, {{450, 170}, -120}};
+    for (const auto& [pointer, delta] : notches) {
+        const NormPoint under = view.viewToNorm({pointer.x(), pointer.y()});
+        const double zoom = view.getZoom();
+        QWheelEvent notch(pointer, widget.mapToGlobal(pointer), {}, {0, delta}, {}, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&widget, &notch);
+
+        ASSERT_NE(view.getZoom(), zoom) << delta;
+        const NormPoint now = view.viewToNorm({pointer.x(), pointer.y()});
+        const NormPoint onePixel = view.pixelsToNorm({1, 1});
+        EXPECT_NEAR(now.x, under.x, onePixel.x) << pointer.x() << " " << delta;
+        EXPECT_NEAR(now.y, under.y, onePixel.y) << pointer.y() << " " << delta;
+    }
+}
+
 TEST_F(RenderViewWidget, DrawsARegionOnceTheDragIsLargeEnough)
 {
     view.enableRenderRegion->setValue(true);
