@@ -1,6 +1,7 @@
 // The model of what the window shows: which image, which channel of it, and which part.
 #pragma once
 
+#include "foundation/json/json_fwd.h"
 #include "foundation/observed.h"
 #include "foundation/rgb24.h"
 #include "foundation/vocabulary.h"
@@ -13,7 +14,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+class PStream;
 
 namespace kelm {
 
@@ -161,7 +165,8 @@ public:
     /// Rebuilds the channel list, keeps the shown channel by name, and announces a changed image.
     void refreshChannels();
 
-    /// Replaces `items` and returns the place of the shown one.
+    /// Replaces `items` and returns the place of the shown one. A channel that the display cannot
+    /// show says so.
     int getChannelList(Table<ChannelListItem>& items) const;
 
     int getShownChannel() const;
@@ -219,13 +224,32 @@ private:
     void onSetupDone();
     void onCacheImageLoaded(const ImgCacheRef& entry);
 
-    /// Takes the file that `loadImageFile` asked for last: reports its failure, and leaves the view
-    /// as it was when it kept no pixel. False when `entry` is another file, or one to be shown.
+    /// Takes a file that `loadImageFile` asked for: reports its failure and, when it is the last
+    /// one asked for and kept no pixel, leaves the view as it was. False when `entry` was not asked
+    /// for, or is to be shown.
     bool finishRequestedLoad(const ImgCacheRef& entry);
-    void showLiveImage(bool regionCopy);
-    void showCachedImage();
-    void showImage(Size size);
+    bool isRequested(const ImgCacheRef& entry) const;
+
+    /// Stops showing a file, and with it any load that was to replace it. Answers the entry.
+    ImgCacheRef dropShownEntry();
+
+    /// Without `fitWindow` the window keeps its size.
+    void showLiveImage(bool regionCopy, bool fitWindow = true);
+    void showCachedImage(bool fitWindow = true);
+    void showImage(Size size, bool fitWindow);
     void fitWindowToImage(Size size, bool notRender);
+
+    /// Loads the tree stored with `entry` unless it is on screen already, keeping the tree of the
+    /// live render aside the first time. The history's copy of the live render brings that tree
+    /// back instead.
+    void loadStoredTree(const ImgCacheRef& entry, PStream& tree);
+
+    /// Answers whether the tree of `entry` is to be loaded, and keeps the live render's aside.
+    /// The caller holds the tree lock.
+    bool keepLiveTreeFor(const ImgCacheRef& entry);
+    void restoreLiveTree();
+    void keepTreeOnScreen();
+
     void rebuildChannelList();
 
     int getShownSlotCount() const;
@@ -242,12 +266,22 @@ private:
     std::atomic<bool> windowFitPending = false;
     std::atomic<int> updateNesting = 0;
 
-    // GUI thread: the file that `loadImageFile` asked for, held until it arrives so that its
-    // failure is reported even after a render took the view, and what the view goes back to when
-    // it gives no image. The history file stands for a render that the load dropped.
-    ImgCacheRef requestedEntry;
+    // GUI thread: the files that `loadImageFile` asked for, held until they arrive so that each
+    // failure is reported even after a later load or a render took the view.
+    std::vector<ImgCacheRef> requestedEntries;
+
+    // The image last shown, which the view goes back to when the last file asked for gives no
+    // image; the history file stands for a render that a load dropped. A render start on the
+    // host's thread lets go of them.
+    std::mutex fallbackLock;
     ImgCacheRef entryBeforeLoad;
     CharString fileBeforeLoad;
+
+    // The tree that the live render used before a stored tree was loaded over it, and the image
+    // whose stored tree is on screen. A leaf lock.
+    std::mutex storedTreeLock;
+    std::unique_ptr<JsonDocument> liveTree;
+    std::weak_ptr<const ImgCacheEntry> storedTreeEntry;
 
     const std::unique_ptr<ViewContent> content;
     const std::unique_ptr<PixelProbe> pixelProbe;

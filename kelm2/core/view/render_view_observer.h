@@ -48,9 +48,10 @@ public:
     /// The file is about to be requested for the view.
     virtual void onLoadImageFile(const CharString& /*fileName*/) {}
 
-    /// GUI thread: the file that the view asked for gave no image, for the reason that `error`
-    /// gives. The view shows again what it showed before.
-    virtual void onImageFileNotLoaded(const CharString& /*fileName*/, const ErrorChain& /*error*/)
+    /// GUI thread: the file that the view asked for ended in the error. With `keptPixels` it gave
+    /// the part that was read; otherwise no image, and the view shows again what it showed before.
+    virtual void onImageFileNotLoaded(const CharString& /*fileName*/, const ErrorChain& /*error*/,
+                                      bool /*keptPixels*/)
     {}
 
     /// The sample under the cursor, or under the locked point. Without one `value` is null and

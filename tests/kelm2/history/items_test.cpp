@@ -31,7 +31,7 @@ public:
     std::string take() { return std::exchange(text, {}); }
 
 private:
-    void onImageFileNotLoaded(const CharString& fileName, const ErrorChain& error) override
+    void onImageFileNotLoaded(const CharString& fileName, const ErrorChain& error, bool) override
     {
         text += fileName.toStdString() + ": " + getErrorChainText(error).toStdString() + ";";
     }
@@ -234,6 +234,77 @@ TEST_F(Items, LoadBringsBackTheImageOrOnlyItsLayers)
     ASSERT_OK(history.loadLayers(exposed));
     EXPECT_EQ(getShownColor(), Color(0.25f));
     EXPECT_TRUE(hasExposureLayer());
+}
+
+TEST_F(Items, AStoredTreeNeverTakesTheOneInUse)
+{
+    const auto exposure = [&] {
+        const Layer* const layer = layers.findLayerByClass(layer_class::kExposure);
+        return layer ? layer->findProperty<PropertyFloat>("exposure")->getValue() : 0.0f;
+    };
+    const int stored = saveRender(Color(0.25f))->id;
+    Layer* const graded = addExposureLayer();
+    const int live = saveRender(Color(0.5f))->id;
+    graded->findProperty<PropertyFloat>("exposure")->setValue(2.0f);
+
+    history.loadIntoFrameBuffer(stored);
+    finishLoading();
+    EXPECT_EQ(exposure(), 0.0f);
+
+    // Edits made on the image shown stay when it is chosen again.
+    addExposureLayer()->findProperty<PropertyFloat>("exposure")->setValue(3.0f);
+    history.loadIntoFrameBuffer(stored);
+    finishLoading();
+    EXPECT_EQ(exposure(), 3.0f);
+
+    // The history's copy of the live render brings back the grade made after it was saved.
+    history.loadIntoFrameBuffer(live);
+    finishLoading();
+    EXPECT_EQ(exposure(), 2.0f);
+
+    // A render uses the tree on screen, and the one set aside is gone.
+    history.loadIntoFrameBuffer(stored);
+    finishLoading();
+    beginRender(32, 18);
+    core.renderFinished();
+    EXPECT_EQ(exposure(), 0.0f);
+    members.renderView.showRenderImage(true);
+    EXPECT_EQ(exposure(), 0.0f);
+}
+
+TEST_F(Items, EachOfTwoLoadsInARowIsReportedAndTheLastShownImageStays)
+{
+    const TempFolder other;
+    const std::string first = other.write("first.png", "\x89PNG\r\n\x1a\nnot a chunk at all");
+    const std::string second = other.write("second.sgi", sgiWithRunsPastTheEnd(0));
+    const int earlier = saveRender(Color(0.25f), 40, 20)->id;
+    LoadFailures failures(members.renderView);
+
+    const struct {
+        const char* shown;
+        std::function<void()> show;
+        Color color;
+    } cases[] = {
+        {"a history image", [&] { history.loadIntoFrameBuffer(earlier); }, Color(0.25f)},
+        {"a render that the first load drops", [&] { saveRender(Color(0.5f), 40, 20); },
+         Color(0.5f)},
+    };
+    for (const auto& [shown, show, color] : cases) {
+        show();
+        finishLoading();
+        failures.take();
+
+        members.renderView.loadImageFile(first.c_str());
+        members.renderView.loadImageFile(second.c_str());
+        finishLoading();
+        const std::string reported = failures.take();
+        EXPECT_THAT(reported, testing::HasSubstr(first + ": ")) << shown;
+        EXPECT_THAT(reported, testing::HasSubstr(second + ": ")) << shown;
+        const ImgCacheRef held = members.renderView.acquireShownCacheImage();
+        ASSERT_TRUE(held && held->getImage()) << shown;
+        EXPECT_EQ(getShownColor(), color) << shown;
+        EXPECT_EQ(members.renderView.getImageSize(), (Size{40, 20})) << shown;
+    }
 }
 
 TEST_F(Items, AFileThatGivesNoImageLeavesTheViewAsItWas)

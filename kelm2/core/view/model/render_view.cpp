@@ -1,6 +1,7 @@
 // The render view's life, its links to the other managers, and its background work.
 #include "kelm2/core/view/render_view.h"
 
+#include "foundation/json/json.h"
 #include "kelm2/core/analysis/image_analysis_manager.h"
 #include "kelm2/core/cache/img_cache_manager.h"
 #include "kelm2/core/core_members.h"

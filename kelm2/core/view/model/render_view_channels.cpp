@@ -1,6 +1,7 @@
 // The render view's channel list and shown channel.
 #include "kelm2/core/view/render_view.h"
 
+#include "foundation/localization/localization_manager.h"
 #include "image/region_data.h"
 #include "kelm2/core/core_members.h"
 #include "kelm2/core/display/image_cache_update_proc.h"
@@ -37,7 +38,14 @@ void RenderView::rebuildChannelList()
 
 int RenderView::getChannelList(Table<ChannelListItem>& items) const
 {
-    return content->channels.getItems(items);
+    const int shown = content->channels.getItems(items);
+
+    // The display has no picture of a two-component vector; its values show in the readout.
+    for (ChannelListItem& item : items) {
+        if (getChannelType(item.value) == TUtils::DataType::Vector2)
+            item.text += members.localization.translate(" (cannot be shown)");
+    }
+    return shown;
 }
 
 int RenderView::getShownChannel() const

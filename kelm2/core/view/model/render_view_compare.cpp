@@ -25,7 +25,12 @@ void RenderView::onCompareModeChanged()
     if (compare.mode == CompareMode::Off) {
         for (int slot = 1; slot <= kCompareSlotCount; ++slot)
             content->exchangeEntry(slot, nullptr);
-        showRenderImage(showsRenderImage());
+
+        // The window keeps the size that the user may have given it for the comparison.
+        if (showsRenderImage())
+            showLiveImage(false, false);
+        else
+            showCachedImage(false);
     } else {
         for (int slot = 1; slot <= getCompareSlotCount(compare.mode); ++slot)
             loadCompareSlot(slot, compare.getItemId(slot));

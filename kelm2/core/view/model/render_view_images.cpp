@@ -1,6 +1,7 @@
 // Which image the render view shows: the live render, or a file from the image cache.
 #include "kelm2/core/view/render_view.h"
 
+#include "foundation/json/json.h"
 #include "imagefiles/loading/image_file_data.h"
 #include "kelm2/core/actions/action_properties.h"
 #include "kelm2/core/cache/img_cache_manager.h"
@@ -13,34 +14,22 @@
 #include "kelm2/core/view/shown_image.h"
 #include "kelm2/layers/layer_manager.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kelm {
 
-namespace {
-
-/// Best effort: a tree that cannot be read leaves the present one.
-void loadStoredLayers(LayerManager& layers, PStream& stream)
-{
-    // A save into the history replaces the stream under this lock.
-    const auto guard = layers.lockTree();
-    if (stream.GetSize() <= 0 || stream.Open())
-        return;
-
-    layers.loadFromStream(stream).ignore();
-    stream.Close().ignore();
-}
-
-} // namespace
-
 void RenderView::setupImage(bool interactive)
 {
     pauseUpdates();
+
+    // The render uses the tree on screen, whichever image it came with.
+    keepTreeOnScreen();
     showLiveImage(isRenderRegionEnabled());
 
     // Also for a render that keeps no image in memory.
     content->setShowsOther(false);
-    content->exchangeEntry(0, nullptr);
+    dropShownEntry();
 
     interactiveRender = interactive;
     rendering = true;
@@ -83,13 +72,14 @@ void RenderView::showRenderImage(bool render, bool regionCopy)
         showCachedImage();
 }
 
-void RenderView::showLiveImage(bool regionCopy)
+void RenderView::showLiveImage(bool regionCopy, bool fitWindow)
 {
     if (!members.renderImage.hasImage())
         return;
 
     content->setShowsOther(false);
-    const ImgCacheRef heldEntry = content->exchangeEntry(0, nullptr);
+    const ImgCacheRef heldEntry = dropShownEntry();
+    restoreLiveTree();
 
     ShownImage live(*this);
     if (!live)
@@ -102,10 +92,10 @@ void RenderView::showLiveImage(bool regionCopy)
     // A window that changes its size tells the host, which may answer by resizing the image.
     const Size size{live->getWidth(), live->getHeight()};
     live.release();
-    showImage(size);
+    showImage(size, fitWindow);
 }
 
-void RenderView::showCachedImage()
+void RenderView::showCachedImage(bool fitWindow)
 {
     const ImgCacheRef entry = content->getEntry(0);
     ImageFileData* image = entry ? entry->getImage() : nullptr;
@@ -113,15 +103,74 @@ void RenderView::showCachedImage()
         return;
 
     content->setShowsOther(true);
-    showImage({image->getWidth(), image->getHeight()});
+    showImage({image->getWidth(), image->getHeight()}, fitWindow);
 
     if (members.userPreferences.history.autoLoadLayers->getValue())
-        loadStoredLayers(members.layerManager, image->layerTree);
+        loadStoredTree(entry, image->layerTree);
 }
 
-void RenderView::showImage(Size size)
+void RenderView::loadStoredTree(const ImgCacheRef& entry, PStream& tree)
 {
-    fitWindowToImage(size, !showsRenderImage());
+    // The history's copy of a render that the view dropped stands for it, with its tree.
+    if (entry->getFileName() == members.renderImage.getHistoryFile()) {
+        restoreLiveTree();
+        return;
+    }
+
+    // A save into the history replaces the stream under this lock.
+    const auto guard = members.layerManager.lockTree();
+    if (tree.GetSize() <= 0 || !keepLiveTreeFor(entry) || tree.Open())
+        return;
+
+    // Best effort: a tree that cannot be read leaves the present one.
+    members.layerManager.loadFromStream(tree).ignore();
+    tree.Close().ignore();
+}
+
+bool RenderView::keepLiveTreeFor(const ImgCacheRef& entry)
+{
+    {
+        const std::scoped_lock guard(storedTreeLock);
+        if (storedTreeEntry.lock() == entry)
+            return false;
+
+        storedTreeEntry = entry;
+        if (liveTree)
+            return true;
+    }
+
+    // The caller's hold on the tree keeps it as it is meanwhile.
+    auto tree = std::make_unique<JsonDocument>();
+    members.layerManager.treeToJson(*tree, tree->GetAllocator());
+
+    const std::scoped_lock guard(storedTreeLock);
+    liveTree = std::move(tree);
+    return true;
+}
+
+void RenderView::restoreLiveTree()
+{
+    std::unique_ptr<JsonDocument> tree;
+    {
+        const std::scoped_lock guard(storedTreeLock);
+        storedTreeEntry.reset();
+        tree = std::move(liveTree);
+    }
+    if (tree)
+        members.layerManager.loadFromSceneSettings(*tree);
+}
+
+void RenderView::keepTreeOnScreen()
+{
+    const std::scoped_lock guard(storedTreeLock);
+    storedTreeEntry.reset();
+    liveTree.reset();
+}
+
+void RenderView::showImage(Size size, bool fitWindow)
+{
+    if (fitWindow)
+        fitWindowToImage(size, !showsRenderImage());
     if (isComparing())
         layoutCompareSlots();
     else
@@ -177,11 +226,24 @@ void RenderView::loadImageFile(const CharString& fileName)
 
     const bool droppedRender = showedRender && !members.renderImage.hasImage();
     const ImgCacheRef entry = members.imgCache.requestLoad(fileName);
-    requestedEntry = entry;
-    entryBeforeLoad = content->exchangeEntry(0, entry);
-    fileBeforeLoad = droppedRender ? members.renderImage.getHistoryFile() : CharString();
+    if (!isRequested(entry))
+        requestedEntries.push_back(entry);
+
+    // A file that has not arrived yet was never shown, so the view would go back past it.
+    const ImgCacheRef replaced = content->exchangeEntry(0, entry);
+    ImgCacheRef earlierFallback;
+    if (!isRequested(replaced)) {
+        const std::scoped_lock guard(fallbackLock);
+        earlierFallback = std::exchange(entryBeforeLoad, replaced);
+        fileBeforeLoad = droppedRender ? members.renderImage.getHistoryFile() : CharString();
+    }
     if (entry->isLoaded())
         onCacheImageLoaded(entry);
+}
+
+bool RenderView::isRequested(const ImgCacheRef& entry) const
+{
+    return entry && std::ranges::find(requestedEntries, entry) != requestedEntries.end();
 }
 
 void RenderView::onCacheImageLoaded(const ImgCacheRef& entry)
@@ -199,18 +261,26 @@ void RenderView::onCacheImageLoaded(const ImgCacheRef& entry)
 
 bool RenderView::finishRequestedLoad(const ImgCacheRef& entry)
 {
-    if (entry != requestedEntry)
+    const auto requested = std::ranges::find(requestedEntries, entry);
+    if (requested == requestedEntries.end())
         return false;
 
-    requestedEntry = nullptr;
-    ImgCacheRef previous = std::exchange(entryBeforeLoad, nullptr);
-    const CharString renderFile = std::exchange(fileBeforeLoad, {});
+    requestedEntries.erase(requested);
     if (entry->getError())
-        notify(&RenderViewObserver::onImageFileNotLoaded, entry->getFileName(), entry->getError());
+        notify(&RenderViewObserver::onImageFileNotLoaded, entry->getFileName(), entry->getError(),
+               entry->getImage() != nullptr);
 
-    // A render that began meanwhile took the view.
+    // A later load, or a render that began meanwhile, took the view.
     if (entry != content->getEntry(0))
         return true;
+
+    ImgCacheRef previous;
+    CharString renderFile;
+    {
+        const std::scoped_lock guard(fallbackLock);
+        previous = std::exchange(entryBeforeLoad, nullptr);
+        renderFile = std::exchange(fileBeforeLoad, {});
+    }
     if (entry->getImage())
         return false;
 
@@ -228,6 +298,18 @@ bool RenderView::finishRequestedLoad(const ImgCacheRef& entry)
     return true;
 }
 
+ImgCacheRef RenderView::dropShownEntry()
+{
+    // A load that no longer replaces anything has nothing to go back to when it fails.
+    ImgCacheRef fallback;
+    {
+        const std::scoped_lock guard(fallbackLock);
+        fallback = std::exchange(entryBeforeLoad, nullptr);
+        fileBeforeLoad = {};
+    }
+    return content->exchangeEntry(0, nullptr);
+}
+
 bool RenderView::clearImage()
 {
     if (!members.renderImage.hasImage() && !content->getEntry(0))
@@ -235,7 +317,7 @@ bool RenderView::clearImage()
     if (members.sendToHost(HostCommand::ConfirmClear) == 0)
         return false;
 
-    content->exchangeEntry(0, nullptr);
+    dropShownEntry();
     members.renderImage.eraseImage();
     refreshChannels();
     return true;

@@ -1,3 +1,4 @@
+#include "kelm2/core/preferences/user_preferences.h"
 #include "kelm2/core/view/content/view_content.h"
 #include "kelm2/history/history.h"
 #include "tests/kelm2/core/view/view_fixture.h"
@@ -12,12 +13,15 @@ constexpr Bytes kGreen{0, 255, 0};
 constexpr Bytes kBlue{0, 0, 255};
 constexpr Bytes kBackground{1, 2, 3};
 
-/// "wide" is red and 100 by 50; "square" is green, 50 by 50, and has a channel more in front.
+/// "wide" is red and 100 by 50; "square" is green, 50 by 50, and has a channel more in front;
+/// "uv" has a channel of texture coordinates.
 ErrorChain loadTestFile(ImageFileData& image, const char* name, TUtils::ThreadManager*)
 {
     if (std::string_view(name) == "wide") {
         describeImage(image, {0, 0, 100, 50}, {rgbChannel(), alphaChannel()});
         fillChannel(image, 0, Color(1, 0, 0));
+    } else if (std::string_view(name) == "uv") {
+        describeImage(image, {0, 0, 50, 50}, {rgbChannel(), {"UV", TUtils::DataType::Vector2}});
     } else {
         describeImage(image, {0, 0, 50, 50}, {{"Extra"}, rgbChannel(), alphaChannel()});
         fillChannel(image, 1, Color(0, 1, 0));
@@ -81,6 +85,24 @@ TEST_F(ShownFiles, ComparesImagesOfDifferentSizesAndChannels)
     EXPECT_EQ(shownAt(10, 50), kBlue);
 }
 
+TEST_F(ShownFiles, LeavingCompareModeKeepsTheWindowThatTheUserChose)
+{
+    UIPosAndSizes& ui = members.userPreferences.uiPosAndSizes;
+    ui.screenWidth->setValue(1920);
+    ui.screenHeight->setValue(1080);
+    members.userPreferences.history.resizeOnLoad->setValue(true);
+    view.loadImageFile("wide");
+    finishLoading(members.imgCache);
+    ui.windowWidth->setValue(1500);
+    ui.windowHeight->setValue(900);
+
+    history.setCompareMode(CompareMode::Horizontal);
+    fillSlot(1, "square");
+    history.setCompareMode(CompareMode::Off);
+    EXPECT_EQ((Size{ui.windowWidth->getValue(), ui.windowHeight->getValue()}), (Size{1500, 900}));
+    EXPECT_EQ(view.getImageSize(), (Size{100, 50}));
+}
+
 TEST_F(ShownFiles, EveryEmptySlotFollowsTheLiveImage)
 {
     history.setCompareMode(CompareMode::Quadrants);
@@ -123,9 +145,19 @@ TEST_F(ShownFiles, LetsGoOfTheFileThatAReplacedLoadWouldHaveGoneBackTo)
 
     view.loadImageFile("square");
     beginRender(100, 100);
+    EXPECT_TRUE(wide.expired()) << "while the load is still on its way";
+}
+
+TEST_F(ShownFiles, SaysWhichChannelTheDisplayCannotShow)
+{
+    view.loadImageFile("uv");
     finishLoading(members.imgCache);
-    display.waitUntilIdle();
-    EXPECT_TRUE(wide.expired());
+
+    Table<ChannelListItem> items;
+    view.getChannelList(items);
+    ASSERT_EQ(items.count(), 2);
+    EXPECT_EQ(items[0].text, "RGB color");
+    EXPECT_EQ(items[1].text, "UV (cannot be shown)");
 }
 
 TEST_F(ShownFiles, ARegionRenderTakesTheFilesChannelsByName)

@@ -3,11 +3,16 @@
 #include "tests/support/qt/layers_tab_fixture.h"
 #include "utils/kelm2/kelm2_qt/src/layers/layers_tree_delegate.h"
 
+#include <QApplication>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QTest>
+
+#include <memory>
 
 namespace kelm::test {
 namespace {
@@ -57,6 +62,38 @@ protected:
         const int y = tree->visualItemRect(tree->findRow(&layer)).center().y();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, {5, y});
     }
+
+    /// Drags the row of `layer` and lets it go `down` pixels below the top of the row of
+    /// `target`. The offscreen platform runs no drag, and a tree that takes only its own drags
+    /// would refuse events without one, so the test hands the tree the events of a drag itself.
+    void dragRow(const Layer& layer, const Layer& target, int down)
+    {
+        select({&layer});
+        tree->setDragDropMode(QAbstractItemView::DragDrop);
+        const std::unique_ptr<QMimeData> data(
+            tree->model()->mimeData(tree->selectionModel()->selectedIndexes()));
+        ASSERT_TRUE(data);
+
+        const QRect onto = tree->visualItemRect(tree->findRow(&target));
+        const QPoint to(onto.center().x(), onto.top() + down);
+        QWidget* const viewport = tree->viewport();
+        QDragEnterEvent enter(to, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(to, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &move);
+        QDropEvent drop(to, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &drop);
+        tree->setDragDropMode(QAbstractItemView::InternalMove);
+        settle();
+    }
+
+    /// The names of the rows in the source folder, top to bottom.
+    std::string sourceRows() const
+    {
+        std::string rows = outline(tree->findRow(manager.findLayer<SourceFolder>()));
+        std::erase(rows, '*');
+        return rows;
+    }
 };
 
 TEST_F(LayersTree, ListsLayersInReverseAndCorrectionsAboveTheirElement)
@@ -70,6 +107,23 @@ TEST_F(LayersTree, ListsLayersInReverseAndCorrectionsAboveTheirElement)
     QTest::keyClick(tree, Qt::Key_Delete);
     EXPECT_EQ(outline(), "显示校正[lens denoiser 来源[folder]]");
     EXPECT_EQ(folder.getChildCount(), 0);
+}
+
+TEST_F(LayersTree, ADraggedLayerLandsAboveOrBelowTheRowItIsDroppedOn)
+{
+    SourceFolder* const source = manager.findLayer<SourceFolder>();
+    source->setSourceType(SourceType::Composite);
+    const Layer& a = create(kFolder, "a", {source});
+    create(kFolder, "b", {source});
+    const Layer& c = create(kFolder, "c", {source});
+    ASSERT_EQ(sourceRows(), "c b a");
+
+    dragRow(a, c, 1);
+    EXPECT_EQ(sourceRows(), "a c b");
+
+    const int height = tree->visualItemRect(tree->findRow(&c)).height();
+    dragRow(a, c, height - 2);
+    EXPECT_EQ(sourceRows(), "c a b");
 }
 
 TEST_F(LayersTree, ASwitchChangesTheImageAndGreysTheSubtreeButNotTheSelection)

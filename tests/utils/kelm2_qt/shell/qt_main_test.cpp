@@ -1,11 +1,22 @@
 #include "kelm2/core/preferences/user_preferences.h"
 #include "kelm2/core/view/render_view.h"
 #include "kelm2/history/history.h"
+#include "kelm2/layers/layer_class_ids.h"
+#include "kelm2/layers/layer_manager.h"
+#include "tests/support/damaged_files.h"
 #include "tests/support/qt/test_window.h"
+#include "tests/support/qt/widget_input.h"
+#include "tests/support/temp_folder.h"
+#include "utils/kelm2/kelm2_qt/src/curves/canvas/curve_canvas.h"
+#include "utils/kelm2/kelm2_qt/src/properties/qt_properties.h"
 #include "utils/kelm2/kelm2_qt/src/shell/qt_user_preferences.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
 
 namespace kelm::test {
 namespace {
@@ -53,6 +64,32 @@ TEST_F(Keys, SwitchCompareModesAndAbort)
     EXPECT_EQ(listener.take(), (HostCalls{{2, 2, 0, 0}}));
 }
 
+TEST_F(Keys, DoNotFireFromAFieldThatTakesText)
+{
+    open();
+    ErrorChain error;
+    members.layerManager.createLayer(layer_class::kExposure, {}, error);
+    settle();
+    QWidget* const name = find<QtProperties>().findChild<QLineEdit*>();
+    QWidget* const spinBox = find<QtProperties>().findChild<QAbstractSpinBox*>();
+    ASSERT_TRUE(name && spinBox);
+    beginRender(8, 8);
+    listener.take();
+
+    for (QWidget* field : {name, spinBox}) {
+        field->setFocus();
+        QTest::keyClick(getWindow().focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(listener.take(), HostCalls{}) << field->metaObject()->className();
+    }
+
+    // The curve editor passes on the keys that it has no use for.
+    members.layerManager.createLayer(layer_class::kCurves, {}, error);
+    settle();
+    find<TovanQtCurveWidget>().setFocus();
+    QTest::keyClick(getWindow().focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(listener.take(), (HostCalls{{2, 2, 0, 0}}));
+}
+
 TEST_F(Keys, OpenThePreferencesWhoseEditsActAtOnce)
 {
     open();
@@ -74,6 +111,32 @@ TEST_F(Keys, OpenThePreferencesWhoseEditsActAtOnce)
 
     getAction("kelmSettings").trigger();
     EXPECT_FALSE(settings.isVisible());
+}
+
+using LoadWarning = WindowTest;
+
+TEST_F(LoadWarning, SaysWhetherPartOfTheFileIsShown)
+{
+    open();
+    const TempFolder folder;
+    const struct {
+        const char* file;
+        int keptRows;
+        const char* headline;
+    } cases[] = {{"kept.sgi", 1, "Only part of"}, {"cleared.sgi", 0, "Cannot load"}};
+    for (const auto& [file, keptRows, headline] : cases) {
+        const std::string path = folder.write(file, sgiWithRunsPastTheEnd(keptRows));
+        QString text;
+        {
+            const DialogAnswer<QMessageBox> warning([&](QMessageBox& box) {
+                text = box.text();
+                box.accept();
+            });
+            members.renderView.loadImageFile(path.c_str());
+            ASSERT_TRUE(waitUntil([&] { return !text.isEmpty(); })) << file;
+        }
+        EXPECT_TRUE(text.startsWith(QString("%1 \"%2\"").arg(headline, path.c_str()))) << file;
+    }
 }
 
 } // namespace

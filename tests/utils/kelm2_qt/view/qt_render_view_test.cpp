@@ -94,6 +94,29 @@ TEST_F(RenderViewWidget, KeysWheelAndDoubleClickMoveTheView)
     EXPECT_DOUBLE_EQ(view.getZoom(), 1);
 }
 
+TEST_F(RenderViewWidget, WheelZoomKeepsThePointUnderThePointer)
+{
+    // Larger than the view, so that the image need not be brought back into it.
+    view.setZoom(8);
+    const struct {
+        QPoint pointer;
+        int delta;
+    } notches[] = {{{300, 100}, 120}, {{700, 220}, 120}, {{620, 130}, -120}, {{450, 170}, -120}};
+    for (const auto& [pointer, delta] : notches) {
+        const NormPoint under = view.viewToNorm({pointer.x(), pointer.y()});
+        const double zoom = view.getZoom();
+        QWheelEvent notch(pointer, widget.mapToGlobal(pointer), {}, {0, delta}, {}, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&widget, &notch);
+
+        ASSERT_NE(view.getZoom(), zoom) << delta;
+        const NormPoint now = view.viewToNorm({pointer.x(), pointer.y()});
+        const NormPoint onePixel = view.pixelsToNorm({1, 1});
+        EXPECT_NEAR(now.x, under.x, onePixel.x) << pointer.x() << " " << delta;
+        EXPECT_NEAR(now.y, under.y, onePixel.y) << pointer.y() << " " << delta;
+    }
+}
+
 TEST_F(RenderViewWidget, DrawsARegionOnceTheDragIsLargeEnough)
 {
     view.enableRenderRegion->setValue(true);
@@ -108,6 +131,27 @@ TEST_F(RenderViewWidget, DrawsARegionOnceTheDragIsLargeEnough)
     members.history.setCompareMode(CompareMode::Horizontal);
     settle();
     EXPECT_EQ(pixel(519, 165), kGrey);
+}
+
+TEST_F(RenderViewWidget, ANewRegionStartsWithThePixelThatTheProbeNames)
+{
+    view.enableRenderRegion->setValue(true);
+    view.setZoom(4);
+    const NormRect elsewhere{0.9, 0.9, 0.95, 0.95};
+    for (int offset = 0; offset < 4; ++offset) {
+        const QPoint pressed(300 + offset, 100 + offset);
+        const Point probed = view.viewToImage({pressed.x(), pressed.y()}, Rounding::Down);
+
+        view.setRenderRegion(elsewhere, true);
+        drag(pressed, pressed + QPoint(40, 40));
+        const Rect downwards = view.renderRegionToImage();
+        EXPECT_EQ((Point{downwards.x0, downwards.y0}), probed) << offset;
+
+        view.setRenderRegion(elsewhere, true);
+        drag(pressed, pressed - QPoint(40, 40));
+        const Rect upwards = view.renderRegionToImage();
+        EXPECT_EQ((Point{upwards.x1 - 1, upwards.y1 - 1}), probed) << offset;
+    }
 }
 
 TEST_F(RenderViewWidget, AHandleDragTellsTheHostOnceAndLeavesNoTrail)

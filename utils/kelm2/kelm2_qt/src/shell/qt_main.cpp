@@ -20,8 +20,12 @@
 #include "utils/kelm2/kelm2_qt/src/shell/window_layout.h"
 #include "utils/kelm2/kelm2_qt/src/view/qt_render_view.h"
 
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextEdit>
 
 namespace kelm {
 
@@ -29,6 +33,13 @@ namespace {
 
 constexpr std::chrono::milliseconds kLoadPollInterval(10);
 constexpr int kSidePaneMargin = 6;
+
+bool takesTypedText(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) ||
+           qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
+}
 
 } // namespace
 
@@ -169,8 +180,11 @@ bool QtMain::event(QEvent* event)
 
 void QtMain::keyPressEvent(QKeyEvent* event)
 {
+    // A field that takes typed text ignores the keys that it has no use for, Esc among them; they
+    // are no commands to the window.
     const bool shiftedEight = event->key() == Qt::Key_8 && event->modifiers() & Qt::ShiftModifier;
-    if (!windowLayout || !runShortcut(shiftedEight ? Qt::Key_Asterisk : event->key()))
+    if (!windowLayout || takesTypedText(focusWidget()) ||
+        !runShortcut(shiftedEight ? Qt::Key_Asterisk : event->key()))
         QWidget::keyPressEvent(event);
 }
 
@@ -246,13 +260,15 @@ void QtMain::onViewChanged()
     dispatcher.run([this] { updateWindowTitle(); });
 }
 
-void QtMain::onImageFileNotLoaded(const CharString& fileName, const ErrorChain& error)
+void QtMain::onImageFileNotLoaded(const CharString& fileName, const ErrorChain& error,
+                                  bool keptPixels)
 {
     const auto& localization = members.localization;
     const QString caption = toQString(localization.translate("载入图像"));
-    const QString text =
-        toQString(localization.translate("Cannot load \"%1\"")).arg(toQString(fileName)) + "\n\n" +
-        toQString(getErrorChainText(error));
+    const char* const headline =
+        keptPixels ? "Only part of \"%1\" could be loaded" : "Cannot load \"%1\"";
+    const QString text = toQString(localization.translate(headline)).arg(toQString(fileName)) +
+                         "\n\n" + toQString(getErrorChainText(error));
 
     // Posted, so that no dialog waits inside the image cache's hand-over.
     dispatcher.post([this, caption, text] { showWarning(window(), caption, text); });

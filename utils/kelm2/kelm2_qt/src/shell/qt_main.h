@@ -58,7 +58,8 @@ protected:
 private:
     void onLoadQueued(const ImgCacheRef& entry) override;
     void onViewChanged() override;
-    void onImageFileNotLoaded(const CharString& fileName, const ErrorChain& error) override;
+    void onImageFileNotLoaded(const CharString& fileName, const ErrorChain& error,
+                              bool keptPixels) override;
 
     void createRenderViewArea(WindowPanes& panes);
     QWidget* createSidePane();

@@ -8,11 +8,24 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace kelm {
 namespace {
 
 /// A smaller drag, in view pixels, is taken for a slip of the hand.
 constexpr int kSmallestNewRegion = 7;
+
+/// The side of the pixel under `pressed` that faces away from `cursor`, so that a new region
+/// starts with the pixel that the probe names there.
+double pressedPixelSide(double pressed, double cursor, int size)
+{
+    if (size <= 0)
+        return pressed;
+
+    const int pixel = std::clamp(roundToPixel(pressed * size, Rounding::Down), 0, size - 1);
+    return static_cast<double>(cursor < pressed ? pixel + 1 : pixel) / size;
+}
 
 } // namespace
 
@@ -155,7 +168,10 @@ void ViewGestures::dragNewRegion(Point position, bool symmetric)
 {
     const NormPoint to = view.viewToNorm(position);
     const NormPoint origin = newRegion->origin;
-    const NormPoint from = symmetric ? NormPoint{2 * origin.x - to.x, 2 * origin.y - to.y} : origin;
+    const Size image = view.getImageSize();
+    const NormPoint from = symmetric ? NormPoint{2 * origin.x - to.x, 2 * origin.y - to.y}
+                                     : NormPoint{pressedPixelSide(origin.x, to.x, image.width),
+                                                 pressedPixelSide(origin.y, to.y, image.height)};
     const NormRect region = sortRect(NormRect{from.x, from.y, to.x, to.y});
 
     const NormRect snapped = view.snapRectToPixels(region);
