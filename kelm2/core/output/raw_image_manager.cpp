@@ -147,8 +147,10 @@ ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings,
         return {};
     }
 
+    // An image written whole leaves the file of its name alone until it is complete; only a
+    // resumable render has its buckets on the way.
     if (!writesOutputFile() || outputName.empty() || !stepFile ||
-        (wholeImageOutput && !keepsImage()))
+        (wholeImageOutput && (!keepsImage() || !resumable)))
         return {};
 
     if (auto error = kelm::checkOutputResolution("RawImageManager::beginRender", image, params))
