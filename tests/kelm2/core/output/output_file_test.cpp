@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 
 #include <filesystem>
+#include <future>
 #include <thread>
 
 namespace kelm::test {
@@ -173,6 +174,43 @@ print([t[3].strip(b'\0\5') for t in tags if t[1] in (267, 279)], sum(t[1] == 258
 )",
                         {path}),
               "[b'take=2;matte=7', b'shot.scene'] 3\n");
+}
+
+TEST(OutputFile, DeliveryNeverWaitsForAWholeImageSave)
+{
+    // Delivers a bucket from another thread while the save writes, and gives up waiting for it.
+    struct DeliveringLog : RecordingLog {
+        void progressBegin() override
+        {
+            std::promise<void> delivered;
+            std::future<void> done = delivered.get_future();
+            deliverer = std::jthread([this, delivered = std::move(delivered)]() mutable {
+                host->deliver({0, 0, 8, 8});
+                delivered.set_value();
+            });
+            waited = done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout;
+        }
+
+        OutputHost* host = nullptr;
+        std::jthread deliverer;
+        bool waited = false;
+    };
+
+    for (const bool resumable : {false, true}) {
+        SCOPED_TRACE(resumable ? "resumable" : "written whole only");
+        const TempFolder folder;
+        OutputHost host(folder.path("img.tnimg"));
+        DeliveringLog log;
+        log.host = &host;
+        host.resume.log = &log;
+        host.resume.wholeImageOutput = 1;
+        host.resume.resumable = resumable;
+
+        ASSERT_OK(host.renderAndSave());
+        log.deliverer.join();
+        EXPECT_FALSE(log.waited);
+        EXPECT_EQ(findRawFileFault(folder.path("img.tnimg")), "");
+    }
 }
 
 TEST(OutputFile, IsNamedFromItsPattern)
