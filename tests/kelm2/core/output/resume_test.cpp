@@ -1,3 +1,4 @@
+#include "imagefiles/file_channels.h"
 #include "tests/kelm2/core/output/output_fixture.h"
 #include "tests/support/recording_col_cor.h"
 
@@ -74,6 +75,42 @@ TEST_F(Resume, GoesOnFromAFileCutInATag)
                      "info: Successfully written image file \"" + path + "\"\n"}));
     EXPECT_EQ(host.findImageFault(), "");
     EXPECT_EQ(findRawFileFault(path), "");
+}
+
+TEST_F(Resume, RendersOnlyTheBucketsMissingFromItsFile)
+{
+    // A channel that the file lists without blocks must not make every bucket look incomplete.
+    const struct {
+        const char* channels;
+        int flags;
+    } cases[] = {
+        {"all with pixels", 0},
+        {"one listed without pixels", TUtils::kChannelNotSaved | kChannelAlwaysListed},
+        {"one listed without a buffer", TUtils::kChannelNoBuffer | kChannelAlwaysListed},
+    };
+    for (const auto& [channels, flags] : cases) {
+        SCOPED_TRACE(channels);
+        std::remove(path.c_str());
+        const Change configure = [flags](OutputHost& host) {
+            if (flags)
+                host.addChannel("Listed", TUtils::DataType::Float, 1002, flags);
+        };
+        interrupt(5, configure);
+
+        ResumableHost host(path);
+        configure(host);
+        ASSERT_OK(host.begin());
+        std::set<std::pair<int, int>> written;
+        for (int bucket = 0; bucket < 5; ++bucket)
+            written.insert({OutputHost::rectOf(bucket).x0, OutputHost::rectOf(bucket).y0});
+        EXPECT_EQ(host.handler.corners, written);
+
+        // Each bucket once, in its two colour channels.
+        host.deliverMissing();
+        ASSERT_OK(host.core.saveOutputFile());
+        EXPECT_EQ(runPython(kWalkRawFile + "print(sum(t[1] == 258 for t in tags))", {path}),
+                  "24\n");
+    }
 }
 
 TEST_F(Resume, GivesTheOpenExrFileOfAnUninterruptedRender)
