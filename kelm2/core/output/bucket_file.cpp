@@ -142,6 +142,13 @@ ErrorChain BucketFile::writeResumingData(PStream& data)
 ErrorChain BucketFile::close(const StringMap* rendererInfo)
 {
     const std::scoped_lock guard(lock);
+
+    // The renderer information of the last save may have been taken away, or never written.
+    if (rendererInfo) {
+        if (auto error = reopenAfterSave())
+            return error;
+    }
+
     const bool wasRefusingWrites = std::exchange(refusesWrites, false);
     const bool needsClosing = acceptsWrites();
     opened = false;
