@@ -48,14 +48,13 @@ ErrorChain loadThroughLibrary(ImageFileData& image, const char* path)
 /// Reads a format that holds render channels and what is known about the render.
 ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader)
 {
-    if (auto error = reader.open(path)) {
-        // Such a file opens, but the reader finds no header in it.
-        if (platform::fileSize(path) == 0 && !platform::isFolder(path))
-            return makeImageError(kWhere, ImgErrorCode::BadFormat, "File \"%s\" is empty", path);
+    // Such a file may well open, but no reader finds a header in it.
+    if (platform::fileSize(path) == 0 && !platform::isFolder(path))
+        return makeImageError(kWhere, ImgErrorCode::BadFormat, "File \"%s\" is empty", path);
+    if (auto error = reader.open(path))
         return TUtils::wrapError(std::move(error), nullptr,
                                  static_cast<int>(ImgErrorCode::CannotOpen), "%s",
                                  TUtils::getImgErrorText(ImgErrorCode::CannotOpen));
-    }
 
     OutputSettings& settings = image.outputSettings;
     ReadRegionDataCb callback(image, &settings.camera, &settings.region, &settings.sceneInfo, true);
@@ -108,6 +107,11 @@ ErrorChain loadByExtension(ImageFileData& image, const char* path,
         RIFileMT reader(threadManager);
         if (auto error = loadRender(image, path, reader))
             return error;
+
+        // A render that ended before its first bucket left only the head: not a black picture.
+        if (!image.pixelsStored)
+            return makeImageError(kWhere, ImgErrorCode::BadFormat, "File \"%s\" holds no pixels",
+                                  path);
         return readSingleTags(image, path);
     }
     if (type == "exr") {

@@ -119,6 +119,11 @@ TUtils::ErrorChain RIBlockInflater::describeShortBlock(const Result& result, con
 {
     if (result.refusedForSize) {
         const RIChannelBlock shape = loadedTag.block();
+        if (shape.width < 0 || shape.height < 0)
+            return TUtils::makeError(
+                function, code,
+                "Unexpected uncompressed size (a block of %i x %i elements: its size is negative).",
+                shape.width, shape.height);
         return TUtils::makeError(function, code,
                                  "Unexpected uncompressed size (a block of %i x %i elements of %i "
                                  "bytes, refused for its size before inflating its %u bytes).",

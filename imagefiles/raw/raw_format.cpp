@@ -2,6 +2,8 @@
 
 #include "imagefiles/ri_file_callback.h"
 
+#include <algorithm>
+
 int RITagHeader::elementSize() const
 {
     switch (type) {
@@ -31,6 +33,20 @@ bool RITagHeader::selectColorCopy(RIFileCallback& callback)
         type = RITag::kChannel3Float;
     }
     return true;
+}
+
+std::optional<RITagKey> findReplaceableKey(const RITagHeader& tag)
+{
+    RITagKey key{static_cast<std::int32_t>(tag.type)};
+    if (tag.isChannelData()) {
+        std::ranges::copy(tag.p, key.begin() + 1);
+        return key;
+    }
+    if (tag.type == RITag::kResumingData) {
+        key[2] = tag.p[1]; // Not the size, which may differ.
+        return key;
+    }
+    return std::nullopt;
 }
 
 RINoteField makeNoteField(std::string_view text)

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 class RIFileCallback;
@@ -114,6 +115,13 @@ struct RITagHeader {
     bool selectColorCopy(RIFileCallback& callback);
 };
 static_assert(sizeof(RITagHeader) == RITagHeader::kSize);
+
+/// Tags of one key hold the same thing, and every reader keeps the last of them: the blocks of
+/// one channel, rectangle and kind, or the resuming data of one version.
+using RITagKey = std::array<std::int32_t, 1 + std::tuple_size_v<RITagHeader::Parameters>>;
+
+/// Empty for a tag that no later one replaces.
+std::optional<RITagKey> findReplaceableKey(const RITagHeader& tag);
 
 /// One entry of the index.
 struct RIInfoTag {

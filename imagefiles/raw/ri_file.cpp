@@ -2,10 +2,14 @@
 #include "imagefiles/raw/ri_file.h"
 
 #include "foundation/streams/file_stream.h"
+#include "foundation/streams/stream_copy.h"
 #include "foundation/streams/zmem_stream.h"
 #include "imagefiles/raw/tag_cursor.h"
 #include "imagefiles/raw/tag_decoder.h"
 #include "imagefiles/stream_io.h"
+
+#include <set>
+#include <vector>
 
 using TUtils::ErrorChain;
 using TUtils::makeError;
@@ -174,6 +178,84 @@ ErrorChain RIFile::walkTags(RIFileCallback& callback)
         if (auto error = cursor.read(tag))
             return wrapError(std::move(error), where, -4, "Error reading raw image file");
         if (auto error = ParseTag(tag, callback))
+            return error;
+    }
+    return {};
+}
+
+std::int64_t RIFile::getSize() const
+{
+    return isOpen() ? stream->GetSize() : 0;
+}
+
+ErrorChain RIFile::cutOff(std::int64_t offset)
+{
+    if (!isOpen() || !writing)
+        return makeError("RIFile::cutOff", -1, "File not open for writing.");
+    if (auto error = cutAt(offset))
+        return error;
+
+    int kept = infoTags.count();
+    while (kept > 0 && infoTags[kept - 1].offset >= offset)
+        --kept;
+    infoTags.resize(kept);
+    return {};
+}
+
+ErrorChain RIFile::copyLatestTags(PStream& target)
+{
+    if (!isOpen())
+        return makeError("RIFile::copyLatestTags", -1, "File not opened");
+    return finishWalk(copyLatest(target));
+}
+
+ErrorChain RIFile::copyLatest(PStream& target)
+{
+    constexpr const char* where = "RIFile::copyLatestTags";
+    constexpr int kPieceSize = 1 << 20;
+
+    std::vector<RIInfoTag> tags;
+    for (RITagCursor cursor(*stream); cursor.hasTag();) {
+        RIInfoTag entry;
+        if (auto error = scanTag(cursor, entry))
+            return error;
+        tags.push_back(entry);
+    }
+
+    // From the end, so that the first of a key met is the one to keep.
+    std::vector<bool> kept(tags.size());
+    std::set<RITagKey> later;
+    for (std::size_t index = tags.size(); index-- > 0;) {
+        const RITagHeader& tag = tags[index].header;
+        const std::optional<RITagKey> key = findReplaceableKey(tag);
+        kept[index] = tag.type != RITag::kInfoTags && (!key || later.insert(*key).second);
+    }
+
+    RIFileHeader unindexed = header;
+    unindexed.infoTagsOffset = 0;
+    if (auto error = target.WriteValue(unindexed))
+        return error;
+
+    // Tags side by side go over in one piece.
+    for (std::size_t index = 0; index < tags.size();) {
+        if (!kept[index]) {
+            ++index;
+            continue;
+        }
+        const std::int64_t start = tags[index].offset;
+        std::int64_t end = start;
+        for (; index < tags.size() && kept[index]; ++index)
+            end = tags[index].offset + tags[index].header.size;
+
+        std::int64_t read = 0;
+        std::int64_t written = 0;
+        auto error = stream->Seek(start);
+        if (!error)
+            error = TUtils::copyStreamData(target, *stream, end - start, read, written, kPieceSize);
+        if (!error && written != end - start)
+            error = makeError(where, -1, "Copied %lld of %lld bytes",
+                              static_cast<long long>(written), static_cast<long long>(end - start));
+        if (error)
             return error;
     }
     return {};

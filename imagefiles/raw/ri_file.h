@@ -88,6 +88,21 @@ public:
 
     const TUtils::Table<RIInfoTag>& getInfoTags() const { return infoTags; }
 
+    // Keeping a file that is being written in shape.
+
+    /// The bytes of the open file, 0 when none is open.
+    std::int64_t getSize() const;
+
+    /// Drops every tag from `offset` on, and their entries in the index.
+    TUtils::ErrorChain cutOff(std::int64_t offset);
+
+    /// Copies the header and the tags to `target`, without those that a later tag makes useless
+    /// to every reader: a block of a channel that comes again with the same rectangle and kind,
+    /// and resuming data that newer ones replace. The copy has no index yet; open it for update
+    /// to go on writing. Leaves the stream at its end, and the header as it is, so that regions
+    /// may be encoded meanwhile.
+    TUtils::ErrorChain copyLatestTags(PStream& target);
+
     // Writing pixels.
 
     /// Borrows the array and the correctors until they are replaced or the object goes. Regions
@@ -212,6 +227,7 @@ private:
     TUtils::ErrorChain closeAfter(TUtils::ErrorChain result);
 
     TUtils::ErrorChain walkTags(RIFileCallback& callback);
+    TUtils::ErrorChain copyLatest(PStream& target);
     bool seekIndex(RITagHeader& tag);
     TUtils::ErrorChain readIndex(const RITagHeader& tag);
     TUtils::ErrorChain rebuildIndex(std::int32_t* dataTypes);

@@ -253,6 +253,10 @@ ErrorChain RITagDecoder::readBlock(int width, int height, int elementSize, Chunk
     if (width >= 0 && height >= 0 && count > inFile)
         return TUtils::makeError(kWhere, -1, "Expcected %lld elements, got %lld",
                                  static_cast<long long>(count), static_cast<long long>(inFile));
+    if (width < 0 || height < 0)
+        return TUtils::makeError(kWhere, -1,
+                                 "A block of %i x %i elements, refused: its size is negative.",
+                                 width, height);
     if (!prepareBlock(block, width, height, elementSize, available))
         return TUtils::makeError(kWhere, -1,
                                  "A block of %i x %i elements of %i bytes, refused for its size.",

@@ -1,5 +1,7 @@
 #include "kelm2/core/output/bucket_file.h"
 
+#include "foundation/files/file_replacement.h"
+#include "foundation/streams/file_stream.h"
 #include "kelm2/core/facade/host_boundary.h"
 #include "kelm2/core/output/output_file_head.h"
 
@@ -20,31 +22,38 @@ BucketFile::BucketFile(std::unique_ptr<RIFileBase> newFile)
     : file(std::move(newFile)), raw(dynamic_cast<RIFile*>(file.get()))
 {}
 
-ErrorChain BucketFile::create(const CharString& name, const OutputFileHead& head)
+ErrorChain BucketFile::create(const CharString& newName, const OutputFileHead& head)
 {
     const std::scoped_lock guard(lock);
+    name = newName;
     opened = false;
     onDisk = false;
     refusesWrites = false;
+    reopenAt.reset();
     if (auto error = openImageFile(*file, name, head))
         return error;
 
     opened = true;
     onDisk = isRaw();
+    recountTags();
     return {};
 }
 
-void BucketFile::adoptOpenFile()
+void BucketFile::adoptOpenFile(const CharString& openName)
 {
     const std::scoped_lock guard(lock);
+    name = openName;
     opened = true;
     onDisk = true;
+    reopenAt.reset();
+    recountTags();
 }
 
 void BucketFile::refuseWrites(ErrorChain reason)
 {
     const std::scoped_lock guard(lock);
     refusesWrites = true;
+    reopenAt.reset();
     noteDamage(std::move(reason)).ignore();
 }
 
@@ -53,7 +62,10 @@ ErrorChain BucketFile::writeRegion(const TUtils::TNRegionData& region)
     std::unique_ptr<RIEncodedRegion> encoder;
     auto error = withoutThrowing([&] {
         encoder = takeEncoder();
-        return encoder ? raw->encodeRegion(region, kRIColorCorrected, 0, *encoder) : ErrorChain();
+        if (!encoder)
+            return ErrorChain();
+        const std::shared_lock encoding(reopening);
+        return raw->encodeRegion(region, kRIColorCorrected, 0, *encoder);
     });
 
     // Held until a failure is noted, so that the first one is the cause and not a consequence.
@@ -70,6 +82,8 @@ ErrorChain BucketFile::writeRegion(const TUtils::TNRegionData& region)
 ErrorChain BucketFile::append(const TUtils::TNRegionData& region,
                               std::unique_ptr<RIEncodedRegion> encoded)
 {
+    if (auto error = reopenAfterSave())
+        return error;
     if (!acceptsWrites())
         return makeNoFileError(kSetRegion);
 
@@ -77,16 +91,22 @@ ErrorChain BucketFile::append(const TUtils::TNRegionData& region,
     if (!encoded)
         return file->WTRegion(&region, -1, kRIColorCorrected, 0, nullptr);
 
+    const int firstIndexed = raw->getInfoTags().count();
     auto error = raw->appendRegion(*encoded);
     idleEncoders.push_back(std::move(encoded));
-    return error;
+    if (error)
+        return error;
+
+    countTags(firstIndexed);
+    compactIfWasteful();
+    return {};
 }
 
 /// Null for OpenEXR, which compresses as it writes, and for a file that takes no buckets.
 std::unique_ptr<RIEncodedRegion> BucketFile::takeEncoder()
 {
     const std::scoped_lock guard(lock);
-    if (!raw || !acceptsWrites())
+    if (!raw || !(acceptsWrites() || reopensForWrites()))
         return nullptr;
     if (idleEncoders.empty())
         return std::make_unique<RIEncodedRegion>();
@@ -99,36 +119,57 @@ std::unique_ptr<RIEncodedRegion> BucketFile::takeEncoder()
 ErrorChain BucketFile::writeSceneInfo(const RISceneInfo& sceneInfo)
 {
     const std::scoped_lock guard(lock);
+    if (auto error = reopenAfterSave())
+        return error;
     return acceptsWrites() ? noteDamage(file->WTSceneInfo(sceneInfo)) : ErrorChain();
-}
-
-ErrorChain BucketFile::writeRendererInfo(const StringMap& rendererInfo)
-{
-    const std::scoped_lock guard(lock);
-    return acceptsWrites() ? file->WTTovanInfo(rendererInfo) : ErrorChain();
 }
 
 ErrorChain BucketFile::writeResumingData(PStream& data)
 {
     const std::scoped_lock guard(lock);
+    if (auto error = reopenAfterSave())
+        return error;
     if (!acceptsWrites())
         return makeNoFileError("RawImageManager::writeResumingData");
-    return raw->WTResumingData(data);
+
+    const int firstIndexed = raw->getInfoTags().count();
+    if (auto error = raw->WTResumingData(data))
+        return error;
+    countTags(firstIndexed);
+    return {};
 }
 
-ErrorChain BucketFile::close()
+ErrorChain BucketFile::close(const StringMap* rendererInfo)
 {
     const std::scoped_lock guard(lock);
-    refusesWrites = false;
+
+    // The renderer information of the last save may have been taken away, or never written.
+    if (rendererInfo) {
+        if (auto error = reopenAfterSave())
+            return error;
+    }
+
+    const bool wasRefusingWrites = std::exchange(refusesWrites, false);
     const bool needsClosing = acceptsWrites();
     opened = false;
-    return needsClosing ? noteDamage(file->Close()) : ErrorChain();
+    if (!needsClosing)
+        return {};
+
+    const std::int64_t end = raw ? raw->getSize() : 0;
+    ErrorChain result = raw && rendererInfo ? file->WTTovanInfo(*rendererInfo) : ErrorChain();
+    auto closeError = noteDamage(file->Close());
+    if (!result)
+        result = std::move(closeError);
+
+    if (raw && !result && !wasRefusingWrites)
+        reopenAt = end;
+    return result;
 }
 
 bool BucketFile::isOpen() const
 {
     const std::scoped_lock guard(lock);
-    return acceptsWrites();
+    return acceptsWrites() || reopensForWrites();
 }
 
 bool BucketFile::exists() const
@@ -147,6 +188,112 @@ ErrorChain BucketFile::getDamage() const
 bool BucketFile::acceptsWrites() const
 {
     return opened && !refusesWrites && (!raw || raw->isOpen());
+}
+
+bool BucketFile::reopensForWrites() const
+{
+    return reopenAt.has_value() && !opened && !refusesWrites;
+}
+
+/// Takes the index and the renderer information away again: the render is not over yet.
+ErrorChain BucketFile::reopenAfterSave()
+{
+    if (!reopensForWrites())
+        return {};
+
+    const std::int64_t end = *std::exchange(reopenAt, std::nullopt);
+    const std::unique_lock alone(reopening);
+    auto error = raw->openForUpdate(name);
+    if (!error)
+        error = raw->ReadInfoTags();
+    if (!error)
+        error = raw->cutOff(end);
+    if (error) {
+        raw->Close().ignore();
+        return noteDamage(wrapError(std::move(error), kSetRegion, -4,
+                                    "Error opening raw image file \"%s\" again after a save.",
+                                    name.ptr()));
+    }
+
+    opened = true;
+    recountTags();
+    return {};
+}
+
+void BucketFile::countTags(int firstIndexed)
+{
+    const TUtils::Table<RIInfoTag>& index = raw->getInfoTags();
+    for (int position = firstIndexed; position < index.count(); ++position) {
+        const RITagHeader& tag = index[position].header;
+        const std::optional<RITagKey> key = findReplaceableKey(tag);
+        if (!key)
+            continue;
+
+        const auto [place, isNew] = latestTags.try_emplace(*key, tag.size);
+        if (!isNew) {
+            replacedBytes += place->second;
+            latestBytes -= place->second;
+            place->second = tag.size;
+        }
+        latestBytes += tag.size;
+    }
+}
+
+void BucketFile::recountTags()
+{
+    latestTags.clear();
+    latestBytes = 0;
+    replacedBytes = 0;
+    replacedBytesAtFailure = 0;
+    if (raw && raw->isOpen())
+        countTags(0);
+}
+
+/// A rewrite copies about what the latest tags take, and the copies that they replaced took as
+/// much to arrive: the file's writes grow by a copy of each byte at most.
+void BucketFile::compactIfWasteful()
+{
+    if (replacedBytes <= latestBytes || replacedBytes <= 2 * replacedBytesAtFailure)
+        return;
+
+    // A file that could not be rewritten is as it was; a later rewrite may succeed.
+    if (compact())
+        replacedBytesAtFailure = replacedBytes;
+    else
+        recountTags();
+}
+
+/// Only a failure to go on in the new file after it took the name is damage.
+ErrorChain BucketFile::compact()
+{
+    TUtils::FileReplacement replacement;
+    if (auto error = replacement.begin(name))
+        return error;
+    {
+        PFileStream copy;
+        auto error = copy.Create(replacement.temporaryPath());
+        if (!error)
+            error = raw->copyLatestTags(copy);
+        if (auto closeError = copy.Close(); !error)
+            error = std::move(closeError);
+        if (error)
+            return error;
+    }
+    if (auto error = replacement.commit())
+        return error;
+
+    const std::unique_lock alone(reopening);
+    auto error = raw->openForUpdate(name);
+    if (!error)
+        error = raw->ReadInfoTags();
+    if (error) {
+        raw->Close().ignore();
+        noteDamage(wrapError(std::move(error), kSetRegion, -4,
+                             "Error opening raw image file \"%s\" again after rewriting it.",
+                             name.ptr()))
+            .ignore();
+    }
+    return {};
 }
 
 ErrorChain BucketFile::noteDamage(ErrorChain error)

@@ -66,14 +66,25 @@ void RawImageManager::createOutputFiles(std::uint32_t flags,
     log = nullptr;
     setupFlags = flags;
     params = newParams;
-    if (!writesOutputFile())
+    if (!writesOutputFile()) {
+        updateBucketRoute();
         return;
+    }
 
     const bool exr = params.kind == OutputFileKind::OpenExr;
     if (params.kind == OutputFileKind::RawImage || (exr && rawAlongsideExr))
         createRawStepFile();
     if (exr)
         createExrFile();
+    updateBucketRoute();
+}
+
+void RawImageManager::updateBucketRoute()
+{
+    const std::scoped_lock routeGuard(routeLock);
+    bucketsIgnored =
+        !writesOutputFile() || (wholeImageOutput && !resumable) || (!stepFile && finalFile);
+    bucketFile = stepFile;
 }
 
 void RawImageManager::createRawStepFile()
@@ -127,13 +138,16 @@ ErrorChain RawImageManager::resumeImageFile(const kelm::ResumeSettings& resume, 
     resumedPixelsLoaded = false;
     resumedPixelsError.clear();
     if (resumable && hasRawStepFile()) {
-        if (auto error = resumeFromPartialFile(resume, image, channels))
+        if (auto error = resumeFromPartialFile(resume, image, channels)) {
+            updateBucketRoute();
             return TUtils::wrapError(std::move(error), nullptr, -1,
                                      "Error resuming image file \"%s\"", rawName.ptr());
+        }
     }
 
     if (wholeImageOutput && !finalFile)
         createRawFinalFile();
+    updateBucketRoute();
     return {};
 }
 
@@ -147,8 +161,10 @@ ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings,
         return {};
     }
 
+    // An image written whole leaves the file of its name alone until it is complete; only a
+    // resumable render has its buckets on the way.
     if (!writesOutputFile() || outputName.empty() || !stepFile ||
-        (wholeImageOutput && !keepsImage()))
+        (wholeImageOutput && (!keepsImage() || !resumable)))
         return {};
 
     if (auto error = kelm::checkOutputResolution("RawImageManager::beginRender", image, params))
@@ -168,14 +184,12 @@ ErrorChain RawImageManager::setRegion(const TNRegionData& bucket)
 {
     std::shared_ptr<BucketFile> file;
     {
-        const std::scoped_lock guard(lock);
-        if (!writesOutputFile() || (wholeImageOutput && !resumable))
+        const std::scoped_lock routeGuard(routeLock);
+        if (bucketsIgnored)
             return {};
-        if (!stepFile)
-            return finalFile ? ErrorChain() : kelm::makeNoFileError("RawImageManager::setRegion");
-        file = stepFile;
+        file = bucketFile;
     }
-    return file->writeRegion(bucket);
+    return file ? file->writeRegion(bucket) : kelm::makeNoFileError("RawImageManager::setRegion");
 }
 
 ErrorChain RawImageManager::closeOutput(bool close)
@@ -190,6 +204,7 @@ void RawImageManager::closeFiles()
     setupFlags = 0;
     stepFile.reset();
     finalFile.reset();
+    updateBucketRoute();
     finalRawFile = nullptr;
     sceneInfoPending = false;
     resumedPixelsError.clear();

@@ -84,6 +84,7 @@ private:
     bool hasRawStepFile() const;
     int getAbortState() const;
 
+    void updateBucketRoute();
     void createRawStepFile();
     void createExrFile();
     void createRawFinalFile();
@@ -106,7 +107,7 @@ private:
     ErrorChain writeWholeImage(const TUtils::TNRegionData& image);
     void logOutcome(int abortState) const;
 
-    /// Guards the fields below. Buckets take it only to find their file.
+    /// Guards the fields below but the last ones. Buckets never take it.
     mutable std::recursive_mutex lock;
 
     std::uint32_t setupFlags = 0;
@@ -136,4 +137,10 @@ private:
     mutable std::mutex nameLock;
     TUtils::CharString outputName;
     TUtils::CharString secondName;
+
+    /// Where `setRegion` sends a bucket, written under both locks so that delivery never waits
+    /// for a save: nowhere, to `bucketFile`, or, when that is null, to an error.
+    mutable std::mutex routeLock;
+    bool bucketsIgnored = true;
+    std::shared_ptr<kelm::BucketFile> bucketFile;
 };

@@ -89,7 +89,7 @@ ErrorChain RawImageManager::resumeFromPartialFile(const kelm::ResumeSettings& re
         return error;
     }
 
-    stepFile->adoptOpenFile();
+    stepFile->adoptOpenFile(rawName);
     if (wouldMisfile)
         stepFile->refuseWrites(makeChannelsError());
 

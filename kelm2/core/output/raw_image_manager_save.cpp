@@ -65,6 +65,13 @@ ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList
         finalWritten = !finalError;
     }
 
+    // Buckets that still come have the image only: their file is gone.
+    if (finalWritten && hasRawStepFile() && stepFile->exists() && rawName == outputName)
+        stepFile->refuseWrites(TUtils::makeError(
+            kSaveImageFile, -2,
+            "The image file \"%s\" was written whole by a save while the render went on",
+            outputName.ptr()));
+
     // The image in memory has the buckets that the bucket file has missed.
     ErrorChain result = stepFile && !finalWritten ? stepFile->getDamage() : ErrorChain();
     keepFirst(result, stepError);
@@ -86,14 +93,12 @@ ErrorChain RawImageManager::finishStepFile(const TNRegionData* image, int abortS
     if (std::exchange(sceneInfoPending, false))
         result = stepFile->writeSceneInfo(settings.sceneInfo);
 
-    // In a resumable file the renderer information marks a render that has completed.
-    if (stepFile->isRaw() && (!resumable || abortState == kCompleted))
-        keepFirst(result, stepFile->writeRendererInfo(settings.rendererInfo));
-
     if (wholeImageOutput && image && !resumable && !finalFile)
         keepFirst(result, stepFile->writeRegion(*image));
 
-    keepFirst(result, stepFile->close());
+    // In a resumable file the renderer information marks a render that has completed.
+    const bool marksEnd = stepFile->isRaw() && (!resumable || abortState == kCompleted);
+    keepFirst(result, stepFile->close(marksEnd ? &settings.rendererInfo : nullptr));
     return result;
 }
 

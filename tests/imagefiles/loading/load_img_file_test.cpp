@@ -236,11 +236,28 @@ TEST_F(LoadImgFile, AFailedLoadTellsWhetherItStoredAnyPixel)
     EXPECT_TRUE(image.pixelsStored);
 }
 
-TEST_F(LoadImgFile, AnEmptyEXRSaysSo)
+TEST_F(LoadImgFile, AFileWithoutPixelsSaysSo)
 {
-    const std::string path = folder.write("empty.exr", "");
-    EXPECT_EQ(errorText(loadImgFile(image, path.c_str())),
-              "[kelm::loadImgFile] 3: File \"" + path + "\" is empty");
+    // What a render that ended before its first bucket leaves: every tag but the pixels.
+    const std::string head = fileHeader() + smallImageHead() + tag(279, {}, "take=2");
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {folder.write("empty.exr", ""), "is empty"},
+        {folder.write("empty.tnimg", ""), "is empty"},
+        {folder.write("head.tnimg", head), "holds no pixels"},
+    };
+    for (const auto& [path, message] : cases) {
+        image.pixelsStored = true;
+        EXPECT_EQ(errorText(loadImgFile(image, path.c_str())),
+                  "[kelm::loadImgFile] 3: File \"" + path + "\" " + message);
+        EXPECT_FALSE(image.pixelsStored) << path;
+    }
+
+    // The same head with one block is a picture.
+    writeFile(path, head + tag(260, {1, 0, 0, 2, 2}, zlibStream(std::string(16, '\0'))));
+    EXPECT_OK(loadImgFile(image, path.c_str()));
 }
 
 TEST_F(LoadImgFile, RefusesAFileWhoseChannelsOnlyTogetherExceedMemory)

@@ -99,11 +99,14 @@ TEST_F(RawDamage, BothReadersTellWhyABlockIsShort)
          refused + "60000 x 60000 elements of 4" + refusedEnd},
         {"more bytes than the payload can hold", 300, 300, good,
          refused + "300 x 300 elements of 4" + refusedEnd},
-        {"negative block", -2, -2, good, refused + "-2 x -2 elements of 4" + refusedEnd},
+        {"negative block", -2, -2, good,
+         "Unexpected uncompressed size (a block of -2 x -2 elements: its size is negative)."},
+        {"negative height", 2, -2, good,
+         "Unexpected uncompressed size (a block of 2 x -2 elements: its size is negative)."},
         {"flat, more elements than 32 bits can count", 50000, 50000, kFourFloats,
          "Expcected 2500000000 elements, got 4", kFlat},
         {"flat, negative block", -2, -2, kFourFloats,
-         "A block of -2 x -2 elements of 4 bytes, refused for its size.", kFlat},
+         "A block of -2 x -2 elements, refused: its size is negative.", kFlat},
     };
     for (const auto& [fault, width, height, payload, message, fileFlags] : cases) {
         writeFile(path, fileHeader(fileFlags) + smallImageHead() +

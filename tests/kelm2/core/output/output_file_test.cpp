@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 
 #include <filesystem>
+#include <future>
 #include <thread>
 
 namespace kelm::test {
@@ -175,6 +176,43 @@ print([t[3].strip(b'\0\5') for t in tags if t[1] in (267, 279)], sum(t[1] == 258
               "[b'take=2;matte=7', b'shot.scene'] 3\n");
 }
 
+TEST(OutputFile, DeliveryNeverWaitsForAWholeImageSave)
+{
+    // Delivers a bucket from another thread while the save writes, and gives up waiting for it.
+    struct DeliveringLog : RecordingLog {
+        void progressBegin() override
+        {
+            std::promise<void> delivered;
+            std::future<void> done = delivered.get_future();
+            deliverer = std::jthread([this, delivered = std::move(delivered)]() mutable {
+                host->deliver({0, 0, 8, 8});
+                delivered.set_value();
+            });
+            waited = done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout;
+        }
+
+        OutputHost* host = nullptr;
+        std::jthread deliverer;
+        bool waited = false;
+    };
+
+    for (const bool resumable : {false, true}) {
+        SCOPED_TRACE(resumable ? "resumable" : "written whole only");
+        const TempFolder folder;
+        OutputHost host(folder.path("img.tnimg"));
+        DeliveringLog log;
+        log.host = &host;
+        host.resume.log = &log;
+        host.resume.wholeImageOutput = 1;
+        host.resume.resumable = resumable;
+
+        ASSERT_OK(host.renderAndSave());
+        log.deliverer.join();
+        EXPECT_FALSE(log.waited);
+        EXPECT_EQ(findRawFileFault(folder.path("img.tnimg")), "");
+    }
+}
+
 TEST(OutputFile, IsNamedFromItsPattern)
 {
     const struct {
@@ -206,7 +244,7 @@ TEST(OutputFile, ReportsARenderThatEndedEarly)
         bool resumable;
         bool report;
         const char* line;
-        bool hasPixels;
+        bool hasFile;
     } cases[] = {
         {1, false, true, "", false},
         {2, false, true, "warning: Cannot write complete output image file", true},
@@ -226,7 +264,58 @@ TEST(OutputFile, ReportsARenderThatEndedEarly)
         ASSERT_OK(host.renderAndSave());
         const std::string line = host.log.lines.empty() ? "" : host.log.lines.back();
         EXPECT_EQ(line.substr(0, line.find(" \"")), test.line);
-        EXPECT_EQ(findRawFileFault(folder.path("img.tnimg")), test.hasPixels ? "" : "no pixels");
+        EXPECT_EQ(folder.list(), test.hasFile ? Lines{"img.tnimg"} : Lines{});
+        if (test.hasFile) {
+            EXPECT_EQ(findRawFileFault(folder.path("img.tnimg")), "");
+        }
+    }
+}
+
+TEST(OutputFile, WholeImageOutputKeepsTheEarlierFileUntilItIsWritten)
+{
+    const struct {
+        const char* ending;
+        std::function<void(OutputHost&)> end;
+        bool replaced;
+    } cases[] = {
+        {"completed", [](auto& host) { EXPECT_OK(host.core.saveOutputFile()); }, true},
+        {"cancelled",
+         [](auto& host) {
+             host.log.abortState = 1;
+             EXPECT_OK(host.core.saveOutputFile());
+         },
+         false},
+        {"killed", [](auto&) {}, false},
+        {"full disk",
+         [](auto& host) {
+             const FileSizeLimit fullDisk(1000);
+             EXPECT_TRUE(host.core.saveOutputFile());
+         },
+         false},
+    };
+    for (const auto& [ending, end, replaced] : cases) {
+        SCOPED_TRACE(ending);
+        const TempFolder folder;
+        const std::string path = folder.path("img.tnimg");
+        {
+            OutputHost first(path);
+            first.resume.wholeImageOutput = 1;
+            ASSERT_OK(first.renderAndSave());
+        }
+        const std::string earlier = folder.read("img.tnimg");
+
+        // Another channel, so that the new file differs from the earlier one.
+        OutputHost host(path);
+        host.addChannel("Extra");
+        host.resume.wholeImageOutput = 1;
+        ASSERT_OK(host.begin());
+        host.deliverMissing();
+        EXPECT_TRUE(folder.read("img.tnimg") == earlier) << "during the render";
+
+        end(host);
+        EXPECT_EQ(folder.list(), Lines{"img.tnimg"});
+        EXPECT_EQ(folder.read("img.tnimg") == earlier, !replaced);
+        EXPECT_EQ(findRawFileFault(path), "");
     }
 }
 

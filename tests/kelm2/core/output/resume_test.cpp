@@ -1,5 +1,8 @@
+#include "imagefiles/file_channels.h"
 #include "tests/kelm2/core/output/output_fixture.h"
 #include "tests/support/recording_col_cor.h"
+
+#include <filesystem>
 
 namespace kelm::test {
 namespace {
@@ -74,6 +77,117 @@ TEST_F(Resume, GoesOnFromAFileCutInATag)
                      "info: Successfully written image file \"" + path + "\"\n"}));
     EXPECT_EQ(host.findImageFault(), "");
     EXPECT_EQ(findRawFileFault(path), "");
+}
+
+TEST_F(Resume, RendersOnlyTheBucketsMissingFromItsFile)
+{
+    // A channel that the file lists without blocks must not make every bucket look incomplete.
+    const struct {
+        const char* channels;
+        int flags;
+    } cases[] = {
+        {"all with pixels", 0},
+        {"one listed without pixels", TUtils::kChannelNotSaved | kChannelAlwaysListed},
+        {"one listed without a buffer", TUtils::kChannelNoBuffer | kChannelAlwaysListed},
+    };
+    for (const auto& [channels, flags] : cases) {
+        SCOPED_TRACE(channels);
+        std::remove(path.c_str());
+        const Change configure = [flags](OutputHost& host) {
+            if (flags)
+                host.addChannel("Listed", TUtils::DataType::Float, 1002, flags);
+        };
+        interrupt(5, configure);
+
+        ResumableHost host(path);
+        configure(host);
+        ASSERT_OK(host.begin());
+        std::set<std::pair<int, int>> written;
+        for (int bucket = 0; bucket < 5; ++bucket)
+            written.insert({OutputHost::rectOf(bucket).x0, OutputHost::rectOf(bucket).y0});
+        EXPECT_EQ(host.handler.corners, written);
+
+        // Each bucket once, in its two colour channels.
+        host.deliverMissing();
+        ASSERT_OK(host.core.saveOutputFile());
+        EXPECT_EQ(runPython(kWalkRawFile + "print(sum(t[1] == 258 for t in tags))", {path}),
+                  "24\n");
+    }
+}
+
+TEST_F(Resume, ASaveDuringTheRenderLeavesAWholeFileThatGoesOn)
+{
+    // The colour blocks of each bucket, the renderer information, and whether an index ends it.
+    const std::string countTags = kWalkRawFile + R"(
+print(sum(t[1] == 258 for t in tags) // 2, sum(t[1] == 275 for t in tags), tags[-1][0] == index)
+)";
+    {
+        ResumableHost host(path);
+        PBufStream data = streamOf(state);
+        ASSERT_OK(data.Open());
+        ASSERT_OK(host.begin());
+        ASSERT_OK(host.core.writeResumingData(data));
+        host.deliverMissing(4);
+
+        // A checkpoint: the file is whole and marks the render as complete, for now.
+        ASSERT_OK(host.core.saveOutputFile());
+        EXPECT_EQ(runPython(countTags, {path}), "4 1 True\n");
+
+        for (int bucket = 4; bucket < 9; ++bucket)
+            host.deliver(OutputHost::rectOf(bucket));
+    }
+
+    // Killed: what came after the checkpoint is there, and nothing says the render ended.
+    EXPECT_EQ(runPython(countTags, {path}), "9 0 False\n");
+    ResumableHost host(path);
+    ASSERT_OK(host.begin());
+    EXPECT_EQ(host.handler.calls, (Lines{"tiles 16x16", "buckets", "data"}));
+    EXPECT_EQ(host.handler.corners.size(), 9u);
+    EXPECT_EQ(host.handler.resumingData, state);
+
+    host.deliverMissing(10);
+    ASSERT_OK(host.core.saveOutputFile());
+    for (int bucket = 10; bucket < OutputHost::kBuckets; ++bucket)
+        host.deliver(OutputHost::rectOf(bucket));
+    ASSERT_OK(host.core.saveOutputFile());
+    EXPECT_OK(host.core.closeOutputFile(true, 0));
+    EXPECT_EQ(runPython(countTags, {path}), "12 1 True\n");
+    EXPECT_EQ(findRawFileFault(path), "");
+}
+
+TEST_F(Resume, KeepsTheFileOfAProgressiveRenderWithinTwiceItsLatestBuckets)
+{
+    // Each pass but the last differs from the pattern in one pixel of each bucket.
+    constexpr int kPasses = 20;
+    std::uintmax_t onePass = 0;
+    std::uintmax_t largest = 0;
+    {
+        ResumableHost host(path);
+        ASSERT_OK(host.begin());
+        for (int pass = 0; pass < kPasses; ++pass) {
+            for (int index = 0; index < OutputHost::kBuckets; ++index) {
+                const TUtils::RegionRect rect = OutputHost::rectOf(index);
+                const auto bucket = makeImage(rect, host.channels);
+                paintPattern(*bucket);
+                if (pass < kPasses - 1)
+                    pixelAt(*bucket, 0, rect.x0, rect.y0).r += 1.0f + static_cast<float>(pass);
+                EXPECT_OK(host.core.putRegion(*bucket));
+                largest = std::max(largest, std::filesystem::file_size(path));
+            }
+            if (pass == 0)
+                onePass = std::filesystem::file_size(path);
+        }
+    }
+
+    EXPECT_LE(largest, 2 * onePass + onePass / 4);
+    EXPECT_EQ(folder.list(), Lines{"img.tnimg"});
+    EXPECT_EQ(findRawFileFault(path), "");
+
+    // Killed at the end of the last pass, it resumes complete.
+    ResumableHost resumed(path);
+    ASSERT_OK(resumed.begin());
+    EXPECT_EQ(resumed.handler.corners.size(), std::size_t{OutputHost::kBuckets});
+    EXPECT_EQ(resumed.findImageFault(), "");
 }
 
 TEST_F(Resume, GivesTheOpenExrFileOfAnUninterruptedRender)
