@@ -2,6 +2,6 @@
 #pragma once
 
 /// Returns the pool's thread count, with which to open a file. The first call gives a pool without
-/// threads `TUtils::getNumThreads()` of them (none in a build for ThreadSanitizer); a count that the
-/// host has set stays. Any thread.
+/// threads `TUtils::getNumThreads()` of them (none in a build for ThreadSanitizer); a count that
+/// the host has set stays. Any thread.
 int ensureExrThreadPool();
