@@ -1,10 +1,14 @@
 #include "imagefiles/exr/reading/exr_pixel_reader.h"
 
 #include "imagefiles/file_channels.h"
+#include "imagelib/exr/exr_blocks.h"
 
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfInputFile.h>
+#include <ImfPartType.h>
+#include <ImfTileDescriptionAttribute.h>
+#include <ImfVersion.h>
 
 #include <algorithm>
 #include <new>
@@ -32,7 +36,7 @@ struct Target {
     int index;
     DataType type;
     bool isAlpha;
-    ChunkedBuffer pixels;
+    ChunkedBuffer pixels; ///< One run of rows, in a single chunk.
 };
 
 /// Repeats the first value of each pixel in its other two.
@@ -42,19 +46,38 @@ void spreadAlpha(std::byte* pixels, int count)
         pixel.g = pixel.b = pixel.r;
 }
 
-/// Collects channels and reads them together.
+bool isTiled(const Imf::InputFile& file)
+{
+    const Imf::Header& header = file.header();
+    const bool tiled =
+        header.hasType() ? Imf::isTiled(header.type()) : Imf::isTiled(file.version());
+    return tiled && header.hasTileDescription();
+}
+
+/// The rows that OpenEXR decompresses together: a block of scan lines, or a row of tiles.
+int getBlockRows(const Imf::InputFile& file)
+{
+    if (isTiled(file))
+        return std::max(1, static_cast<int>(file.header().tileDescription().ySize));
+    return getExrLinesPerBlock(file.header().compression());
+}
+
+/// Collects channels and reads them together, a run of rows at a time.
 class PixelPass {
 public:
-    explicit PixelPass(Imf::InputFile& file)
+    PixelPass(Imf::InputFile& file, std::int64_t budget)
         : file(file),
           origin(file.header().dataWindow().min),
           width(file.header().dataWindow().size().x + 1),
-          height(file.header().dataWindow().size().y + 1)
+          height(file.header().dataWindow().size().y + 1),
+          blockRows(std::min(getBlockRows(file), height)),
+          budget(budget)
     {}
 
-    std::int64_t getBytesWith(const Target& target) const
+    /// An empty pass takes any channel.
+    bool hasRoomFor(const Target& target) const
     {
-        return (pixelSize + target.getPixelSize()) * getPixelCount();
+        return targets.empty() || (pixelSize + target.getPixelSize()) * width * blockRows <= budget;
     }
 
     void add(Target target)
@@ -69,16 +92,16 @@ public:
         if (targets.empty())
             return;
 
-        const int chunkRows = chooseChunkRows();
-        allocate(chunkRows);
-        for (int row = 0; row < height; row += std::min(chunkRows, height - row))
-            readRows(row, std::min(chunkRows, height - row));
-
-        for (Target& target : targets) {
-            if (target.isAlpha)
-                target.pixels.forEachPiece(0, getPixelCount(), spreadAlpha);
-            deliver(target.index, target.pixels);
-            target.pixels.release();
+        const int runRows = chooseRunRows();
+        allocate(runRows);
+        for (int row = 0; row < height; row += runRows) {
+            const int rowCount = std::min(runRows, height - row);
+            readRows(row, rowCount);
+            for (Target& target : targets) {
+                if (target.isAlpha)
+                    target.pixels.forEachPiece(0, std::int64_t{rowCount} * width, spreadAlpha);
+                deliver(target.index, target.pixels, row, rowCount);
+            }
         }
 
         targets.clear();
@@ -86,23 +109,21 @@ public:
     }
 
 private:
-    std::int64_t getPixelCount() const { return std::int64_t{width} * height; }
-
-    /// The same for all targets, so that one frame buffer serves a chunk of each.
-    int chooseChunkRows() const
+    /// Whole blocks, so that no block is decompressed twice, as many as the budget allows.
+    int chooseRunRows() const
     {
-        const int widest =
-            std::ranges::max_element(targets, {}, &Target::getPixelSize)->getPixelSize();
-        const std::int64_t rows = ChunkedBuffer::kChunkLimit / (std::int64_t{width} * widest);
-        return static_cast<int>(std::clamp<std::int64_t>(rows, 1, height));
+        const std::int64_t rows = budget / (std::int64_t{width} * pixelSize);
+        return static_cast<int>(
+            std::clamp<std::int64_t>(rows / blockRows * blockRows, blockRows, height));
     }
 
-    void allocate(int chunkRows)
+    void allocate(int runRows)
     {
         for (Target& target : targets) {
             const int size = target.getPixelSize();
-            target.pixels.setLayout(size, std::int64_t{chunkRows} * width * size);
-            if (!target.pixels.reserve(getPixelCount()))
+            const std::int64_t count = std::int64_t{runRows} * width;
+            target.pixels.setLayout(size, count * size);
+            if (!target.pixels.reserve(count))
                 throw std::bad_alloc();
         }
     }
@@ -110,21 +131,23 @@ private:
     void readRows(int firstRow, int rowCount)
     {
         Imf::FrameBuffer frameBuffer;
+        const Imath::V2i corner(origin.x, origin.y + firstRow);
         for (Target& target : targets)
-            addSlices(frameBuffer, target, firstRow, rowCount);
+            addSlices(frameBuffer, target, target.pixels.element(0), corner, width, rowCount);
 
         file.setFrameBuffer(frameBuffer);
-        file.readPixels(origin.y + firstRow, origin.y + firstRow + rowCount - 1);
+        file.readPixels(corner.y, corner.y + rowCount - 1);
     }
 
-    /// Packs the components that are present, as far as the pixel has room.
-    void addSlices(Imf::FrameBuffer& frameBuffer, Target& target, int firstRow, int rowCount) const
+    /// Packs the components that are present, as far as the pixel has room. `firstPixel` holds
+    /// the pixel at `corner`, and `rowWidth` pixels follow it in each row.
+    static void addSlices(Imf::FrameBuffer& frameBuffer, const Target& target,
+                          std::byte* firstPixel, const Imath::V2i& corner, int rowWidth,
+                          int rowCount)
     {
         const Imf::PixelType type = target.type == DataType::Int ? Imf::UINT : Imf::FLOAT;
         const std::size_t stride = target.getPixelSize();
         const std::size_t room = target.isAlpha ? kValueSize : stride;
-        const std::byte* firstPixel = target.pixels.element(std::int64_t{firstRow} * width);
-        const Imath::V2i corner(origin.x, origin.y + firstRow);
 
         std::size_t offset = 0;
         for (const TUtils::CharString& name : target.channel->components) {
@@ -132,8 +155,8 @@ private:
                 continue;
 
             frameBuffer.insert(name.ptr(),
-                               Imf::Slice::Make(type, firstPixel + offset, corner, width, rowCount,
-                                                stride, stride * width));
+                               Imf::Slice::Make(type, firstPixel + offset, corner, rowWidth,
+                                                rowCount, stride, stride * rowWidth));
             offset += kValueSize;
         }
     }
@@ -142,6 +165,8 @@ private:
     Imath::V2i origin;
     int width;
     int height;
+    int blockRows;
+    std::int64_t budget;
     std::vector<Target> targets;
     std::int64_t pixelSize = 0; ///< Of all targets together.
 };
@@ -151,13 +176,13 @@ private:
 void readExrPixels(Imf::InputFile& file, std::span<const ExrInputChannel> channels,
                    const ExrPixelSink& deliver, std::int64_t budget)
 {
-    PixelPass pass(file);
+    PixelPass pass(file, budget);
     for (int index = 0; index < std::ssize(channels); ++index) {
         if (!hasPixelsInFile(channels[index].info.flags))
             continue;
 
         Target target(channels[index], index);
-        if (pass.getBytesWith(target) > budget)
+        if (!pass.hasRoomFor(target))
             pass.run(deliver);
         pass.add(std::move(target));
     }

@@ -188,33 +188,39 @@ TEST_F(ExrReading, PlacesADataWindowWithANegativeOrigin)
     }
 }
 
-TEST_F(ExrReading, ReadsAcrossChunksAndInSeveralPasses)
+TEST_F(ExrReading, ReadsInRunsOfRowsAndInSeveralPasses)
 {
-    // The colours need two chunks, and the budget takes them with one float channel.
-    const RegionRect rect(0, 0, 2048, 1400);
+    // A block of 16 rows of the colours and the fog fills the budget, and the mask needs a pass of
+    // its own, which takes all rows at once.
+    const RegionRect rect(0, 0, 2048, 40);
+    const std::int64_t budget = std::int64_t{rect.width} * 16 * 16;
     const auto image =
         makeImage(rect, {rgbChannel(), {"fog", DataType::Float}, {"mask", DataType::Float}});
     paintPattern(*image);
     ExrFile output;
-    output.setCompression(ExrCompression::None);
+    output.setCompression(ExrCompression::Zip);
     begin(output, *image, 16);
     finish(output, Kind::ScanLine, *image);
 
     EXRInputFile input(path.c_str(), 0);
-    std::vector<int> delivered;
-    const auto check = [&](int index, const TUtils::ChunkedBuffer& pixels) {
-        delivered.push_back(index);
-        EXPECT_LE(pixels.getChunkBytes(), 32 << 20);
+    std::vector<std::pair<int, int>> delivered;
+    const auto check = [&](int index, const TUtils::ChunkedBuffer& pixels, int firstRow,
+                           int rowCount) {
+        delivered.emplace_back(index, firstRow);
+        EXPECT_LE(pixels.capacity() * pixels.getElementSize(), budget);
 
         const std::size_t rowBytes = rect.width * pixels.getElementSize();
-        for (int y = 0; y < rect.height; ++y) {
-            ASSERT_EQ(std::memcmp(pixels.element(rect.indexOf(0, y)),
-                                  &pixelAt<std::byte>(*image, index, 0, y), rowBytes),
+        for (int row = 0; row < rowCount; ++row) {
+            ASSERT_EQ(std::memcmp(pixels.element(rect.indexOf(0, row)),
+                                  &pixelAt<std::byte>(*image, index, 0, firstRow + row), rowBytes),
                       0);
         }
     };
-    readExrPixels(input, readExrInputChannels(input.header()), check, rect.pixelCount() * 16);
-    EXPECT_THAT(delivered, ElementsAre(0, 1, 2));
+    readExrPixels(input, readExrInputChannels(input.header()), check, budget);
+
+    using Run = std::pair<int, int>;
+    EXPECT_THAT(delivered, ElementsAre(Run(0, 0), Run(1, 0), Run(0, 16), Run(1, 16), Run(0, 32),
+                                       Run(1, 32), Run(2, 0)));
 }
 
 TEST_F(ExrReading, AgreesWithAnIndependentReaderOnTheCorpus)
