@@ -2,6 +2,7 @@
 
 #include "imagefiles/file_channels.h"
 #include "imagelib/exr/exr_blocks.h"
+#include "imagelib/exr/exr_input_file.h"
 
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
@@ -11,6 +12,9 @@
 #include <ImfVersion.h>
 
 #include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
 #include <new>
 
 using TUtils::ChunkedBuffer;
@@ -86,8 +90,8 @@ public:
         targets.push_back(std::move(target));
     }
 
-    /// Leaves the pass empty.
-    void run(const ExrPixelSink& deliver)
+    /// Leaves the pass empty. Keeps the first failure of a block in `failure`.
+    void run(const ExrPixelSink& deliver, std::exception_ptr& failure)
     {
         if (targets.empty())
             return;
@@ -96,7 +100,8 @@ public:
         allocate(runRows);
         for (int row = 0; row < height; row += runRows) {
             const int rowCount = std::min(runRows, height - row);
-            readRows(row, rowCount);
+            if (!readRows(row, rowCount, failure))
+                continue;
             for (Target& target : targets) {
                 if (target.isAlpha)
                     target.pixels.forEachPiece(0, std::int64_t{rowCount} * width, spreadAlpha);
@@ -128,7 +133,8 @@ private:
         }
     }
 
-    void readRows(int firstRow, int rowCount)
+    /// False when not one block of the rows could be read.
+    bool readRows(int firstRow, int rowCount, std::exception_ptr& failure)
     {
         Imf::FrameBuffer frameBuffer;
         const Imath::V2i corner(origin.x, origin.y + firstRow);
@@ -136,7 +142,113 @@ private:
             addSlices(frameBuffer, target, target.pixels.element(0), corner, width, rowCount);
 
         file.setFrameBuffer(frameBuffer);
-        file.readPixels(corner.y, corner.y + rowCount - 1);
+        try {
+            file.readPixels(corner.y, corner.y + rowCount - 1);
+            return true;
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            // A file cut short, or damaged in places: keep every block that can be read.
+            if (!failure)
+                failure = std::current_exception();
+            clearRows(0, rowCount);
+            return isTiled(file) ? readTilesOneByOne(firstRow, rowCount)
+                                 : readBlocksOneByOne(firstRow, rowCount);
+        }
+    }
+
+    /// Zeroes rows of the run.
+    void clearRows(int firstRow, int rowCount)
+    {
+        for (Target& target : targets) {
+            target.pixels.forEachPiece(
+                std::int64_t{firstRow} * width, std::int64_t{rowCount} * width,
+                [&](std::byte* pixels, int count) {
+                    std::memset(pixels, 0, std::size_t(count) * target.getPixelSize());
+                });
+        }
+    }
+
+    /// The frame buffer of the run stays set. A run holds whole blocks.
+    bool readBlocksOneByOne(int firstRow, int rowCount)
+    {
+        bool anyRead = false;
+        for (int row = 0; row < rowCount; row += blockRows) {
+            const int blockEnd = std::min(row + blockRows, rowCount);
+            try {
+                file.readPixels(origin.y + firstRow + row, origin.y + firstRow + blockEnd - 1);
+                anyRead = true;
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception&) {
+                clearRows(row, blockEnd - row);
+            }
+        }
+        return anyRead;
+    }
+
+    /// The input file reads a row of tiles at once, and loses all of it to one missing tile.
+    bool readTilesOneByOne(int firstRow, int rowCount)
+    {
+        if (!tiles) {
+            try {
+                tiles =
+                    std::make_unique<EXRTiledInputFile>(file.fileName(), Imf::globalThreadCount());
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception&) {
+                return false;
+            }
+        }
+
+        const Imf::TileDescription& tile = tiles->header().tileDescription();
+        std::vector<std::vector<std::byte>> tilePixels;
+        for (const Target& target : targets)
+            tilePixels.emplace_back(std::size_t{tile.xSize} * tile.ySize * target.getPixelSize());
+
+        bool anyRead = false;
+        const int lastTileRow = (firstRow + rowCount - 1) / static_cast<int>(tile.ySize);
+        for (int tileY = firstRow / static_cast<int>(tile.ySize); tileY <= lastTileRow; ++tileY) {
+            for (int tileX = 0; tileX < tiles->numXTiles(0); ++tileX)
+                anyRead = readTile(tileX, tileY, tilePixels, firstRow, rowCount) || anyRead;
+        }
+        return anyRead;
+    }
+
+    bool readTile(int tileX, int tileY, std::vector<std::vector<std::byte>>& tilePixels,
+                  int firstRow, int rowCount)
+    {
+        const Imath::Box2i box = tiles->dataWindowForTile(tileX, tileY, 0);
+        const int tileWidth = box.max.x - box.min.x + 1;
+        const int tileHeight = box.max.y - box.min.y + 1;
+        try {
+            Imf::FrameBuffer frameBuffer;
+            for (std::size_t i = 0; i < targets.size(); ++i) {
+                addSlices(frameBuffer, targets[i], tilePixels[i].data(), box.min, tileWidth,
+                          tileHeight);
+            }
+            tiles->setFrameBuffer(frameBuffer);
+            tiles->readTile(tileX, tileY, 0);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            return false;
+        }
+
+        const int runTop = origin.y + firstRow;
+        const int top = std::max(box.min.y, runTop);
+        const int bottom = std::min(box.max.y, runTop + rowCount - 1);
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            const std::size_t size = targets[i].getPixelSize();
+            for (int y = top; y <= bottom; ++y) {
+                const std::int64_t index =
+                    std::int64_t{y - runTop} * width + (box.min.x - origin.x);
+                std::memcpy(targets[i].pixels.element(index),
+                            &tilePixels[i][std::size_t(y - box.min.y) * tileWidth * size],
+                            tileWidth * size);
+            }
+        }
+        return true;
     }
 
     /// Packs the components that are present, as far as the pixel has room. `firstPixel` holds
@@ -168,7 +280,8 @@ private:
     int blockRows;
     std::int64_t budget;
     std::vector<Target> targets;
-    std::int64_t pixelSize = 0; ///< Of all targets together.
+    std::int64_t pixelSize = 0;               ///< Of all targets together.
+    std::unique_ptr<EXRTiledInputFile> tiles; ///< Opened once a row of tiles fails.
 };
 
 } // namespace
@@ -176,6 +289,7 @@ private:
 void readExrPixels(Imf::InputFile& file, std::span<const ExrInputChannel> channels,
                    const ExrPixelSink& deliver, std::int64_t budget)
 {
+    std::exception_ptr failure;
     PixelPass pass(file, budget);
     for (int index = 0; index < std::ssize(channels); ++index) {
         if (!hasPixelsInFile(channels[index].info.flags))
@@ -183,8 +297,11 @@ void readExrPixels(Imf::InputFile& file, std::span<const ExrInputChannel> channe
 
         Target target(channels[index], index);
         if (!pass.hasRoomFor(target))
-            pass.run(deliver);
+            pass.run(deliver, failure);
         pass.add(std::move(target));
     }
-    pass.run(deliver);
+    pass.run(deliver, failure);
+
+    if (failure)
+        std::rethrow_exception(failure);
 }

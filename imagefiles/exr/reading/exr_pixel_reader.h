@@ -22,6 +22,10 @@ using ExrPixelSink = std::function<void(int channelIndex, const TUtils::ChunkedB
 /// Delivers the channels that have pixels, run of rows by run of rows; a pass delivers the runs
 /// of its channels in order, row after row. Every pass decompresses the whole file, so it takes
 /// as many channels as `budget` allows. The data window must have at most `kMaxPixelCount`
-/// pixels. Throws as OpenEXR does.
+/// pixels.
+///
+/// A block of rows or a tile that cannot be read leaves its pixels at zero, and the others are
+/// delivered all the same; the first such failure is thrown once every channel has been
+/// delivered. Throws as OpenEXR does.
 void readExrPixels(Imf::InputFile& file, std::span<const ExrInputChannel> channels,
                    const ExrPixelSink& deliver, std::int64_t budget = kExrReadBudget);

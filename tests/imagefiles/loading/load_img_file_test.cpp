@@ -142,8 +142,8 @@ TEST_F(LoadImgFile, AFailedLoadTellsWhetherItStoredAnyPixel)
         std::string path;
         bool stored;
     } cases[] = {
-        {"an EXR cut to its header", cut("a.exr", 3000, "half"), false},
-        {"an EXR cut in half", cut("b.exr", 13000, "half"), false},
+        {"an EXR cut after its header", cut("a.exr", 1150, "half"), false},
+        {"an EXR cut in half", cut("b.exr", 13000, "half"), true},
         {"a TIFF whose strips all lie past the end", cut("a.tif", 420, "uint8"), false},
         {"a TIFF cut after its first strips", cut("b.tif", 6000, "uint8"), true},
         {"an SGI whose first runs reach past the end",
