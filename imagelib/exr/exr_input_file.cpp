@@ -20,7 +20,7 @@
 
 namespace {
 
-/// Beyond what the block and transform compressions reach, counted in pixels.
+/// For deep files, and compressions that have no bound of their own, counted in pixels.
 constexpr double kMostPixelsPerByte = 65536;
 
 /// A run of 128 equal bytes packs into two.
@@ -77,36 +77,63 @@ bool attributesFit(Imf::IStream& stream, int version, std::uint64_t fileSize)
     return true;
 }
 
-/// How far a compression can at best shrink the channels' bytes.
-struct CompressionBound {
-    Imf::Compression compression;
-    double ratio;
-    const char* name;
+/// B44 packs a 4 x 4 block of halves, 32 bytes, into 14 at best, and B44A a flat block into 3.
+/// Neither compresses other samples.
+constexpr double kLeastB44HalfBytes = 14.0 / 16;
+constexpr double kLeastB44aHalfBytes = 3.0 / 16;
+
+/// DWA keeps at least a 2-byte DC value and a 2-byte end-of-block code for an 8 x 8 block of
+/// halves, 128 bytes, and deflates both; a flat picture reaches some 18,000 : 1. It packs float
+/// colours as halves.
+constexpr double kBestDwaRatio = 32.0 * kBestDeflateRatio;
+
+/// Of the compressions up to PXR24, in OpenEXR's order, for every sample.
+constexpr double kBestRatios[] = {
+    1, kBestRunLengthRatio, kBestDeflateRatio, kBestDeflateRatio, kBestPizRatio, kBestDeflateRatio,
 };
 
-constexpr CompressionBound kCompressionBounds[] = {
-    {Imf::NO_COMPRESSION, 1, "without compression"},
-    {Imf::RLE_COMPRESSION, kBestRunLengthRatio, "with RLE compression"},
-    {Imf::ZIPS_COMPRESSION, kBestDeflateRatio, "with ZIPS compression"},
-    {Imf::ZIP_COMPRESSION, kBestDeflateRatio, "with ZIP compression"},
-    {Imf::PXR24_COMPRESSION, kBestDeflateRatio, "with PXR24 compression"},
-    {Imf::PIZ_COMPRESSION, kBestPizRatio, "with PIZ compression"},
+/// The compressions that have a bound, in OpenEXR's order.
+constexpr const char* kCompressionNames[] = {
+    "without compression",   "with RLE compression",  "with ZIPS compression",
+    "with ZIP compression",  "with PIZ compression",  "with PXR24 compression",
+    "with B44 compression",  "with B44A compression", "with DWAA compression",
+    "with DWAB compression",
 };
 
-/// PXR24 keeps 24 bits of a float.
-double sampleBytes(Imf::PixelType type, Imf::Compression compression)
+/// The fewest bytes into which a complete file can pack one sample.
+double leastSampleBytes(Imf::PixelType type, Imf::Compression compression)
 {
-    if (type == Imf::HALF)
-        return 2;
-    return type == Imf::FLOAT && compression == Imf::PXR24_COMPRESSION ? 3 : 4;
+    const double size = type == Imf::HALF ? 2 : 4;
+    switch (compression) {
+    case Imf::PXR24_COMPRESSION: // It keeps 24 bits of a float.
+        return (type == Imf::FLOAT ? 3 : size) / kBestDeflateRatio;
+    case Imf::B44_COMPRESSION:
+        return type == Imf::HALF ? kLeastB44HalfBytes : size;
+    case Imf::B44A_COMPRESSION:
+        return type == Imf::HALF ? kLeastB44aHalfBytes : size;
+    case Imf::DWAA_COMPRESSION:
+    case Imf::DWAB_COMPRESSION:
+        return type == Imf::UINT ? size / kBestDeflateRatio : 2 / kBestDwaRatio;
+    default:
+        return size / kBestRatios[compression];
+    }
+}
+
+bool hasKnownBound(const Imf::Header& header)
+{
+    const bool deep = header.hasType() && Imf::isDeepData(header.type());
+    return !deep && header.compression() >= Imf::NO_COMPRESSION &&
+           header.compression() < std::ssize(kCompressionNames);
 }
 
 struct ChannelBytes {
     int channelCount = 0;
-    double bytes = 0; ///< What the data window's samples take before compression.
+    double bytes = 0; ///< The fewest that the samples of a rectangle can take in the file.
 };
 
-ChannelBytes countChannelBytes(const Imf::Header& header, double width, double height)
+/// Counts the samples of a rectangle of `width` x `height` pixels at their fewest: a channel
+/// sampled every n pixels has at least the rectangle's size divided by n, rounded down.
+ChannelBytes countLeastBytes(const Imf::Header& header, double width, double height)
 {
     ChannelBytes count;
     for (auto channel = header.channels().begin(); channel != header.channels().end(); ++channel) {
@@ -117,7 +144,7 @@ ChannelBytes countChannelBytes(const Imf::Header& header, double width, double h
 
         count.bytes += std::floor(width / format.xSampling) *
                        std::floor(height / format.ySampling) *
-                       sampleBytes(format.type, header.compression());
+                       leastSampleBytes(format.type, header.compression());
     }
     return count;
 }
@@ -127,16 +154,12 @@ ChannelBytes countChannelBytes(const Imf::Header& header, double width, double h
 std::string checkDataWindow(const Imf::Header& header, double width, double height,
                             std::uint64_t fileSize)
 {
-    const double pixelCount = width * height;
-    if (width < 1 || height < 1 || pixelCount <= kLargePixelCount)
+    if (width < 1 || height < 1)
         return {}; // The input file refuses an empty window itself.
 
-    const bool deep = header.hasType() && Imf::isDeepData(header.type());
-    const auto* bound =
-        std::ranges::find(kCompressionBounds, header.compression(), &CompressionBound::compression);
     char complaint[256];
-    if (deep || bound == std::end(kCompressionBounds)) {
-        if (pixelCount <= double(fileSize) * kMostPixelsPerByte)
+    if (!hasKnownBound(header)) {
+        if (width * height <= double(fileSize) * kMostPixelsPerByte)
             return {};
         std::snprintf(complaint, sizeof complaint,
                       "The file is too short for its data window: %.0f x %.0f pixels need more "
@@ -145,15 +168,16 @@ std::string checkDataWindow(const Imf::Header& header, double width, double heig
         return complaint;
     }
 
-    const ChannelBytes claimed = countChannelBytes(header, width, height);
-    const double leastBytes = std::ceil(claimed.bytes / bound->ratio);
+    const ChannelBytes claimed = countLeastBytes(header, width, height);
+    const double leastBytes = std::ceil(claimed.bytes);
     if (leastBytes <= double(fileSize))
         return {};
     std::snprintf(complaint, sizeof complaint,
                   "The file is too short for its data window: %.0f x %.0f pixels of %d channel%s "
                   "%s need at least %.0f bytes, and it has %llu.",
                   width, height, claimed.channelCount, claimed.channelCount == 1 ? "" : "s",
-                  bound->name, leastBytes, static_cast<unsigned long long>(fileSize));
+                  kCompressionNames[header.compression()], leastBytes,
+                  static_cast<unsigned long long>(fileSize));
     return complaint;
 }
 

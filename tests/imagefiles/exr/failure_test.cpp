@@ -129,10 +129,10 @@ TEST_F(ExrFailure, FilesThatCannotBeRead)
     const std::string hugeAttribute = "a\0b\0\xFF\xFF\xFF\x7F"s;
     const char* tooShort = "Error opening OpenExr file: The file is too short for its attributes.";
 
-    // What OpenEXR would take at once: 16 rows of 2 M pixels for a single row, and tiles of
-    // 16 x 1.5 Mi pixels for a readable file of 4 x 4.
+    // What OpenEXR would take at once: 256 rows of 2 M pixels for a single row of DWAB, and tiles
+    // of 16 x 1.5 Mi pixels for a readable file of 4 x 4.
     std::string wide = bytes;
-    wide[wide.find("compression\0compression\0"s) + 28] = 3;
+    wide[wide.find("compression\0compression\0"s) + 28] = 9;
     const std::int32_t corner[] = {1999999, 0};
     wide.replace(wide.find("dataWindow\0box2i\0"s) + 29, sizeof corner,
                  reinterpret_cast<const char*>(corner), sizeof corner);
@@ -158,14 +158,15 @@ TEST_F(ExrFailure, FilesThatCannotBeRead)
 
 TEST_F(ExrFailure, TheDataWindowMustFitTheFileForItsCompression)
 {
-    // Constant pictures just above the size from which the bound applies: each compression at
-    // its best, and PXR24 with the floats that it packs into 24 bits.
+    // Constant pictures: each compression at its best, PXR24 with the floats that it packs into
+    // 24 bits, and DWA with float colours, which it packs as halves.
     const std::pair<const char*, const char*> complete[] = {
-        {"rle", "half"}, {"zip", "half"}, {"pxr24", "float"}, {"piz", "half"}};
+        {"rle", "half"},  {"zip", "half"},  {"pxr24", "float"}, {"piz", "half"},  {"b44", "half"},
+        {"b44a", "half"}, {"dwaa", "half"}, {"dwab", "half"},   {"dwab", "float"}};
     for (const auto& [compression, type] : complete) {
         makeFile({"--create", "4096x4096", "1", "-d", type, "--compression", compression});
         ExrFile file;
-        EXPECT_OK(file.open(path)) << compression;
+        EXPECT_OK(file.open(path)) << compression << ' ' << type;
         EXPECT_OK(file.Close());
     }
 
@@ -190,7 +191,8 @@ TEST_F(ExrFailure, TheDataWindowMustFitTheFileForItsCompression)
     EXPECT_OK(file.open(path)) << "subsampled";
     EXPECT_OK(file.Close());
 
-    // Small files whose data window claims 16777217 columns of 4 rows, or 200 M columns.
+    // Small files whose data window claims 16777217 columns of 4 rows, or 40000 columns of 100
+    // channels.
     const struct {
         const char* compression;
         const char* channels;
@@ -208,7 +210,16 @@ TEST_F(ExrFailure, TheDataWindowMustFitTheFileForItsCompression)
          "16777217 x 4 pixels of 1 channel with PXR24 compression need at least 195084 bytes,"},
         {"piz", "3", "half", 16777217,
          "16777217 x 4 pixels of 3 channels with PIZ compression need at least 390168 bytes,"},
-        {"dwaa", "3", "half", 200000000, "200000000 x 4 pixels need more than "},
+        {"b44", "3", "half", 16777217,
+         "16777217 x 4 pixels of 3 channels with B44 compression need at least 176160779 bytes,"},
+        {"b44", "1", "float", 16777217,
+         "16777217 x 4 pixels of 1 channel with B44 compression need at least 268435472 bytes,"},
+        {"b44a", "3", "half", 16777217,
+         "16777217 x 4 pixels of 3 channels with B44A compression need at least 37748739 bytes,"},
+        {"dwab", "3", "half", 16777217,
+         "16777217 x 4 pixels of 3 channels with DWAB compression need at least 12193 bytes,"},
+        {"zip", "100", "half", 40000,
+         "40000 x 4 pixels of 100 channels with ZIP compression need at least 31008 bytes,"},
     };
     for (const auto& [compression, channels, type, width, need] : claims) {
         makeFile({"--create", "4x4", channels, "-d", type, "--compression", compression});
