@@ -1,13 +1,18 @@
 #include "imagefiles/exr/reading/exr_pixel_reader.h"
 #include "imagefiles/file_channels.h"
 #include "imagefiles/loading/read_region_data_cb.h"
+#include "imagelib/exr/exr_blocks.h"
 #include "imagelib/exr/exr_input_file.h"
 #include "tests/imagefiles/exr/exr_fixture.h"
 #include "tests/support/corpus.h"
 
 #include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
+#include <ImfInputFile.h>
 #include <ImfMultiPartInputFile.h>
+#include <ImfTiledInputFile.h>
+#include <ImfVersion.h>
 
 #include <bit>
 #include <cmath>
@@ -48,6 +53,70 @@ bool isPlainRgb(const std::string& path)
         names.emplace_back(channel.name());
     }
     return names == std::vector<std::string>{"B", "G", "R"};
+}
+
+struct JudgedExr {
+    RegionRect displayRect;
+    int blockCount = 0;
+    int readBlocks = 0;
+};
+
+/// Reads each block of scan lines, or each tile, of part 0 on its own with OpenEXR's own file,
+/// every channel as a float at full resolution. OpenEXR reads the blocks of a scan-line file one
+/// after the other, whatever the table of their places says, and keeps the last ones that it
+/// decoded, so they are read together first.
+JudgedExr judgeBlocks(const std::string& path)
+{
+    JudgedExr judged;
+    try {
+        Imf::InputFile file(path.c_str());
+        const Imf::Header& header = file.header();
+        const Imath::Box2i display = header.displayWindow();
+        judged.displayRect =
+            RegionRect(0, 0, display.max.x - display.min.x + 1, display.max.y - display.min.y + 1);
+        const Imath::Box2i data = header.dataWindow();
+        const auto read = [&](auto& input, const Imath::Box2i& box, auto&& readBlock) {
+            const int width = box.max.x - box.min.x + 1;
+            const int height = box.max.y - box.min.y + 1;
+            std::vector<float> values(std::size_t(width) * height);
+            Imf::FrameBuffer frameBuffer;
+            for (auto channel = header.channels().begin(); channel != header.channels().end();
+                 ++channel) {
+                frameBuffer.insert(channel.name(),
+                                   Imf::Slice::Make(Imf::FLOAT, values.data(), box.min, width,
+                                                    height, sizeof(float), sizeof(float) * width));
+            }
+            ++judged.blockCount;
+            try {
+                input.setFrameBuffer(frameBuffer);
+                readBlock();
+                ++judged.readBlocks;
+            } catch (const std::exception&) {
+            }
+        };
+
+        if (!header.hasTileDescription() || !Imf::isTiled(file.version())) {
+            read(file, data, [&] { file.readPixels(data.min.y, data.max.y); });
+            judged = {judged.displayRect};
+            const int rows = getExrLinesPerBlock(header.compression());
+            for (int y = data.min.y; y <= data.max.y; y += rows) {
+                const int last = std::min(y + rows - 1, data.max.y);
+                read(file, {{data.min.x, y}, {data.max.x, last}},
+                     [&] { file.readPixels(y, last); });
+            }
+            return judged;
+        }
+
+        Imf::TiledInputFile tiles(path.c_str());
+        for (int tileY = 0; tileY < tiles.numYTiles(0); ++tileY) {
+            for (int tileX = 0; tileX < tiles.numXTiles(0); ++tileX) {
+                read(tiles, tiles.dataWindowForTile(tileX, tileY, 0),
+                     [&] { tiles.readTile(tileX, tileY, 0); });
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return judged;
 }
 
 class ExrReading : public ExrTest {
@@ -308,11 +377,27 @@ TEST_F(ExrReading, SurvivesTheDamagedCorpus)
     SKIP_WITHOUT_CORPUS();
     for (const std::string& file : corpusFiles("damaged/exr")) {
         TNRegionData image;
-        const TUtils::ErrorChain error = load(file, image);
-        EXPECT_THAT(error.message(),
-                    testing::AnyOf(testing::StrEq(""), testing::StartsWith("OpenEXR error: "),
-                                   testing::StartsWith("Error opening OpenExr file: ")))
-            << file;
+        ReadRegionDataCb callback(image, nullptr, nullptr, nullptr, false);
+        ExrFile reader;
+        TUtils::ErrorChain error = reader.open(file);
+        if (error) {
+            // Refused before the header reached the image.
+            EXPECT_THAT(error.message(), testing::StartsWith("Error opening OpenExr file: "))
+                << file;
+            continue;
+        }
+        error = reader.ParseFile(callback);
+
+        // What OpenEXR itself makes of the file, block by block.
+        const JudgedExr judged = judgeBlocks(file);
+        EXPECT_EQ(image.getRegion(), judged.displayRect) << file;
+        EXPECT_EQ(callback.hasStoredPixels(), judged.readBlocks > 0)
+            << file << " " << judged.readBlocks << " of " << judged.blockCount << " "
+            << error.message();
+        EXPECT_EQ(!error, judged.readBlocks == judged.blockCount) << file;
+        if (error) {
+            EXPECT_THAT(error.message(), testing::StartsWith("OpenEXR error: ")) << file;
+        }
     }
 }
 
