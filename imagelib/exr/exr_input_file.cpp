@@ -13,10 +13,13 @@
 #include <ImfVersion.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -181,8 +184,154 @@ std::string checkDataWindow(const Imf::Header& header, double width, double heig
     return complaint;
 }
 
+/// A level's size, as OpenEXR rounds it.
+int levelSize(int size, int level, Imf::LevelRoundingMode rounding)
+{
+    const std::int64_t step = std::int64_t{1} << level;
+    const std::int64_t rounded = rounding == Imf::ROUND_UP ? (size + step - 1) / step : size / step;
+    return static_cast<int>(std::max<std::int64_t>(rounded, 1));
+}
+
+int levelCount(int size, Imf::LevelRoundingMode rounding)
+{
+    int count = 1;
+    while (levelSize(size, count - 1, rounding) > 1)
+        ++count;
+    return count;
+}
+
+/// The chunks of a part: its blocks of scan lines, or its tiles on every level.
+std::int64_t countChunks(const Imf::Header& header, bool tiled, int width, int height)
+{
+    if (header.hasChunkCount())
+        return header.chunkCount();
+    if (!tiled)
+        return divideRoundingUp(height, getExrLinesPerBlock(header.compression()));
+
+    const Imf::TileDescription& tile = header.tileDescription();
+    const int xLevels = tile.mode == Imf::ONE_LEVEL ? 1 : levelCount(width, tile.roundingMode);
+    const int yLevels = tile.mode == Imf::ONE_LEVEL ? 1 : levelCount(height, tile.roundingMode);
+    const auto tilesOn = [&](int xLevel, int yLevel) {
+        return divideRoundingUp(levelSize(width, xLevel, tile.roundingMode), tile.xSize) *
+               divideRoundingUp(levelSize(height, yLevel, tile.roundingMode), tile.ySize);
+    };
+
+    std::int64_t count = 0;
+    if (tile.mode == Imf::RIPMAP_LEVELS) {
+        for (int yLevel = 0; yLevel < yLevels; ++yLevel) {
+            for (int xLevel = 0; xLevel < xLevels; ++xLevel)
+                count += tilesOn(xLevel, yLevel);
+        }
+    } else {
+        for (int level = 0; level < std::max(xLevels, yLevels); ++level)
+            count += tilesOn(level, level);
+    }
+    return count;
+}
+
+/// Reads `count` little-endian numbers; false when the file ends first.
+template <class T>
+bool readValues(Imf::IStream& stream, T* values, std::int64_t count)
+{
+    constexpr std::int64_t kPiece = 1 << 16;
+    for (std::int64_t done = 0; done < count; done += kPiece) {
+        const auto piece = static_cast<int>(std::min(kPiece, count - done) * sizeof(T));
+        if (!stream.read(reinterpret_cast<char*>(values + done), piece) && done + kPiece < count)
+            return false;
+    }
+    return true;
+}
+
+/// Empty when every chunk of the first part that lies in the file has the bytes that its pixels
+/// need at least; otherwise says which has not. A chunk that the table does not place in the file
+/// is left to the input file, which reports it missing.
+std::string checkChunks(const char* path, const Imf::Header& header, bool tiled, bool multiPart,
+                        std::uint64_t tableStart, std::uint64_t fileSize)
+{
+    const Imath::Box2i& window = header.dataWindow();
+    const std::int64_t wide = std::int64_t{window.max.x} - window.min.x + 1;
+    const std::int64_t tall = std::int64_t{window.max.y} - window.min.y + 1;
+    if (wide > std::numeric_limits<int>::max() || tall > std::numeric_limits<int>::max())
+        return {};
+    const auto width = static_cast<int>(wide);
+    const auto height = static_cast<int>(tall);
+    const Imf::TileDescription tile = tiled ? header.tileDescription() : Imf::TileDescription();
+    if (tiled &&
+        (tile.xSize < 1 || tile.ySize < 1 || tile.xSize > 1u << 30 || tile.ySize > 1u << 30))
+        return {};
+
+    const std::int64_t chunkCount = countChunks(header, tiled, width, height);
+    if (chunkCount < 1 || tableStart + chunkCount * sizeof(std::uint64_t) > fileSize)
+        return {};
+
+    // Single numbers from all over the file: a buffer would read far more than they.
+    EXRInputStream stream(path, 0);
+    std::vector<std::uint64_t> offsets(static_cast<std::size_t>(chunkCount));
+    stream.seekg(tableStart);
+    if (!readValues(stream, offsets.data(), chunkCount))
+        return {};
+
+    const int lines = getExrLinesPerBlock(header.compression());
+    const char* compression = kCompressionNames[header.compression()];
+    const int fieldCount = (multiPart ? 1 : 0) + (tiled ? 5 : 2);
+    char complaint[256];
+    for (const std::uint64_t offset : offsets) {
+        std::int32_t fields[6] = {};
+        if (offset < tableStart || offset + fieldCount * sizeof(std::int32_t) > fileSize)
+            continue;
+        stream.seekg(offset);
+        readValues(stream, fields, fieldCount);
+        const std::int32_t* field = fields + (multiPart ? 1 : 0);
+        if (multiPart && fields[0] != 0)
+            continue;
+
+        if (!tiled) {
+            const std::int32_t y = field[0];
+            const std::int32_t size = field[1];
+            if (y < window.min.y || y > window.max.y || size < 0)
+                continue;
+            const int rows = static_cast<int>(
+                std::min<std::int64_t>(std::int64_t{y} + lines - 1, window.max.y) - y + 1);
+            const double least = std::ceil(countLeastBytes(header, width, rows).bytes);
+            if (size >= least)
+                continue;
+            std::snprintf(complaint, sizeof complaint,
+                          "The block of scan lines from %d holds %d bytes, and its %d x %d pixels "
+                          "%s need at least %.0f.",
+                          y, size, width, rows, compression, least);
+            return complaint;
+        }
+
+        const auto [tileX, tileY, levelX, levelY, size] =
+            std::array{field[0], field[1], field[2], field[3], field[4]};
+        if (levelX < 0 || levelY < 0 || levelX > 30 || levelY > 30 || tileX < 0 || tileY < 0 ||
+            size < 0)
+            continue;
+        const std::int64_t left = std::int64_t{tileX} * tile.xSize;
+        const std::int64_t top = std::int64_t{tileY} * tile.ySize;
+        const int levelWidth = levelSize(width, levelX, tile.roundingMode);
+        const int levelHeight = levelSize(height, levelY, tile.roundingMode);
+        if (left >= levelWidth || top >= levelHeight)
+            continue;
+        const auto tileWidth =
+            static_cast<int>(std::min<std::int64_t>(tile.xSize, levelWidth - left));
+        const auto tileHeight =
+            static_cast<int>(std::min<std::int64_t>(tile.ySize, levelHeight - top));
+        const double least = std::ceil(countLeastBytes(header, tileWidth, tileHeight).bytes);
+        if (size >= least)
+            continue;
+        std::snprintf(complaint, sizeof complaint,
+                      "Tile (%d, %d, %d, %d) holds %d bytes, and its %d x %d pixels %s need at "
+                      "least %.0f.",
+                      tileX, tileY, levelX, levelY, size, tileWidth, tileHeight, compression,
+                      least);
+        return complaint;
+    }
+    return {};
+}
+
 /// Empty also when the header is otherwise damaged, which the input file goes on to report.
-std::string findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
+std::string findExcessiveClaim(const char* path, Imf::IStream& stream, std::uint64_t fileSize)
 {
     try {
         if (readValue<int>(stream) != Imf::MAGIC)
@@ -192,6 +341,7 @@ std::string findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
         const std::uint64_t headerStart = stream.tellg();
         if (!attributesFit(stream, version, fileSize))
             return "The file is too short for its attributes.";
+        const std::uint64_t tableStart = stream.tellg();
 
         Imf::Header header;
         stream.seekg(headerStart);
@@ -216,7 +366,11 @@ std::string findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
         const double inside = std::min(blockWidth, width) * std::min(blockHeight, height);
         if (blockWidth * blockHeight - inside > kLargePixelCount)
             return "The file's blocks reach far beyond its data window.";
-        return {};
+        if (!hasKnownBound(header) || width < 1 || height < 1)
+            return {};
+        if (tiled != hasTiles)
+            return {}; // The input file refuses it.
+        return checkChunks(path, header, tiled, Imf::isMultiPart(version), tableStart, fileSize);
     } catch (const std::exception&) {
         return {};
     }
@@ -226,7 +380,7 @@ std::string findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
 
 EXRIStreamHolder::EXRIStreamHolder(const char* path) : inputStream(path, kExrStreamBufferSize)
 {
-    const std::string complaint = findExcessiveClaim(inputStream, platform::fileSize(path));
+    const std::string complaint = findExcessiveClaim(path, inputStream, platform::fileSize(path));
     if (!complaint.empty())
         throw Iex::InputExc(complaint);
 

@@ -156,6 +156,52 @@ TEST_F(ExrFailure, FilesThatCannotBeRead)
         EXPECT_THAT(ParsedExr().read(file).message(), StartsWith(text)) << file;
 }
 
+TEST_F(ExrFailure, EveryChunkMustHoldWhatItsPixelsNeed)
+{
+    const auto image = makeImage({0, 0, 64, 64});
+    paintPattern(*image);
+    const struct {
+        Kind kind;
+        int chunkCount;
+        int sizeField; ///< Of the chunk's leading 32-bit numbers.
+        std::string text;
+    } cases[] = {
+        {Kind::ScanLine, 4, 1,
+         "The block of scan lines from 0 holds 3 bytes, and its 64 x 16 pixels with ZIP "
+         "compression need at least 16."},
+        {Kind::Tiled, 16, 4,
+         "Tile (3, 3, 0, 0) holds 3 bytes, and its 16 x 16 pixels with ZIP compression need at "
+         "least 4."},
+    };
+    for (const auto& [kind, chunkCount, sizeField, text] : cases) {
+        ExrFile output(kind);
+        output.setCompression(ExrCompression::Zip);
+        begin(output, *image);
+        finish(output, kind, *image);
+        EXPECT_OK(ParsedExr().read(path));
+
+        // The chunk that comes first in the file is the one that the table places lowest, right
+        // behind the table.
+        std::string bytes = readFile(path);
+        const std::size_t tableBytes = chunkCount * sizeof(std::uint64_t);
+        std::uint64_t first = 0;
+        for (std::size_t start = 8; start + tableBytes < bytes.size() && !first; ++start) {
+            std::vector<std::uint64_t> offsets(chunkCount);
+            std::memcpy(offsets.data(), bytes.data() + start, tableBytes);
+            if (std::ranges::min(offsets) == start + tableBytes &&
+                std::ranges::max(offsets) < bytes.size())
+                first = start + tableBytes;
+        }
+        ASSERT_NE(first, 0u);
+        const std::int32_t size = 3;
+        bytes.replace(first + sizeField * sizeof size, sizeof size,
+                      reinterpret_cast<const char*>(&size), sizeof size);
+
+        EXPECT_EQ(ParsedExr().read(folder.write("short chunk.exr", bytes)).message(),
+                  "Error opening OpenExr file: " + text);
+    }
+}
+
 TEST_F(ExrFailure, TheDataWindowMustFitTheFileForItsCompression)
 {
     // Constant pictures: each compression at its best, PXR24 with the floats that it packs into
