@@ -5,6 +5,8 @@
 #include <ImfHeader.h>
 #include <ImfOutputFile.h>
 
+#include <tuple>
+
 namespace kelm::test {
 namespace {
 
@@ -205,12 +207,13 @@ TEST_F(ExrFailure, EveryChunkMustHoldWhatItsPixelsNeed)
 TEST_F(ExrFailure, TheDataWindowMustFitTheFileForItsCompression)
 {
     // Constant pictures: each compression at its best, PXR24 with the floats that it packs into
-    // 24 bits, and DWA with float colours, which it packs as halves.
-    const std::pair<const char*, const char*> complete[] = {
-        {"rle", "half"},  {"zip", "half"},  {"pxr24", "float"}, {"piz", "half"},  {"b44", "half"},
-        {"b44a", "half"}, {"dwaa", "half"}, {"dwab", "half"},   {"dwab", "float"}};
-    for (const auto& [compression, type] : complete) {
-        makeFile({"--create", "4096x4096", "1", "-d", type, "--compression", compression});
+    // 24 bits, and DWA with colours, which it packs in blocks, float ones as halves.
+    const std::tuple<const char*, const char*, const char*> complete[] = {
+        {"rle", "half", "1"},  {"zip", "half", "1"},  {"pxr24", "float", "1"},
+        {"piz", "half", "1"},  {"b44", "half", "1"},  {"b44a", "half", "1"},
+        {"dwaa", "half", "3"}, {"dwab", "half", "3"}, {"dwab", "float", "3"}};
+    for (const auto& [compression, type, channels] : complete) {
+        makeFile({"--create", "4096x4096", channels, "-d", type, "--compression", compression});
         ExrFile file;
         EXPECT_OK(file.open(path)) << compression << ' ' << type;
         EXPECT_OK(file.Close());
