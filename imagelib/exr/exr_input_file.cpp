@@ -13,14 +13,17 @@
 #include <ImfVersion.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-/// Beyond what the block and transform compressions reach, counted in pixels.
+/// For deep files, and compressions that have no bound of their own, counted in pixels.
 constexpr double kMostPixelsPerByte = 65536;
 
 /// A run of 128 equal bytes packs into two.
@@ -77,36 +80,63 @@ bool attributesFit(Imf::IStream& stream, int version, std::uint64_t fileSize)
     return true;
 }
 
-/// How far a compression can at best shrink the channels' bytes.
-struct CompressionBound {
-    Imf::Compression compression;
-    double ratio;
-    const char* name;
+/// B44 packs a 4 x 4 block of halves, 32 bytes, into 14 at best, and B44A a flat block into 3.
+/// Neither compresses other samples.
+constexpr double kLeastB44HalfBytes = 14.0 / 16;
+constexpr double kLeastB44aHalfBytes = 3.0 / 16;
+
+/// DWA keeps at least a 2-byte DC value and a 2-byte end-of-block code for an 8 x 8 block of
+/// halves, 128 bytes, and deflates both; a flat picture reaches some 18,000 : 1. It packs float
+/// colours as halves.
+constexpr double kBestDwaRatio = 32.0 * kBestDeflateRatio;
+
+/// Of the compressions up to PXR24, in OpenEXR's order, for every sample.
+constexpr double kBestRatios[] = {
+    1, kBestRunLengthRatio, kBestDeflateRatio, kBestDeflateRatio, kBestPizRatio, kBestDeflateRatio,
 };
 
-constexpr CompressionBound kCompressionBounds[] = {
-    {Imf::NO_COMPRESSION, 1, "without compression"},
-    {Imf::RLE_COMPRESSION, kBestRunLengthRatio, "with RLE compression"},
-    {Imf::ZIPS_COMPRESSION, kBestDeflateRatio, "with ZIPS compression"},
-    {Imf::ZIP_COMPRESSION, kBestDeflateRatio, "with ZIP compression"},
-    {Imf::PXR24_COMPRESSION, kBestDeflateRatio, "with PXR24 compression"},
-    {Imf::PIZ_COMPRESSION, kBestPizRatio, "with PIZ compression"},
+/// The compressions that have a bound, in OpenEXR's order.
+constexpr const char* kCompressionNames[] = {
+    "without compression",   "with RLE compression",  "with ZIPS compression",
+    "with ZIP compression",  "with PIZ compression",  "with PXR24 compression",
+    "with B44 compression",  "with B44A compression", "with DWAA compression",
+    "with DWAB compression",
 };
 
-/// PXR24 keeps 24 bits of a float.
-double sampleBytes(Imf::PixelType type, Imf::Compression compression)
+/// The fewest bytes into which a complete file can pack one sample.
+double leastSampleBytes(Imf::PixelType type, Imf::Compression compression)
 {
-    if (type == Imf::HALF)
-        return 2;
-    return type == Imf::FLOAT && compression == Imf::PXR24_COMPRESSION ? 3 : 4;
+    const double size = type == Imf::HALF ? 2 : 4;
+    switch (compression) {
+    case Imf::PXR24_COMPRESSION: // It keeps 24 bits of a float.
+        return (type == Imf::FLOAT ? 3 : size) / kBestDeflateRatio;
+    case Imf::B44_COMPRESSION:
+        return type == Imf::HALF ? kLeastB44HalfBytes : size;
+    case Imf::B44A_COMPRESSION:
+        return type == Imf::HALF ? kLeastB44aHalfBytes : size;
+    case Imf::DWAA_COMPRESSION:
+    case Imf::DWAB_COMPRESSION:
+        return type == Imf::UINT ? size / kBestDeflateRatio : 2 / kBestDwaRatio;
+    default:
+        return size / kBestRatios[compression];
+    }
+}
+
+bool hasKnownBound(const Imf::Header& header)
+{
+    const bool deep = header.hasType() && Imf::isDeepData(header.type());
+    return !deep && header.compression() >= Imf::NO_COMPRESSION &&
+           header.compression() < std::ssize(kCompressionNames);
 }
 
 struct ChannelBytes {
     int channelCount = 0;
-    double bytes = 0; ///< What the data window's samples take before compression.
+    double bytes = 0; ///< The fewest that the samples of a rectangle can take in the file.
 };
 
-ChannelBytes countChannelBytes(const Imf::Header& header, double width, double height)
+/// Counts the samples of a rectangle of `width` x `height` pixels at their fewest: a channel
+/// sampled every n pixels has at least the rectangle's size divided by n, rounded down.
+ChannelBytes countLeastBytes(const Imf::Header& header, double width, double height)
 {
     ChannelBytes count;
     for (auto channel = header.channels().begin(); channel != header.channels().end(); ++channel) {
@@ -117,7 +147,7 @@ ChannelBytes countChannelBytes(const Imf::Header& header, double width, double h
 
         count.bytes += std::floor(width / format.xSampling) *
                        std::floor(height / format.ySampling) *
-                       sampleBytes(format.type, header.compression());
+                       leastSampleBytes(format.type, header.compression());
     }
     return count;
 }
@@ -127,16 +157,12 @@ ChannelBytes countChannelBytes(const Imf::Header& header, double width, double h
 std::string checkDataWindow(const Imf::Header& header, double width, double height,
                             std::uint64_t fileSize)
 {
-    const double pixelCount = width * height;
-    if (width < 1 || height < 1 || pixelCount <= kLargePixelCount)
+    if (width < 1 || height < 1)
         return {}; // The input file refuses an empty window itself.
 
-    const bool deep = header.hasType() && Imf::isDeepData(header.type());
-    const auto* bound =
-        std::ranges::find(kCompressionBounds, header.compression(), &CompressionBound::compression);
     char complaint[256];
-    if (deep || bound == std::end(kCompressionBounds)) {
-        if (pixelCount <= double(fileSize) * kMostPixelsPerByte)
+    if (!hasKnownBound(header)) {
+        if (width * height <= double(fileSize) * kMostPixelsPerByte)
             return {};
         std::snprintf(complaint, sizeof complaint,
                       "The file is too short for its data window: %.0f x %.0f pixels need more "
@@ -145,20 +171,167 @@ std::string checkDataWindow(const Imf::Header& header, double width, double heig
         return complaint;
     }
 
-    const ChannelBytes claimed = countChannelBytes(header, width, height);
-    const double leastBytes = std::ceil(claimed.bytes / bound->ratio);
+    const ChannelBytes claimed = countLeastBytes(header, width, height);
+    const double leastBytes = std::ceil(claimed.bytes);
     if (leastBytes <= double(fileSize))
         return {};
     std::snprintf(complaint, sizeof complaint,
                   "The file is too short for its data window: %.0f x %.0f pixels of %d channel%s "
                   "%s need at least %.0f bytes, and it has %llu.",
                   width, height, claimed.channelCount, claimed.channelCount == 1 ? "" : "s",
-                  bound->name, leastBytes, static_cast<unsigned long long>(fileSize));
+                  kCompressionNames[header.compression()], leastBytes,
+                  static_cast<unsigned long long>(fileSize));
     return complaint;
 }
 
+/// A level's size, as OpenEXR rounds it.
+int levelSize(int size, int level, Imf::LevelRoundingMode rounding)
+{
+    const std::int64_t step = std::int64_t{1} << level;
+    const std::int64_t rounded = rounding == Imf::ROUND_UP ? (size + step - 1) / step : size / step;
+    return static_cast<int>(std::max<std::int64_t>(rounded, 1));
+}
+
+int levelCount(int size, Imf::LevelRoundingMode rounding)
+{
+    int count = 1;
+    while (levelSize(size, count - 1, rounding) > 1)
+        ++count;
+    return count;
+}
+
+/// The chunks of a part: its blocks of scan lines, or its tiles on every level.
+std::int64_t countChunks(const Imf::Header& header, bool tiled, int width, int height)
+{
+    if (header.hasChunkCount())
+        return header.chunkCount();
+    if (!tiled)
+        return divideRoundingUp(height, getExrLinesPerBlock(header.compression()));
+
+    const Imf::TileDescription& tile = header.tileDescription();
+    const int xLevels = tile.mode == Imf::ONE_LEVEL ? 1 : levelCount(width, tile.roundingMode);
+    const int yLevels = tile.mode == Imf::ONE_LEVEL ? 1 : levelCount(height, tile.roundingMode);
+    const auto tilesOn = [&](int xLevel, int yLevel) {
+        return divideRoundingUp(levelSize(width, xLevel, tile.roundingMode), tile.xSize) *
+               divideRoundingUp(levelSize(height, yLevel, tile.roundingMode), tile.ySize);
+    };
+
+    std::int64_t count = 0;
+    if (tile.mode == Imf::RIPMAP_LEVELS) {
+        for (int yLevel = 0; yLevel < yLevels; ++yLevel) {
+            for (int xLevel = 0; xLevel < xLevels; ++xLevel)
+                count += tilesOn(xLevel, yLevel);
+        }
+    } else {
+        for (int level = 0; level < std::max(xLevels, yLevels); ++level)
+            count += tilesOn(level, level);
+    }
+    return count;
+}
+
+/// Reads `count` little-endian numbers; false when the file ends first.
+template <class T>
+bool readValues(Imf::IStream& stream, T* values, std::int64_t count)
+{
+    constexpr std::int64_t kPiece = 1 << 16;
+    for (std::int64_t done = 0; done < count; done += kPiece) {
+        const auto piece = static_cast<int>(std::min(kPiece, count - done) * sizeof(T));
+        if (!stream.read(reinterpret_cast<char*>(values + done), piece) && done + kPiece < count)
+            return false;
+    }
+    return true;
+}
+
+/// Empty when every chunk of the first part that lies in the file has the bytes that its pixels
+/// need at least; otherwise says which has not. A chunk that the table does not place in the file
+/// is left to the input file, which reports it missing.
+std::string checkChunks(const char* path, const Imf::Header& header, bool tiled, bool multiPart,
+                        std::uint64_t tableStart, std::uint64_t fileSize)
+{
+    const Imath::Box2i& window = header.dataWindow();
+    const std::int64_t wide = std::int64_t{window.max.x} - window.min.x + 1;
+    const std::int64_t tall = std::int64_t{window.max.y} - window.min.y + 1;
+    if (wide > std::numeric_limits<int>::max() || tall > std::numeric_limits<int>::max())
+        return {};
+    const auto width = static_cast<int>(wide);
+    const auto height = static_cast<int>(tall);
+    const Imf::TileDescription tile = tiled ? header.tileDescription() : Imf::TileDescription();
+    if (tiled &&
+        (tile.xSize < 1 || tile.ySize < 1 || tile.xSize > 1u << 30 || tile.ySize > 1u << 30))
+        return {};
+
+    const std::int64_t chunkCount = countChunks(header, tiled, width, height);
+    if (chunkCount < 1 || tableStart + chunkCount * sizeof(std::uint64_t) > fileSize)
+        return {};
+
+    // Single numbers from all over the file: a buffer would read far more than they.
+    EXRInputStream stream(path, 0);
+    std::vector<std::uint64_t> offsets(static_cast<std::size_t>(chunkCount));
+    stream.seekg(tableStart);
+    if (!readValues(stream, offsets.data(), chunkCount))
+        return {};
+
+    const int lines = getExrLinesPerBlock(header.compression());
+    const char* compression = kCompressionNames[header.compression()];
+    const int fieldCount = (multiPart ? 1 : 0) + (tiled ? 5 : 2);
+    char complaint[256];
+    for (const std::uint64_t offset : offsets) {
+        std::int32_t fields[6] = {};
+        if (offset < tableStart || offset + fieldCount * sizeof(std::int32_t) > fileSize)
+            continue;
+        stream.seekg(offset);
+        readValues(stream, fields, fieldCount);
+        const std::int32_t* field = fields + (multiPart ? 1 : 0);
+        if (multiPart && fields[0] != 0)
+            continue;
+
+        if (!tiled) {
+            const std::int32_t y = field[0];
+            const std::int32_t size = field[1];
+            if (y < window.min.y || y > window.max.y || size < 0)
+                continue;
+            const int rows = static_cast<int>(
+                std::min<std::int64_t>(std::int64_t{y} + lines - 1, window.max.y) - y + 1);
+            const double least = std::ceil(countLeastBytes(header, width, rows).bytes);
+            if (size >= least)
+                continue;
+            std::snprintf(complaint, sizeof complaint,
+                          "The block of scan lines from %d holds %d bytes, and its %d x %d pixels "
+                          "%s need at least %.0f.",
+                          y, size, width, rows, compression, least);
+            return complaint;
+        }
+
+        const auto [tileX, tileY, levelX, levelY, size] =
+            std::array{field[0], field[1], field[2], field[3], field[4]};
+        if (levelX < 0 || levelY < 0 || levelX > 30 || levelY > 30 || tileX < 0 || tileY < 0 ||
+            size < 0)
+            continue;
+        const std::int64_t left = std::int64_t{tileX} * tile.xSize;
+        const std::int64_t top = std::int64_t{tileY} * tile.ySize;
+        const int levelWidth = levelSize(width, levelX, tile.roundingMode);
+        const int levelHeight = levelSize(height, levelY, tile.roundingMode);
+        if (left >= levelWidth || top >= levelHeight)
+            continue;
+        const auto tileWidth =
+            static_cast<int>(std::min<std::int64_t>(tile.xSize, levelWidth - left));
+        const auto tileHeight =
+            static_cast<int>(std::min<std::int64_t>(tile.ySize, levelHeight - top));
+        const double least = std::ceil(countLeastBytes(header, tileWidth, tileHeight).bytes);
+        if (size >= least)
+            continue;
+        std::snprintf(complaint, sizeof complaint,
+                      "Tile (%d, %d, %d, %d) holds %d bytes, and its %d x %d pixels %s need at "
+                      "least %.0f.",
+                      tileX, tileY, levelX, levelY, size, tileWidth, tileHeight, compression,
+                      least);
+        return complaint;
+    }
+    return {};
+}
+
 /// Empty also when the header is otherwise damaged, which the input file goes on to report.
-std::string findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
+std::string findExcessiveClaim(const char* path, Imf::IStream& stream, std::uint64_t fileSize)
 {
     try {
         if (readValue<int>(stream) != Imf::MAGIC)
@@ -168,6 +341,7 @@ std::string findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
         const std::uint64_t headerStart = stream.tellg();
         if (!attributesFit(stream, version, fileSize))
             return "The file is too short for its attributes.";
+        const std::uint64_t tableStart = stream.tellg();
 
         Imf::Header header;
         stream.seekg(headerStart);
@@ -192,7 +366,11 @@ std::string findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
         const double inside = std::min(blockWidth, width) * std::min(blockHeight, height);
         if (blockWidth * blockHeight - inside > kLargePixelCount)
             return "The file's blocks reach far beyond its data window.";
-        return {};
+        if (!hasKnownBound(header) || width < 1 || height < 1)
+            return {};
+        if (tiled != hasTiles)
+            return {}; // The input file refuses it.
+        return checkChunks(path, header, tiled, Imf::isMultiPart(version), tableStart, fileSize);
     } catch (const std::exception&) {
         return {};
     }
@@ -202,7 +380,7 @@ std::string findExcessiveClaim(Imf::IStream& stream, std::uint64_t fileSize)
 
 EXRIStreamHolder::EXRIStreamHolder(const char* path) : inputStream(path, kExrStreamBufferSize)
 {
-    const std::string complaint = findExcessiveClaim(inputStream, platform::fileSize(path));
+    const std::string complaint = findExcessiveClaim(path, inputStream, platform::fileSize(path));
     if (!complaint.empty())
         throw Iex::InputExc(complaint);
 

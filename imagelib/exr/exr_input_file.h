@@ -4,6 +4,7 @@
 #include "imagelib/exr/exr_streams.h"
 
 #include <ImfInputFile.h>
+#include <ImfTiledInputFile.h>
 
 /// A base class, so that the stream is made before the file that uses it and goes after it.
 class EXRIStreamHolder {
@@ -19,5 +20,13 @@ class EXRInputFile final : private EXRIStreamHolder, public Imf::InputFile {
 public:
     EXRInputFile(const char* path, int threadCount)
         : EXRIStreamHolder(path), InputFile(inputStream, threadCount)
+    {}
+};
+
+/// Reads the tiles of a tiled file one by one, as `EXRInputFile` cannot.
+class EXRTiledInputFile final : private EXRIStreamHolder, public Imf::TiledInputFile {
+public:
+    EXRTiledInputFile(const char* path, int threadCount)
+        : EXRIStreamHolder(path), TiledInputFile(inputStream, threadCount)
     {}
 };

@@ -71,10 +71,10 @@ void announceMetadata(const Imf::Header& header, RIFileCallback& callback)
         callback.setExtraAttributeList(attributes);
 }
 
-int getByteCount(const TUtils::ChunkedBuffer& pixels)
+int getByteCount(const TUtils::ChunkedBuffer& pixels, int width, int height)
 {
-    return static_cast<int>(std::min<std::int64_t>(pixels.size() * pixels.getElementSize(),
-                                                   std::numeric_limits<int>::max()));
+    const std::int64_t bytes = std::int64_t{width} * height * pixels.getElementSize();
+    return static_cast<int>(std::min<std::int64_t>(bytes, std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -91,8 +91,10 @@ void parseExrFile(Imf::InputFile& file, RIFileCallback& callback)
     announceChannels(channels, callback);
     announceMetadata(header, callback);
 
-    readExrPixels(file, channels, [&](int index, const TUtils::ChunkedBuffer& pixels) {
-        callback.setImageData(pixels, getByteCount(pixels), index, region.x, region.y, region.width,
-                              region.height, 0, 0);
-    });
+    const auto deliver = [&](int index, const TUtils::ChunkedBuffer& pixels, int firstRow,
+                             int rowCount) {
+        callback.setImageData(pixels, getByteCount(pixels, region.width, rowCount), index, region.x,
+                              region.y + firstRow, region.width, rowCount, 0, 0);
+    };
+    readExrPixels(file, channels, deliver);
 }

@@ -10,14 +10,22 @@
 #include <functional>
 #include <span>
 
-/// The bytes of pixels that one pass over a file may fill. A larger channel is read on its own.
-inline constexpr std::int64_t kExrReadBudget = std::int64_t{512} << 20;
+/// The bytes of pixels that one run of rows may fill, for all the channels of a pass together. A
+/// pass takes as many channels as fit a block of the file's rows into it.
+inline constexpr std::int64_t kExrReadBudget = std::int64_t{64} << 20;
 
-/// `pixels` holds the data window in the channel's delivered type, and is freed after the call.
-using ExrPixelSink = std::function<void(int channelIndex, const TUtils::ChunkedBuffer& pixels)>;
+/// `pixels` holds `rowCount` rows of the data window from `firstRow` on, in the channel's delivered
+/// type. It is reused after the call.
+using ExrPixelSink = std::function<void(int channelIndex, const TUtils::ChunkedBuffer& pixels,
+                                        int firstRow, int rowCount)>;
 
-/// Delivers, in order, the channels that have pixels. Every pass decompresses the whole file, so it
-/// takes as many channels as `budget` allows. The data window must have at most `kMaxPixelCount`
-/// pixels. Throws as OpenEXR does.
+/// Delivers the channels that have pixels, run of rows by run of rows; a pass delivers the runs
+/// of its channels in order, row after row. Every pass decompresses the whole file, so it takes
+/// as many channels as `budget` allows. The data window must have at most `kMaxPixelCount`
+/// pixels.
+///
+/// A block of rows or a tile that cannot be read leaves its pixels at zero, and the others are
+/// delivered all the same; the first such failure is thrown once every channel has been
+/// delivered. Throws as OpenEXR does.
 void readExrPixels(Imf::InputFile& file, std::span<const ExrInputChannel> channels,
                    const ExrPixelSink& deliver, std::int64_t budget = kExrReadBudget);

@@ -63,12 +63,21 @@ bool ParsedExr::setImageData(const TUtils::ChunkedBuffer& pixels, int count, int
                              int x, int y, int width, int height, int, int)
 {
     Channel& channel = channels.at(channelIndex);
-    pixelRect = {x, y, x + width, y + height};
+    const RegionRect block(x, y, x + width, y + height);
     EXPECT_EQ(pixels.getElementSize(), getDataTypeSize(channel.type));
-    EXPECT_EQ(count, pixelRect.pixelCount() * pixels.getElementSize());
+    EXPECT_EQ(count, block.pixelCount() * pixels.getElementSize());
 
-    channel.values.resize(count / sizeof(float));
-    pixels.copyAllTo(channel.values.data(), pixelRect.pixelCount());
+    // The blocks of a channel follow each other down the data window.
+    if (channel.values.empty()) {
+        pixelRect = block;
+    } else {
+        EXPECT_EQ(std::tie(x, width, y), std::tie(pixelRect.x0, pixelRect.width, pixelRect.y1));
+        pixelRect = RegionRect(pixelRect.x0, pixelRect.y0, pixelRect.x1, block.y1);
+    }
+
+    const std::size_t start = channel.values.size();
+    channel.values.resize(start + count / sizeof(float));
+    pixels.copyAllTo(channel.values.data() + start, block.pixelCount());
     return false;
 }
 

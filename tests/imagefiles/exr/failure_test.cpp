@@ -5,6 +5,8 @@
 #include <ImfHeader.h>
 #include <ImfOutputFile.h>
 
+#include <tuple>
+
 namespace kelm::test {
 namespace {
 
@@ -129,10 +131,10 @@ TEST_F(ExrFailure, FilesThatCannotBeRead)
     const std::string hugeAttribute = "a\0b\0\xFF\xFF\xFF\x7F"s;
     const char* tooShort = "Error opening OpenExr file: The file is too short for its attributes.";
 
-    // What OpenEXR would take at once: 16 rows of 2 M pixels for a single row, and tiles of
-    // 16 x 1.5 Mi pixels for a readable file of 4 x 4.
+    // What OpenEXR would take at once: 256 rows of 2 M pixels for a single row of DWAB, and tiles
+    // of 16 x 1.5 Mi pixels for a readable file of 4 x 4.
     std::string wide = bytes;
-    wide[wide.find("compression\0compression\0"s) + 28] = 3;
+    wide[wide.find("compression\0compression\0"s) + 28] = 9;
     const std::int32_t corner[] = {1999999, 0};
     wide.replace(wide.find("dataWindow\0box2i\0"s) + 29, sizeof corner,
                  reinterpret_cast<const char*>(corner), sizeof corner);
@@ -156,16 +158,64 @@ TEST_F(ExrFailure, FilesThatCannotBeRead)
         EXPECT_THAT(ParsedExr().read(file).message(), StartsWith(text)) << file;
 }
 
+TEST_F(ExrFailure, EveryChunkMustHoldWhatItsPixelsNeed)
+{
+    const auto image = makeImage({0, 0, 64, 64});
+    paintPattern(*image);
+    const struct {
+        Kind kind;
+        int chunkCount;
+        int sizeField; ///< Of the chunk's leading 32-bit numbers.
+        std::string text;
+    } cases[] = {
+        {Kind::ScanLine, 4, 1,
+         "The block of scan lines from 0 holds 3 bytes, and its 64 x 16 pixels with ZIP "
+         "compression need at least 16."},
+        {Kind::Tiled, 16, 4,
+         "Tile (3, 3, 0, 0) holds 3 bytes, and its 16 x 16 pixels with ZIP compression need at "
+         "least 4."},
+    };
+    for (const auto& [kind, chunkCount, sizeField, text] : cases) {
+        ExrFile output(kind);
+        output.setCompression(ExrCompression::Zip);
+        begin(output, *image);
+        finish(output, kind, *image);
+        EXPECT_OK(ParsedExr().read(path));
+
+        // The chunk that comes first in the file is the one that the table places lowest, right
+        // behind the table.
+        std::string bytes = readFile(path);
+        const std::size_t tableBytes = chunkCount * sizeof(std::uint64_t);
+        std::uint64_t first = 0;
+        for (std::size_t start = 8; start + tableBytes < bytes.size() && !first; ++start) {
+            std::vector<std::uint64_t> offsets(chunkCount);
+            std::memcpy(offsets.data(), bytes.data() + start, tableBytes);
+            if (std::ranges::min(offsets) == start + tableBytes &&
+                std::ranges::max(offsets) < bytes.size())
+                first = start + tableBytes;
+        }
+        ASSERT_NE(first, 0u);
+        const std::int32_t size = 3;
+        bytes.replace(first + sizeField * sizeof size, sizeof size,
+                      reinterpret_cast<const char*>(&size), sizeof size);
+
+        EXPECT_EQ(ParsedExr().read(folder.write("short chunk.exr", bytes)).message(),
+                  "Error opening OpenExr file: " + text);
+    }
+}
+
 TEST_F(ExrFailure, TheDataWindowMustFitTheFileForItsCompression)
 {
-    // Constant pictures just above the size from which the bound applies: each compression at
-    // its best, and PXR24 with the floats that it packs into 24 bits.
-    const std::pair<const char*, const char*> complete[] = {
-        {"rle", "half"}, {"zip", "half"}, {"pxr24", "float"}, {"piz", "half"}};
-    for (const auto& [compression, type] : complete) {
-        makeFile({"--create", "4096x4096", "1", "-d", type, "--compression", compression});
+    // Constant pictures: each compression at its best, PXR24 with the floats that it packs into
+    // 24 bits, and DWA with colours, which it packs in blocks, float ones as halves.
+    const std::tuple<const char*, const char*, const char*> complete[] = {
+        {"rle", "half", "1"},  {"zip", "half", "1"},  {"pxr24", "float", "1"},
+        {"piz", "half", "1"},  {"b44", "half", "1"},  {"b44a", "half", "1"},
+        {"dwaa", "half", "3"}, {"dwab", "half", "3"}, {"dwab", "float", "3"}};
+    for (const auto& [compression, type, channels] : complete) {
+        makeFile({"--create", "4096x4096", channels, "-d", type, "--compression", compression});
         ExrFile file;
-        EXPECT_OK(file.open(path)) << compression;
+        EXPECT_OK(file.open(path)) << compression << ' ' << type;
         EXPECT_OK(file.Close());
     }
 
@@ -190,7 +240,8 @@ TEST_F(ExrFailure, TheDataWindowMustFitTheFileForItsCompression)
     EXPECT_OK(file.open(path)) << "subsampled";
     EXPECT_OK(file.Close());
 
-    // Small files whose data window claims 16777217 columns of 4 rows, or 200 M columns.
+    // Small files whose data window claims 16777217 columns of 4 rows, or 40000 columns of 100
+    // channels.
     const struct {
         const char* compression;
         const char* channels;
@@ -208,7 +259,16 @@ TEST_F(ExrFailure, TheDataWindowMustFitTheFileForItsCompression)
          "16777217 x 4 pixels of 1 channel with PXR24 compression need at least 195084 bytes,"},
         {"piz", "3", "half", 16777217,
          "16777217 x 4 pixels of 3 channels with PIZ compression need at least 390168 bytes,"},
-        {"dwaa", "3", "half", 200000000, "200000000 x 4 pixels need more than "},
+        {"b44", "3", "half", 16777217,
+         "16777217 x 4 pixels of 3 channels with B44 compression need at least 176160779 bytes,"},
+        {"b44", "1", "float", 16777217,
+         "16777217 x 4 pixels of 1 channel with B44 compression need at least 268435472 bytes,"},
+        {"b44a", "3", "half", 16777217,
+         "16777217 x 4 pixels of 3 channels with B44A compression need at least 37748739 bytes,"},
+        {"dwab", "3", "half", 16777217,
+         "16777217 x 4 pixels of 3 channels with DWAB compression need at least 12193 bytes,"},
+        {"zip", "100", "half", 40000,
+         "40000 x 4 pixels of 100 channels with ZIP compression need at least 31008 bytes,"},
     };
     for (const auto& [compression, channels, type, width, need] : claims) {
         makeFile({"--create", "4x4", channels, "-d", type, "--compression", compression});

@@ -1,13 +1,18 @@
 #include "imagefiles/exr/reading/exr_pixel_reader.h"
 #include "imagefiles/file_channels.h"
 #include "imagefiles/loading/read_region_data_cb.h"
+#include "imagelib/exr/exr_blocks.h"
 #include "imagelib/exr/exr_input_file.h"
 #include "tests/imagefiles/exr/exr_fixture.h"
 #include "tests/support/corpus.h"
 
 #include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
+#include <ImfInputFile.h>
 #include <ImfMultiPartInputFile.h>
+#include <ImfTiledInputFile.h>
+#include <ImfVersion.h>
 
 #include <bit>
 #include <cmath>
@@ -48,6 +53,70 @@ bool isPlainRgb(const std::string& path)
         names.emplace_back(channel.name());
     }
     return names == std::vector<std::string>{"B", "G", "R"};
+}
+
+struct JudgedExr {
+    RegionRect displayRect;
+    int blockCount = 0;
+    int readBlocks = 0;
+};
+
+/// Reads each block of scan lines, or each tile, of part 0 on its own with OpenEXR's own file,
+/// every channel as a float at full resolution. OpenEXR reads the blocks of a scan-line file one
+/// after the other, whatever the table of their places says, and keeps the last ones that it
+/// decoded, so they are read together first.
+JudgedExr judgeBlocks(const std::string& path)
+{
+    JudgedExr judged;
+    try {
+        Imf::InputFile file(path.c_str());
+        const Imf::Header& header = file.header();
+        const Imath::Box2i display = header.displayWindow();
+        judged.displayRect =
+            RegionRect(0, 0, display.max.x - display.min.x + 1, display.max.y - display.min.y + 1);
+        const Imath::Box2i data = header.dataWindow();
+        const auto read = [&](auto& input, const Imath::Box2i& box, auto&& readBlock) {
+            const int width = box.max.x - box.min.x + 1;
+            const int height = box.max.y - box.min.y + 1;
+            std::vector<float> values(std::size_t(width) * height);
+            Imf::FrameBuffer frameBuffer;
+            for (auto channel = header.channels().begin(); channel != header.channels().end();
+                 ++channel) {
+                frameBuffer.insert(channel.name(),
+                                   Imf::Slice::Make(Imf::FLOAT, values.data(), box.min, width,
+                                                    height, sizeof(float), sizeof(float) * width));
+            }
+            ++judged.blockCount;
+            try {
+                input.setFrameBuffer(frameBuffer);
+                readBlock();
+                ++judged.readBlocks;
+            } catch (const std::exception&) {
+            }
+        };
+
+        if (!header.hasTileDescription() || !Imf::isTiled(file.version())) {
+            read(file, data, [&] { file.readPixels(data.min.y, data.max.y); });
+            judged = {judged.displayRect};
+            const int rows = getExrLinesPerBlock(header.compression());
+            for (int y = data.min.y; y <= data.max.y; y += rows) {
+                const int last = std::min(y + rows - 1, data.max.y);
+                read(file, {{data.min.x, y}, {data.max.x, last}},
+                     [&] { file.readPixels(y, last); });
+            }
+            return judged;
+        }
+
+        Imf::TiledInputFile tiles(path.c_str());
+        for (int tileY = 0; tileY < tiles.numYTiles(0); ++tileY) {
+            for (int tileX = 0; tileX < tiles.numXTiles(0); ++tileX) {
+                read(tiles, tiles.dataWindowForTile(tileX, tileY, 0),
+                     [&] { tiles.readTile(tileX, tileY, 0); });
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return judged;
 }
 
 class ExrReading : public ExrTest {
@@ -188,33 +257,99 @@ TEST_F(ExrReading, PlacesADataWindowWithANegativeOrigin)
     }
 }
 
-TEST_F(ExrReading, ReadsAcrossChunksAndInSeveralPasses)
+TEST_F(ExrReading, ReadsInRunsOfRowsAndInSeveralPasses)
 {
-    // The colours need two chunks, and the budget takes them with one float channel.
-    const RegionRect rect(0, 0, 2048, 1400);
+    // A block of 16 rows of the colours and the fog fills the budget, and the mask needs a pass of
+    // its own, which takes all rows at once.
+    const RegionRect rect(0, 0, 2048, 40);
+    const std::int64_t budget = std::int64_t{rect.width} * 16 * 16;
     const auto image =
         makeImage(rect, {rgbChannel(), {"fog", DataType::Float}, {"mask", DataType::Float}});
     paintPattern(*image);
     ExrFile output;
-    output.setCompression(ExrCompression::None);
+    output.setCompression(ExrCompression::Zip);
     begin(output, *image, 16);
     finish(output, Kind::ScanLine, *image);
 
     EXRInputFile input(path.c_str(), 0);
-    std::vector<int> delivered;
-    const auto check = [&](int index, const TUtils::ChunkedBuffer& pixels) {
-        delivered.push_back(index);
-        EXPECT_LE(pixels.getChunkBytes(), 32 << 20);
+    std::vector<std::pair<int, int>> delivered;
+    const auto check = [&](int index, const TUtils::ChunkedBuffer& pixels, int firstRow,
+                           int rowCount) {
+        delivered.emplace_back(index, firstRow);
+        EXPECT_LE(pixels.capacity() * pixels.getElementSize(), budget);
 
         const std::size_t rowBytes = rect.width * pixels.getElementSize();
-        for (int y = 0; y < rect.height; ++y) {
-            ASSERT_EQ(std::memcmp(pixels.element(rect.indexOf(0, y)),
-                                  &pixelAt<std::byte>(*image, index, 0, y), rowBytes),
+        for (int row = 0; row < rowCount; ++row) {
+            ASSERT_EQ(std::memcmp(pixels.element(rect.indexOf(0, row)),
+                                  &pixelAt<std::byte>(*image, index, 0, firstRow + row), rowBytes),
                       0);
         }
     };
-    readExrPixels(input, readExrInputChannels(input.header()), check, rect.pixelCount() * 16);
-    EXPECT_THAT(delivered, ElementsAre(0, 1, 2));
+    readExrPixels(input, readExrInputChannels(input.header()), check, budget);
+
+    using Run = std::pair<int, int>;
+    EXPECT_THAT(delivered, ElementsAre(Run(0, 0), Run(1, 0), Run(0, 16), Run(1, 16), Run(0, 32),
+                                       Run(1, 32), Run(2, 0)));
+}
+
+TEST_F(ExrReading, KeepsTheTilesOfAFileCutShort)
+{
+    // 4 x 3 tiles, written from the last to the first.
+    const RegionRect rect(0, 0, 4 * kTileSize, 3 * kTileSize);
+    const auto image = makeImage(rect);
+    paintPattern(*image);
+    save(Kind::Tiled, *image);
+    const std::string whole = readFile(path);
+    TNRegionData reference;
+    ASSERT_OK(load(path, reference));
+    const std::string cut = whole.substr(0, whole.size() / 2);
+
+    // A render killed midway has not yet written the table of where its tiles lie.
+    constexpr std::size_t kTableBytes = 12 * sizeof(std::uint64_t);
+    std::string killed = cut;
+    for (std::size_t start = 8; start + kTableBytes < whole.size(); ++start) {
+        std::uint64_t offsets[12];
+        std::memcpy(offsets, whole.data() + start, kTableBytes);
+        if (*std::ranges::min_element(offsets) == start + kTableBytes &&
+            *std::ranges::max_element(offsets) < whole.size()) {
+            killed.replace(start, kTableBytes, kTableBytes, '\0');
+            break;
+        }
+    }
+    ASSERT_NE(killed, cut);
+
+    for (const auto& [name, bytes] : {std::pair{"cut", cut}, {"killed", killed}}) {
+        TNRegionData loaded;
+        ReadRegionDataCb callback(loaded, nullptr, nullptr, nullptr, false);
+        ExrFile file;
+        ASSERT_OK(file.open(folder.write(name, bytes)));
+        EXPECT_THAT(file.ParseFile(callback).message(), testing::StartsWith("OpenEXR error: "));
+        ASSERT_TRUE(callback.hasStoredPixels()) << name;
+        ASSERT_EQ(loaded.getRegion(), rect);
+
+        // Each tile is there in full or left black; the first written is there, the last not.
+        std::vector<bool> present;
+        for (int y = 0; y < rect.height; y += kTileSize) {
+            for (int x = 0; x < rect.width; x += kTileSize) {
+                bool same = true;
+                bool black = true;
+                for (int channel = 0; channel < 2; ++channel) {
+                    for (int row = y; row < y + kTileSize; ++row) {
+                        for (int column = x; column < x + kTileSize; ++column) {
+                            const Color& pixel = pixelAt(loaded, channel, column, row);
+                            same = same && pixel == pixelAt(reference, channel, column, row);
+                            black = black && pixel == Color(0.0f, 0.0f, 0.0f);
+                        }
+                    }
+                }
+                EXPECT_TRUE(same || black) << name << ": tile at " << x << ", " << y;
+                present.push_back(same);
+            }
+        }
+        EXPECT_TRUE(present.back()) << name;
+        EXPECT_FALSE(present.front()) << name;
+        EXPECT_TRUE(present[7] && !present[4]) << name << ": the middle row is cut";
+    }
 }
 
 TEST_F(ExrReading, AgreesWithAnIndependentReaderOnTheCorpus)
@@ -242,11 +377,27 @@ TEST_F(ExrReading, SurvivesTheDamagedCorpus)
     SKIP_WITHOUT_CORPUS();
     for (const std::string& file : corpusFiles("damaged/exr")) {
         TNRegionData image;
-        const TUtils::ErrorChain error = load(file, image);
-        EXPECT_THAT(error.message(),
-                    testing::AnyOf(testing::StrEq(""), testing::StartsWith("OpenEXR error: "),
-                                   testing::StartsWith("Error opening OpenExr file: ")))
-            << file;
+        ReadRegionDataCb callback(image, nullptr, nullptr, nullptr, false);
+        ExrFile reader;
+        TUtils::ErrorChain error = reader.open(file);
+        if (error) {
+            // Refused before the header reached the image.
+            EXPECT_THAT(error.message(), testing::StartsWith("Error opening OpenExr file: "))
+                << file;
+            continue;
+        }
+        error = reader.ParseFile(callback);
+
+        // What OpenEXR itself makes of the file, block by block.
+        const JudgedExr judged = judgeBlocks(file);
+        EXPECT_EQ(image.getRegion(), judged.displayRect) << file;
+        EXPECT_EQ(callback.hasStoredPixels(), judged.readBlocks > 0)
+            << file << " " << judged.readBlocks << " of " << judged.blockCount << " "
+            << error.message();
+        EXPECT_EQ(!error, judged.readBlocks == judged.blockCount) << file;
+        if (error) {
+            EXPECT_THAT(error.message(), testing::StartsWith("OpenEXR error: ")) << file;
+        }
     }
 }
 

@@ -203,11 +203,12 @@ TEST_F(LoadImgFile, TheSamePictureGivesTheSameFloatsInEveryContainer)
 
 TEST_F(LoadImgFile, AFailedLoadTellsWhetherItStoredAnyPixel)
 {
-    const auto cut = [&](const std::string& name, std::size_t size, const char* options) {
+    const auto cut = [&](const std::string& name, std::size_t size, const char* options,
+                         const char* compression = "none") {
         const std::string whole = folder.path("whole-" + name);
         const ProgramResult result = runProgram(
             {"oiiotool", "--pattern", "fill:top=1,0,0:bottom=0,0,1", "64x64", "3", "--compression",
-             "none", "--attrib", "tiff:RowsPerStrip", "8", "-d", options, "-o", whole});
+             compression, "--attrib", "tiff:RowsPerStrip", "8", "-d", options, "-o", whole});
         EXPECT_TRUE(result.succeeded()) << result;
         return folder.write(name, readFile(whole).substr(0, size));
     };
@@ -216,8 +217,8 @@ TEST_F(LoadImgFile, AFailedLoadTellsWhetherItStoredAnyPixel)
         std::string path;
         bool stored;
     } cases[] = {
-        {"an EXR cut to its header", cut("a.exr", 3000, "half"), false},
-        {"an EXR cut in half", cut("b.exr", 13000, "half"), false},
+        {"an EXR cut after its header", cut("a.exr", 1150, "half"), false},
+        {"an EXR cut in half", cut("b.exr", 1500, "half", "zip"), true},
         {"a TIFF whose strips all lie past the end", cut("a.tif", 420, "uint8"), false},
         {"a TIFF cut after its first strips", cut("b.tif", 6000, "uint8"), true},
         {"an SGI whose first runs reach past the end",
