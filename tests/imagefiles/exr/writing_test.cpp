@@ -131,20 +131,37 @@ TEST_F(ExrWriting, RoundsToHalfUnlessAChannelNeedsFloats)
     EXPECT_THAT(judgePixels("R,A"), ElementsAre(DoubleNear(0.1f, kPrinted), DoubleNear(0.6, 1e-7)));
 }
 
-TEST(ExrHalf, KeepsSignsInfinitiesAndNaNs)
+TEST(ExrHalf, RoundsToTheNearestTiesToEvenAndKeepsSignsInfinitiesAndNaNs)
 {
+    // The ties lie half-way between two halves, one of them even; a value just past one is not one.
     const std::pair<float, std::uint16_t> cases[] = {
         {1.0f, 0x3C00},
+        {1.0f + 0x1p-11f, 0x3C00},
+        {1.0f + 0x1p-11f + 0x1p-23f, 0x3C01},
+        {1.0f + 0x3p-11f, 0x3C02},
+        {-(1.0f + 0x3p-11f), 0xBC02},
+        {0x1p-25f, 0x0000},
+        {0x3p-25f, 0x0002},
+        {0x1p-14f - 0x1p-25f, 0x0400},
         {-0.0f, 0x8000},
         {65520.0f, 0x7C00},
+        {65519.996f, 0x7BFF},
         {6e-8f, 0x0001},
         {std::bit_cast<float>(0xFFC00000u), 0xFFC0},
         {std::bit_cast<float>(0x7F800001u), 0x7F80},
     };
-    for (auto [value, expected] : cases) {
-        convertToHalf(Imf::HALF, {&value, 1});
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(value) & 0xFFFF, expected);
+
+    // Once a value at a time, and once all together, as the wide kernel takes them.
+    std::vector<float> together;
+    for (const auto& [value, expected] : cases) {
+        float single = value;
+        convertToHalf(Imf::HALF, {&single, 1});
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(single) & 0xFFFF, expected) << value;
+        together.insert(together.end(), 8, value);
     }
+    convertToHalf(Imf::HALF, together);
+    for (std::size_t i = 0; i < together.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(together[i]) & 0xFFFF, cases[i / 8].second) << i;
 }
 
 TEST_F(ExrWriting, WritesWideImagesInStripsOfWholeBlocks)
