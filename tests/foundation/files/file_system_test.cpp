@@ -128,6 +128,37 @@ TEST_F(FileSystem, AReplacementKeepsLinksAndPermissions)
     EXPECT_THAT(folder.list("store"), ElementsAre("settings"));
 }
 
+TEST_F(FileSystem, AReplacementRemovesWhatEndedWritersLeftInItsFolder)
+{
+    FileReplacement own;
+    ASSERT_OK(own.begin(folder.path("image")));
+
+    // ".kelm-<machine>-<process>-<start>-<serial>.tmp": a restart may take the same process
+    // number, never the same start. No process number reaches 4194305. Older writers named no
+    // start.
+    std::string stem = std::filesystem::path(own.temporaryPath()).filename();
+    stem.resize(stem.rfind('-'));
+    const std::string start = stem.substr(stem.rfind('-') + 1);
+    stem.resize(stem.rfind('-'));
+    const std::string process = stem.substr(stem.rfind('-') + 1);
+    stem.resize(stem.rfind('-') + 1);
+    const auto name = [&](const std::string& writer) { return stem + writer + "-7.tmp"; };
+
+    const std::string running = name(process + '-' + start);
+    const std::string runningWithoutStart = name(process);
+    const std::string elsewhere = ".kelm-another_machine-4194305-1-0.tmp";
+    const std::string unrelated = ".kelm-notes.tmp";
+    for (const std::string& leftover :
+         {running, runningWithoutStart, elsewhere, unrelated, name("4194305-1"), name("4194305"),
+          name(process + '-' + std::to_string(std::stoull(start) + 1))})
+        folder.write(leftover, "half");
+
+    ASSERT_OK(replaceFile(folder.path("settings"), "new"));
+    EXPECT_THAT(folder.list(),
+                UnorderedElementsAre(running, runningWithoutStart, elsewhere, unrelated, "settings",
+                                     std::filesystem::path(own.temporaryPath()).filename()));
+}
+
 TEST_F(FileSystem, AnAbandonedOrRefusedReplacementLeavesNoTrace)
 {
     const std::string path = folder.write("settings", "old");
