@@ -218,6 +218,58 @@ bool hasEnded(const ReplacementWriter& writer)
     return start && *start != *writer.start;
 }
 
+constexpr int kMaxLinksFollowed = 40;
+
+/// Where a chain of symbolic links that leads to no file ends: the name that opening `path` for
+/// writing would create. Refused for a link of another user, which the system itself follows only
+/// outside shared folders.
+SystemError followDanglingLinks(std::string& path)
+{
+    for (int followed = 0; followed < kMaxLinksFollowed; ++followed) {
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) < 0)
+            return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(link.st_mode))
+            return 0;
+        if (link.st_uid != ::geteuid())
+            return EINVAL;
+
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            return errno;
+        target.resize(static_cast<std::size_t>(length));
+        path = target.starts_with('/') ? target : path.substr(0, path.rfind('/') + 1) + target;
+    }
+    return ELOOP;
+}
+
+/// The file that a replacement of `path` takes the place of, and the permissions that it keeps.
+/// Only a regular file that may be written, or no file, is replaced.
+SystemError findReplacementTarget(const char* path, ReplacementPaths& paths,
+                                  std::optional<mode_t>& permissions)
+{
+    paths = {toNativePath(path), {}};
+    permissions.reset();
+
+    const auto existing = statusOf(path);
+    if (!existing && (errno != ENOENT || paths.target.empty()))
+        return errno;
+    if (!existing)
+        return followDanglingLinks(paths.target);
+
+    if (!S_ISREG(existing->st_mode))
+        return S_ISDIR(existing->st_mode) ? EISDIR : EINVAL;
+
+    // Renaming asks only the folder's permission, and would replace a write-protected file.
+    if (::faccessat(AT_FDCWD, paths.target.c_str(), W_OK, AT_EACCESS) < 0)
+        return errno;
+    if (const SystemError error = resolvePath(toNativePath(path), paths.target))
+        return error;
+    permissions = (existing->st_mode & 0777) | S_IWUSR;
+    return 0;
+}
+
 } // namespace
 
 SystemError lastError()
@@ -328,34 +380,26 @@ SystemError listFolder(const char* path, std::vector<std::string>& names)
     }
 }
 
+SystemError checkReplacement(const char* path)
+{
+    ReplacementPaths paths;
+    std::optional<mode_t> permissions;
+    return findReplacementTarget(path, paths, permissions);
+}
+
 SystemError createReplacement(const char* path, ReplacementPaths& paths)
 {
-    paths = {toNativePath(path), {}};
-
-    const auto existing = statusOf(path);
-    if (!existing && (errno != ENOENT || paths.target.empty()))
-        return errno;
+    std::optional<mode_t> permissions;
+    if (const SystemError error = findReplacementTarget(path, paths, permissions))
+        return error;
 
     // What writers that did not live to rename left here goes with the next write.
     const std::size_t slash = paths.target.rfind('/');
     const std::string folder = slash == paths.target.npos ? "."
                                : slash == 0               ? "/"
                                                           : paths.target.substr(0, slash);
-    if (!existing) {
-        removeLeftoverReplacements(folder.c_str());
-        return createTemporaryBeside(paths, std::nullopt);
-    }
-
-    if (!S_ISREG(existing->st_mode))
-        return S_ISDIR(existing->st_mode) ? EISDIR : EINVAL;
-
-    // Renaming asks only the folder's permission, and would replace a write-protected file.
-    if (::faccessat(AT_FDCWD, paths.target.c_str(), W_OK, AT_EACCESS) < 0)
-        return errno;
-    if (const SystemError error = resolvePath(toNativePath(path), paths.target))
-        return error;
     removeLeftoverReplacements(folder.c_str());
-    return createTemporaryBeside(paths, (existing->st_mode & 0777) | S_IWUSR);
+    return createTemporaryBeside(paths, permissions);
 }
 
 void removeLeftoverReplacements(const char* folder)

@@ -1,12 +1,15 @@
 #include "kelm2/core/output/output_file_head.h"
 
+#include "foundation/files/path.h"
 #include "foundation/progress_callback.h"
 #include "foundation/vocabulary.h"
 #include "image/region_data.h"
 #include "imagefiles/file_channels.h"
 #include "kelm2/core/api/channel_attributes.h"
+#include "platform/file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 namespace kelm {
@@ -121,6 +124,24 @@ ErrorChain checkOutputResolution(const char* where, const TUtils::TNRegionData* 
             where, -1,
             "The resolution of the output file (%dx%d) doesn't match the current one (%dx%d)",
             params.width, params.height, image->getWidth(), image->getHeight());
+    return {};
+}
+
+ErrorChain describeOutputNameError(ErrorChain cause, const char* where, const CharString& name)
+{
+    if (cause.code() == EINVAL || cause.code() == EISDIR)
+        return wrapError(std::move(cause), where, -3,
+                         "\"%s\" is not a regular file, so no image file replaces it", name.ptr());
+    return wrapError(std::move(cause), where, -3, "Error creating image file \"%s\".", name.ptr());
+}
+
+ErrorChain checkOutputName(const char* where, const CharString& name)
+{
+    if (const platform::SystemError error = platform::checkReplacement(name.ptr()))
+        return describeOutputNameError(TUtils::makeSystemError(where, error), where, name);
+
+    const CharString folder = TUtils::getDirectory(name);
+    platform::removeLeftoverReplacements(folder.empty() ? "." : folder.ptr());
     return {};
 }
 

@@ -24,15 +24,8 @@ constexpr char kSaveImageFile[] = "RawImageManager::saveImageFile";
 ErrorChain beginReplacement(TUtils::FileReplacement& replacement, const CharString& name)
 {
     auto error = replacement.begin(name);
-    if (!error)
-        return {};
-
-    if (error.code() == EINVAL || error.code() == EISDIR)
-        return TUtils::wrapError(std::move(error), kSaveImageFile, -3,
-                                 "\"%s\" is not a regular file, so no image file replaces it",
-                                 name.ptr());
-    return TUtils::wrapError(std::move(error), kSaveImageFile, -3,
-                             "Error creating image file \"%s\".", name.ptr());
+    return error ? kelm::describeOutputNameError(std::move(error), kSaveImageFile, name)
+                 : ErrorChain();
 }
 
 void keepFirst(ErrorChain& first, ErrorChain next)

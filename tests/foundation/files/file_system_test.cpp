@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -126,6 +128,13 @@ TEST_F(FileSystem, AReplacementKeepsLinksAndPermissions)
     EXPECT_EQ(readFile(target), "new");
     EXPECT_EQ(fs::status(target).permissions(), kUnusual);
     EXPECT_THAT(folder.list("store"), ElementsAre("settings"));
+
+    // A link to no file yet is written through, as opening it would do, and stays a link.
+    fs::create_symlink("store/later", folder.path("later"));
+    fs::create_symlink("later", folder.path("chain"));
+    ASSERT_OK(replaceFile(folder.path("chain"), "new"));
+    EXPECT_EQ(readFile(folder.path("store/later")), "new");
+    EXPECT_TRUE(fs::is_symlink(folder.path("later")) && fs::is_symlink(folder.path("chain")));
 }
 
 TEST_F(FileSystem, AReplacementRemovesWhatEndedWritersLeftInItsFolder)
@@ -171,8 +180,13 @@ TEST_F(FileSystem, AnAbandonedOrRefusedReplacementLeavesNoTrace)
     EXPECT_EQ(replaceFile(folder.path(), "new").code(), EISDIR);
     EXPECT_EQ(replaceFile("", "new").code(), ENOENT);
 
+    // Only a regular file is replaced, and a pipe is never opened, which would wait for a reader.
+    ASSERT_EQ(::mkfifo(folder.path("pipe").c_str(), 0600), 0);
+    EXPECT_EQ(replaceFile(folder.path("pipe"), "new").code(), EINVAL);
+    EXPECT_EQ(replaceFile("/dev/null", "new").code(), EINVAL);
+
     EXPECT_EQ(readFile(path), "old");
-    EXPECT_THAT(folder.list(), ElementsAre("settings"));
+    EXPECT_THAT(folder.list(), UnorderedElementsAre("settings", "pipe"));
 }
 
 } // namespace

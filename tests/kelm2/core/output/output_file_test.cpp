@@ -319,6 +319,50 @@ TEST(OutputFile, ReplacesNothingButARegularFile)
     }
 }
 
+TEST(OutputFile, OpensNothingButARegularFileAndWritesThroughALinkToNone)
+{
+    const struct {
+        const char* route;
+        bool exr;
+        bool inMemory;
+        bool whole;
+    } routes[] = {{"raw buckets", false, true, false},
+                  {"raw written whole", false, true, true},
+                  {"scan lines", true, true, false},
+                  {"tiles", true, false, false}};
+    for (const auto& [route, exr, inMemory, whole] : routes) {
+        SCOPED_TRACE(route);
+        const auto makeHost = [&](const std::string& path) {
+            auto host = std::make_unique<OutputHost>(path);
+            if (exr)
+                host->useExr(false);
+            if (!inMemory)
+                host->setup.flags = ImageSetup::kWriteOutputFile;
+            host->resume.wholeImageOutput = whole;
+            return host;
+        };
+
+        // Opening a pipe, or writing into one, would hold up every thread that delivers.
+        const TempFolder folder;
+        const std::string pipe = folder.path("pipe");
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        const auto piped = makeHost(pipe);
+        const ErrorChain refused = piped->begin();
+        EXPECT_TRUE(contains(errorText(refused), "\"" + pipe + "\" is not a regular file"))
+            << refused;
+        EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+
+        // The file goes where the link leads, as opening the link would put it.
+        const std::string link = folder.path("link");
+        std::filesystem::create_symlink("later", link);
+        const auto linked = makeHost(link);
+        ASSERT_OK(linked->renderAndSave());
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_GT(std::filesystem::file_size(folder.path("later")), 1000u);
+        EXPECT_EQ(folder.list(), (Lines{"later", "link", "pipe"}));
+    }
+}
+
 TEST(OutputFile, NeverClaimsAFileThatWasNotWritten)
 {
     const struct {
