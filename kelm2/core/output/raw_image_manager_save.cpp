@@ -112,10 +112,11 @@ ErrorChain RawImageManager::saveFinalFile(const TNRegionData* image, const Chann
     auto error = kelm::withoutThrowing([&] { return fillFinalFile(target, *image, channels); });
     keepFirst(error, finalFile->Close());
     if (error) {
-        // The records below name the temporary file, which is gone and means nothing to the user.
+        // The temporary file is gone and means nothing to the user.
         const int code = error.code();
-        return TUtils::wrapError(std::move(error), kSaveImageFile, code,
-                                 "Error writing image file \"%s\".", outputName.ptr());
+        return TUtils::wrapError(TUtils::replaceInMessages(error, target.view(), outputName.view()),
+                                 kSaveImageFile, code, "Error writing image file \"%s\".",
+                                 outputName.ptr());
     }
 
     if (auto cause = replacement.commit())

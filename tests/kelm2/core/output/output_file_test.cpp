@@ -271,6 +271,10 @@ TEST(OutputFile, AFailedFinalFileKeepsTheFileOfItsName)
         host.useExr(rawAlongside);
         host.setup.outputFile.exrCompression = 1; // Uncompressed, so far larger than the raw file.
         host.setup.outputFile.bitDepth = 32;
+
+        // More than a stream buffers, so that the disk fills while the pixels go out.
+        for (int extra = 0; extra < 16; ++extra)
+            host.addChannel(("extra " + std::to_string(extra)).c_str());
         if (!rawAlongside)
             writeFile(path, "an earlier render");
 
@@ -278,10 +282,11 @@ TEST(OutputFile, AFailedFinalFileKeepsTheFileOfItsName)
         host.deliverMissing();
         const std::string before = folder.read("img.exr");
         {
-            const FileSizeLimit fullDisk(before.size() + 4096);
+            const FileSizeLimit fullDisk(before.size() + 65536);
             const ErrorChain error = host.core.saveOutputFile();
             EXPECT_TRUE(contains(errorText(error), "Error writing image file \"" + path + "\"."))
                 << error;
+            EXPECT_FALSE(contains(errorText(error), ".kelm-")) << error;
         }
 
         EXPECT_EQ(host.log.lines, Lines{});
