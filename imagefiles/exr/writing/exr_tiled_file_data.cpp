@@ -54,8 +54,19 @@ ErrorChain ExrTiledFileData::close()
 
 ErrorChain ExrTiledFileData::setChannels(const TUtils::ChannelList* list)
 {
-    if (auto error = checkChannelList("ExrTiledFileData::setChannels", list))
+    constexpr const char* kWhere = "ExrTiledFileData::setChannels";
+
+    headers.clear();
+    if (auto error = checkChannelList(kWhere, list))
         return error;
+
+    // Tiles that cannot be written are refused before the file is opened, which would empty a
+    // file of that name for nothing.
+    if (variableBucketSize)
+        return makeError(kWhere, -1, "Tiled OpenExr does not support variable bucket size");
+    if (tileWidth <= 0 || tileHeight <= 0)
+        return makeError(kWhere, -1, "Invalid tile size %i x %i for a tiled OpenEXR file",
+                         tileWidth, tileHeight);
 
     const RIRenderRegion& region = renderRegion;
     Imf::Header header = region.mode == RIRenderRegion::kWholeImage
@@ -72,7 +83,10 @@ ErrorChain ExrTiledFileData::setChannels(const TUtils::ChannelList* list)
     }
     writeChannelInfo(header, channels, rules);
 
-    headers.clear();
+    // What else OpenEXR would refuse once it has opened the file. It throws.
+    header.setTileDescription(
+        Imf::TileDescription(tileWidth, tileHeight, Imf::ONE_LEVEL, Imf::ROUND_DOWN));
+    header.sanityCheck(true);
     headers.push_back(header);
     return {};
 }

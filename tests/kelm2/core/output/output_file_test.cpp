@@ -368,6 +368,44 @@ TEST(OutputFile, OpensNothingButARegularFileAndWritesThroughALinkToNone)
     }
 }
 
+TEST(OutputFile, RefusesTilesThatCannotBeWrittenBeforeTheFileIsOpened)
+{
+    const struct {
+        const char* fault;
+        TileInfo tiles;
+        const char* message;
+    } cases[] = {{"no tiles", {0, 0, 0}, "Invalid tile size 0 x 0"},
+                 {"negative tiles", {16, -16, 0}, "Invalid tile size 16 x -16"},
+                 {"buckets of many sizes", {16, 16, 1}, "does not support variable bucket size"}};
+    for (const auto& [fault, tiles, message] : cases) {
+        SCOPED_TRACE(fault);
+        const TempFolder folder;
+        const std::string path = folder.write("img.exr", "an earlier render");
+        OutputHost host(path);
+        host.useExr(false);
+        host.setup.flags = ImageSetup::kWriteOutputFile;
+        host.setup.outputFile.tileInfo = tiles;
+
+        const ErrorChain error = host.begin();
+        EXPECT_TRUE(contains(errorText(error), message)) << error;
+        EXPECT_EQ(folder.read("img.exr"), "an earlier render");
+    }
+
+    // Buckets that miss the grid fail as a full disk does: the first is named by the save.
+    const TempFolder folder;
+    OutputHost host(folder.path("img.exr"));
+    host.useExr(false);
+    host.setup.flags = ImageSetup::kWriteOutputFile;
+    host.setup.outputFile.tileInfo = {32, 32, 0};
+    ASSERT_OK(host.begin());
+    host.deliverMissing();
+    const ErrorChain error = host.core.saveOutputFile();
+    EXPECT_STREQ(error.message(), "Error writing render region to raw image file.");
+    EXPECT_TRUE(contains(errorText(error), "Region data ((0, 0)-(16, 16)) and tile size "
+                                           "((0, 0)-(32, 32)) do not match"))
+        << error;
+}
+
 TEST(OutputFile, NeverClaimsAFileThatWasNotWritten)
 {
     const struct {
