@@ -4,6 +4,7 @@
 #include "foundation/progress_callback.h"
 #include "foundation/vocabulary.h"
 #include "image/region_data.h"
+#include "imagefiles/exr/exr_file.h"
 #include "imagefiles/file_channels.h"
 #include "kelm2/core/api/channel_attributes.h"
 #include "platform/file.h"
@@ -161,6 +162,10 @@ ErrorChain openImageFile(RIFileBase& file, const CharString& name, const OutputF
 
     if (auto error = file.WTChannelInfo(channels.get()))
         return failure(std::move(error), -4, "Error writing channel list.");
+    if (const auto* exr = dynamic_cast<const ExrFile*>(&file); exr && head.log) {
+        for (const std::string& renamed : exr->getRenamedChannels())
+            head.log->logWarning("%s", renamed.c_str());
+    }
     return writeInformation(file, head, attributes.ptr());
 }
 

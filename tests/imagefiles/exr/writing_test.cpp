@@ -331,14 +331,106 @@ TEST_F(ExrWriting, CorrectsOnlyTheMainAndTheEffectsChannelOfScanLineFiles)
     EXPECT_EQ(pixelAt(*image, 0, 3, 2).r, 0.25f);
 }
 
-TEST_F(ExrWriting, LetsNoChannelReplaceAnEarlierOne)
+TEST_F(ExrWriting, GivesEveryChannelANameOfItsOwnAndReadsEachBackAsItself)
 {
-    const auto image = makeImage({0, 0, 1, 1}, {rgbChannel(), {"", DataType::Color, 7, 0x40}});
-    fillChannel(*image, 0, Color(1.0f, 2.0f, 3.0f));
+    // Each of these lost a channel or had a reader take it for another.
+    const std::string longName = "长" + std::string(297, 'x');
+    const std::string cutName = "长" + std::string(243, 'x');
+    const std::vector<ChannelSpec> specs = {
+        rgbChannel(),
+        alphaChannel(),
+        {"", DataType::Color, 7, 0x40},
+        {"", DataType::Float},
+        {"dup"},
+        {"DUP"},
+        {"dup", DataType::Float},
+        {"RGB color"},
+        {"alpha", DataType::Float},
+        {"R", DataType::Float},
+        {"diffuse"},
+        {"diffuse.R", DataType::Float},
+        {longName},
+        {longName},
+        {"b", DataType::Float},
+    };
+    const std::vector<std::string> stored = {
+        "RGB color",     "Alpha",         "_2",      "_3",  "dup",     "DUP_5",
+        "dup_6",         "RGB color_7",   "alpha_8", "R_9", "diffuse", "diffuse.R_11",
+        cutName + "_12", cutName + "_13", "b"};
+    const auto image = makeImage({0, 0, 2, 1}, specs);
+    for (int channel = 0; channel < std::ssize(specs); ++channel) {
+        if (specs[channel].type == DataType::Float)
+            fillChannel(*image, channel, channel + 0.5f);
+        else
+            fillChannel(*image, channel, Color(channel, channel + 0.25f, channel + 0.5f));
+    }
+    fillChannel(*image, 1, Color(0.75f, 0.75f, 0.75f));
 
     for (const Kind kind : {Kind::ScanLine, Kind::Tiled}) {
-        save(kind, *image, 16);
-        EXPECT_THAT(judgePixels("R,G,B"), ElementsAre(1, 2, 3));
+        SCOPED_TRACE(static_cast<int>(kind));
+        ExrFile file(kind);
+        begin(file, *image);
+        EXPECT_THAT(
+            file.getRenamedChannels(),
+            ElementsAre(
+                "Channel 2 is stored as \"_2\", since its name \"\" is empty", HasSubstr("\"_3\""),
+                HasSubstr("\"DUP_5\", since its name \"DUP\" is taken"), HasSubstr("\"dup_6\""),
+                HasSubstr("\"RGB color_7\""), HasSubstr("\"alpha_8\""),
+                HasSubstr("is that of a component of the main image"),
+                HasSubstr("\"diffuse.R_11\", since its name \"diffuse.R\" is taken"),
+                HasSubstr("is too long"), HasSubstr("is too long")));
+        finish(file, kind, *image);
+
+        ParsedExr parsed;
+        ASSERT_OK(parsed.read(path));
+        ASSERT_EQ(parsed.channels.size(), specs.size());
+        for (int channel = 0; channel < std::ssize(specs); ++channel) {
+            const ParsedExr::Channel& read = parsed.channels[channel];
+            EXPECT_EQ(read.name, stored[channel]);
+            EXPECT_EQ(read.type, specs[channel].type) << read.name;
+            const int count = getDataTypeSize(read.type) / int{sizeof(float)};
+            std::vector<float> expected;
+            for (int x = 0; x < image->getWidth(); ++x) {
+                const float* values = &pixelAt<float>(*image, channel, x, 0);
+                expected.insert(expected.end(), values, values + count);
+            }
+            EXPECT_EQ(read.values, expected) << read.name;
+        }
+    }
+
+    // A file in parts keeps every channel as well.
+    save(Kind::MultiPart, *image);
+    std::size_t components = 0;
+    for (const std::string& part : layout())
+        components += std::ranges::count(part.substr(part.rfind(':')), ' ');
+    EXPECT_EQ(components, 4 + 3 + 1 + 3 + 3 + 1 + 3 + 1 + 1 + 3 + 1 + 3 + 3 + 1u);
+}
+
+TEST_F(ExrWriting, FindsTheChannelsOfATileByNameInAnyOrder)
+{
+    // Of channels that share a name, the first in the bucket is the first in the file.
+    const auto image =
+        makeImage({0, 0, 16, 16}, {rgbChannel(), {"dup"}, {"b", DataType::Float}, {"dup"}});
+    const auto bucket =
+        makeImage({0, 0, 16, 16}, {{"b", DataType::Float}, {"dup"}, rgbChannel(), {"dup"}});
+    fillChannel(*bucket, 0, 4.0f);
+    fillChannel(*bucket, 1, Color(1.0f, 1.0f, 1.0f));
+    fillChannel(*bucket, 2, Color(2.0f, 2.0f, 2.0f));
+    fillChannel(*bucket, 3, Color(3.0f, 3.0f, 3.0f));
+
+    ExrFile file(Kind::Tiled);
+    begin(file, *image);
+    ASSERT_OK(file.WTRegion(bucket.get(), -1, 0, 0, nullptr));
+    ASSERT_OK(file.Close());
+
+    ParsedExr parsed;
+    ASSERT_OK(parsed.read(path));
+    ASSERT_EQ(parsed.channels.size(), 4u);
+    const std::pair<const char*, float> expected[] = {
+        {"RGB color", 2.0f}, {"dup", 1.0f}, {"b", 4.0f}, {"dup_3", 3.0f}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(parsed.channels[i].name, expected[i].first);
+        EXPECT_THAT(parsed.channels[i].values, Each(expected[i].second)) << expected[i].first;
     }
 }
 

@@ -121,6 +121,29 @@ TEST(OutputFile, TakesEveryOpenExrRoute)
     }
 }
 
+TEST(OutputFile, SaysWhichChannelsAnOpenExrFileStoresUnderAnotherName)
+{
+    for (const bool inMemory : {true, false}) {
+        SCOPED_TRACE(inMemory ? "scan lines" : "tiles");
+        const TempFolder folder;
+        const std::string path = folder.path("img.exr");
+        OutputHost host(path);
+        host.useExr(false);
+        if (!inMemory)
+            host.setup.flags = ImageSetup::kWriteOutputFile;
+        host.addChannel("depth", TUtils::DataType::Float);
+
+        ASSERT_OK(host.renderAndSave());
+        EXPECT_EQ(host.log.lines,
+                  (Lines{"warning: Channel 3 is stored as \"depth_3\", since its name \"depth\" "
+                         "is taken",
+                         successLine(path)}));
+        const std::string header = runProgram({"exrheader", path}).output;
+        EXPECT_TRUE(contains(header, "Depth, 16-bit") && contains(header, "depth_3, 16-bit"))
+            << header;
+    }
+}
+
 TEST(OutputFile, SendsEachTileToTheDiskAsItComes)
 {
     const TempFolder folder;
