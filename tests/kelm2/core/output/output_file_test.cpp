@@ -354,11 +354,13 @@ TEST(OutputFile, OpensNothingButARegularFileAndWritesThroughALinkToNone)
         bool exr;
         bool inMemory;
         bool whole;
-    } routes[] = {{"raw buckets", false, true, false},
-                  {"raw written whole", false, true, true},
-                  {"scan lines", true, true, false},
-                  {"tiles", true, false, false}};
-    for (const auto& [route, exr, inMemory, whole] : routes) {
+        bool resumable;
+    } routes[] = {{"raw buckets", false, true, false, false},
+                  {"resumable raw buckets", false, true, false, true},
+                  {"raw written whole", false, true, true, false},
+                  {"scan lines", true, true, false, false},
+                  {"tiles", true, false, false, false}};
+    for (const auto& [route, exr, inMemory, whole, resumable] : routes) {
         SCOPED_TRACE(route);
         const auto makeHost = [&](const std::string& path) {
             auto host = std::make_unique<OutputHost>(path);
@@ -367,6 +369,7 @@ TEST(OutputFile, OpensNothingButARegularFileAndWritesThroughALinkToNone)
             if (!inMemory)
                 host->setup.flags = ImageSetup::kWriteOutputFile;
             host->resume.wholeImageOutput = whole;
+            host->resume.resumable = resumable;
             return host;
         };
 
