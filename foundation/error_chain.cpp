@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace TUtils {
 
@@ -123,6 +125,25 @@ void pushError(ErrorChain& chain, const char* where, int code)
 void copyErrorChain(ErrorChain& destination, const ErrorChain& source)
 {
     ErrorChainEditor::copyInFront(destination, source.head());
+}
+
+ErrorChain replaceInMessages(const ErrorChain& chain, std::string_view from, std::string_view to)
+{
+    if (from.empty())
+        return chain;
+
+    std::vector<const ErrorRecord*> records;
+    for (const ErrorRecord* record = chain.head(); record; record = record->cause)
+        records.push_back(record);
+
+    ErrorChain copy;
+    for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        std::string message = (*record)->message;
+        for (std::size_t at = 0; (at = message.find(from, at)) != message.npos; at += to.size())
+            message.replace(at, from.size(), to);
+        pushError(copy, (*record)->where, (*record)->code, "%s", message.c_str());
+    }
+    return copy;
 }
 
 int getErrorCode(const ErrorChain& chain, int depth)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 namespace TUtils {
@@ -90,6 +91,10 @@ void pushError(ErrorChain& chain, const char* where, int code);
 
 /// Puts copies of the records of `source`, in their order, in front of what `destination` holds.
 void copyErrorChain(ErrorChain& destination, const ErrorChain& source);
+
+/// A copy of `chain` with each `from` in its messages replaced by `to`, such as the name of a
+/// temporary file by that of the file that it was to become.
+ErrorChain replaceInMessages(const ErrorChain& chain, std::string_view from, std::string_view to);
 
 /// The code of the record at `depth` (0 is the newest); 0 when the chain is shorter.
 int getErrorCode(const ErrorChain& chain, int depth = 0);

@@ -130,12 +130,19 @@ struct ReplacementPaths {
 };
 
 /// Makes the temporary file that is to be renamed over `path`. Fails when `path` exists and is not
-/// a regular file that may be written.
+/// a regular file that may be written: EISDIR for a folder, EINVAL for a device, a pipe or a
+/// socket. A symbolic link that leads to no file yet is followed to the name where it ends, as
+/// opening it would. Removes the leftovers of ended writers in the folder first.
 [[nodiscard]] SystemError createReplacement(const char* path, ReplacementPaths& paths);
 
+/// Fails as `createReplacement` would, but makes, opens and removes nothing. A writer that opens
+/// `path` itself asks this first, since merely opening a pipe or a device can wait for ever.
+[[nodiscard]] SystemError checkReplacement(const char* path);
+
 /// Deletes the temporary files of `createReplacement` in `folder` that a process of this machine
-/// left behind when it ended, as a crash does. Those of running processes stay, and so do those of
-/// other machines that share the folder.
+/// left behind when it ended, as a crash does, also one of an earlier process with the same
+/// number. Those of running processes stay, and so do those of other machines that share the
+/// folder.
 void removeLeftoverReplacements(const char* folder);
 
 } // namespace platform

@@ -66,6 +66,11 @@ ErrorChain ExrFile::setColorCorrections(bool enabled, int count, ColCor* const* 
     return {};
 }
 
+std::vector<std::string> ExrFile::getRenamedChannels() const
+{
+    return data ? data->getRenamedChannels() : std::vector<std::string>();
+}
+
 ErrorChain ExrFile::Create(TextRef path, PStream*)
 {
     if (!data)

@@ -43,6 +43,10 @@ public:
     /// correct the RGB and the effects-result channel of a region written with `kRIColorCorrected`.
     TUtils::ErrorChain setColorCorrections(bool enabled, int count, ColCor* const* correctors);
 
+    /// A sentence for each channel that `WTChannelInfo` gave another name in the file, so that a
+    /// reader finds it and no other in its place.
+    std::vector<std::string> getRenamedChannels() const;
+
     TUtils::ErrorChain Create(TUtils::TextRef path, PStream* source = nullptr) override;
     TUtils::ErrorChain open(TUtils::TextRef path, PStream* source = nullptr) override;
     TUtils::ErrorChain Close() override;

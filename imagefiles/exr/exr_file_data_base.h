@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class RIAttributeList;
@@ -55,6 +56,9 @@ public:
     void setFileName(TUtils::TextRef path) { fileName = path.ptr(); }
     virtual void setDataWindowMode(ExrDataWindowMode /*mode*/) {}
 
+    /// What `setChannels` renamed, a sentence for each channel.
+    const std::vector<std::string>& getRenamedChannels() const { return renamedChannels; }
+
     int width = 0;
     int height = 0;
     float pixelAspect = 1.0f;
@@ -85,6 +89,7 @@ protected:
     std::vector<Imf::Header> headers;  ///< One for each part.
     std::vector<ExrPixelBlock> blocks; ///< One for each channel.
     TUtils::ErrorChain creationError;
+    std::vector<std::string> renamedChannels;
 
 private:
     TUtils::ErrorChain editHeader(const char* where,

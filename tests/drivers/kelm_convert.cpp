@@ -50,6 +50,10 @@ ErrorChain save(const ImageFileData& image, const char* path)
         return error;
     if (auto error = file->WTChannelInfo(&image))
         return error;
+    if (const auto* exr = dynamic_cast<const ExrFile*>(file.get())) {
+        for (const std::string& renamed : exr->getRenamedChannels())
+            std::cerr << renamed << '\n';
+    }
     if (auto error = file->WTRegion(&image, -1, 0, 0, nullptr))
         return error;
     return file->Close();

@@ -83,6 +83,7 @@ ErrorChain ExrFileData::setChannels(const TUtils::ChannelList* list)
         return error;
 
     channels = listOutputChannels(*list);
+    renamedChannels = nameChannelsApart(channels, chooseRules());
     return {};
 }
 
@@ -149,14 +150,20 @@ RegionRect ExrFileData::chooseWindow(const TNRegionData& image) const
     }
 }
 
+ExrChannelRules ExrFileData::chooseRules() const
+{
+    ExrChannelRules rules =
+        makeChannelRules(std::ranges::count(channels, kAliasDepth, &ExrOutputChannel::alias) > 1);
+    rules.longNamesForRgb = true;
+    return rules;
+}
+
 void ExrFileData::setupHeaders()
 {
     headers.clear();
     rgbPart = -1;
 
-    ExrChannelRules rules =
-        makeChannelRules(std::ranges::count(channels, kAliasDepth, &ExrOutputChannel::alias) > 1);
-    rules.longNamesForRgb = true;
+    const ExrChannelRules rules = chooseRules();
 
     for (ExrOutputChannel& channel : channels) {
         if (!hasPixelsInFile(channel.flags) || TUtils::getDataTypeSize(channel.type) == 0)

@@ -28,6 +28,7 @@ public:
 private:
     TUtils::RegionRect chooseWindow(const TUtils::TNRegionData& image) const;
 
+    ExrChannelRules chooseRules() const;
     void setupHeaders();
     int findOrAddPart(std::string_view name);
     void writeStoredAttributes();

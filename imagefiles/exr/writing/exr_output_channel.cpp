@@ -4,7 +4,11 @@
 
 #include <ImfChannelList.h>
 #include <ImfHeader.h>
+#include <ImfName.h>
 #include <ImfStringAttribute.h>
+
+#include <algorithm>
+#include <set>
 
 using TUtils::DataType;
 
@@ -44,7 +48,121 @@ Imf::PixelType choosePixelType(const ExrOutputChannel& channel, const ExrChannel
     return channel.flags & kChannelFullFloat ? Imf::FLOAT : rules.pixelType;
 }
 
+/// The names that our writer gives the components of the main image, which a reader takes for
+/// those wherever they stand alone.
+constexpr std::string_view kMainComponentNames[] = {"R", "G", "B", "A", "red", "green", "blue"};
+
+std::string toLower(std::string_view text)
+{
+    std::string lower(text);
+    std::ranges::transform(lower, lower.begin(), TUtils::toLowerASCII);
+    return lower;
+}
+
+bool isMainChannel(const ExrOutputChannel& channel, const ExrChannelRules& rules)
+{
+    return channel.isRgb() || channel.isAlpha() || isSingleDepth(channel, rules);
+}
+
+/// The name under which a reader finds a main channel, whatever the channel's own name.
+std::string_view mainChannelKey(const ExrOutputChannel& channel)
+{
+    if (channel.isRgb())
+        return TUtils::kRgbChannelName;
+    return channel.isAlpha() ? TUtils::kAlphaChannelName : kExrDepthName;
+}
+
+/// Why `name` would not do for `channel`; null when it would.
+const char* findNameFault(const ExrOutputChannel& channel, const std::string& name,
+                          const ExrChannelRules& rules, const std::set<std::string>& takenNames,
+                          const std::set<std::string>& takenComponents)
+{
+    if (name.empty())
+        return "empty";
+    if (channel.type == DataType::Float && std::ranges::count(kMainComponentNames, name) > 0)
+        return "that of a component of the main image";
+    if (takenNames.contains(toLower(name)))
+        return "taken";
+    if (!hasPixelsInFile(channel.flags))
+        return nullptr;
+
+    ExrOutputChannel laidOut = channel;
+    laidOut.layOut(name, rules);
+    for (const std::string& component : laidOut.components) {
+        if (component.size() > std::size_t{Imf::Name::MAX_LENGTH})
+            return "too long";
+        if (takenComponents.contains(component))
+            return "taken";
+    }
+    return nullptr;
+}
+
+/// `name` cut to at most `length` bytes, never inside a UTF-8 sequence.
+std::string cutName(const std::string& name, std::size_t length)
+{
+    if (name.size() <= length)
+        return name;
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+        --length;
+    return name.substr(0, length);
+}
+
+void takeComponents(const ExrOutputChannel& channel, const std::string& name,
+                    const ExrChannelRules& rules, std::set<std::string>& takenComponents)
+{
+    ExrOutputChannel laidOut = channel;
+    laidOut.layOut(name, rules);
+    for (const std::string& component : laidOut.components) {
+        if (!component.empty())
+            takenComponents.insert(component);
+    }
+}
+
 } // namespace
+
+std::vector<std::string> nameChannelsApart(std::vector<ExrOutputChannel>& channels,
+                                           const ExrChannelRules& rules)
+{
+    std::set<std::string> takenNames;
+    std::set<std::string> takenComponents;
+    for (const ExrOutputChannel& channel : channels) {
+        if (isMainChannel(channel, rules)) {
+            takenNames.insert(toLower(mainChannelKey(channel)));
+            takeComponents(channel, channel.name.ptr(), rules, takenComponents);
+        }
+    }
+
+    std::vector<std::string> renamed;
+    for (ExrOutputChannel& channel : channels) {
+        if (isMainChannel(channel, rules))
+            continue;
+
+        const std::string original(channel.name.view());
+        const char* fault = findNameFault(channel, original, rules, takenNames, takenComponents);
+        std::string name = original;
+        for (int attempt = 1; findNameFault(channel, name, rules, takenNames, takenComponents);
+             ++attempt) {
+            std::string suffix = "_" + std::to_string(channel.index);
+            if (attempt > 1)
+                suffix += "_" + std::to_string(attempt);
+
+            // The longest suffix of a component is that of "green".
+            name = cutName(original, Imf::Name::MAX_LENGTH - suffix.size() - 6) + suffix;
+        }
+
+        takenNames.insert(toLower(name));
+        takeComponents(channel, name, rules, takenComponents);
+        if (fault) {
+            renamed.push_back(TUtils::formatString("Channel %d is stored as \"%s\", since its "
+                                                   "name \"%s\" is %s",
+                                                   channel.index, name.c_str(), original.c_str(),
+                                                   fault)
+                                  .ptr());
+            channel.name = name.c_str();
+        }
+    }
+    return renamed;
+}
 
 void ExrOutputChannel::layOut(std::string_view prefix, const ExrChannelRules& rules)
 {

@@ -46,9 +46,19 @@ struct ExrOutputChannel {
     void layOut(std::string_view prefix, const ExrChannelRules& rules);
 
     /// Adds the components to a header. One whose name is taken already is given up, so that no
-    /// channel replaces an earlier one. Throws for a channel of one value without a name.
+    /// channel replaces an earlier one; `nameChannelsApart` sees that none is. Throws for a channel
+    /// of one value without a name.
     void insertInto(Imf::Header& header);
 };
+
+/// Renames the channels whose names would lose them in a file, or have a reader take them for
+/// another: a name that is empty, that an earlier channel or a main one (the RGB, the alpha, a
+/// single depth) has in any letter case, that a single value shares with a component of the main
+/// image, or that is too long for OpenEXR once its components' suffixes are added. Such a channel
+/// gets "_" and its index, after as much of its name as fits. The same list always gives the same
+/// names. Answers a sentence for each channel renamed.
+std::vector<std::string> nameChannelsApart(std::vector<ExrOutputChannel>& channels,
+                                           const ExrChannelRules& rules);
 
 /// A channel's name, divided for a multi-part file.
 struct ExrPartName {

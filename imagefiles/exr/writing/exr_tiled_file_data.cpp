@@ -54,8 +54,19 @@ ErrorChain ExrTiledFileData::close()
 
 ErrorChain ExrTiledFileData::setChannels(const TUtils::ChannelList* list)
 {
-    if (auto error = checkChannelList("ExrTiledFileData::setChannels", list))
+    constexpr const char* kWhere = "ExrTiledFileData::setChannels";
+
+    headers.clear();
+    if (auto error = checkChannelList(kWhere, list))
         return error;
+
+    // Tiles that cannot be written are refused before the file is opened, which would empty a
+    // file of that name for nothing.
+    if (variableBucketSize)
+        return makeError(kWhere, -1, "Tiled OpenExr does not support variable bucket size");
+    if (tileWidth <= 0 || tileHeight <= 0)
+        return makeError(kWhere, -1, "Invalid tile size %i x %i for a tiled OpenEXR file",
+                         tileWidth, tileHeight);
 
     const RIRenderRegion& region = renderRegion;
     Imf::Header header = region.mode == RIRenderRegion::kWholeImage
@@ -63,7 +74,11 @@ ErrorChain ExrTiledFileData::setChannels(const TUtils::ChannelList* list)
                              : makeHeader(region.x, region.y, region.width, region.height);
 
     rules = makeChannelRules(std::ranges::count_if(*list, isBufferedDepth) > 1);
-    std::vector<ExrOutputChannel> channels = listOutputChannels(*list);
+    channels = listOutputChannels(*list);
+    listedNames.clear();
+    for (const ExrOutputChannel& channel : channels)
+        listedNames.push_back(channel.name);
+    renamedChannels = nameChannelsApart(channels, rules);
     for (ExrOutputChannel& channel : channels) {
         if (hasPixelsInFile(channel.flags)) {
             channel.layOut(channel.name, rules);
@@ -72,7 +87,10 @@ ErrorChain ExrTiledFileData::setChannels(const TUtils::ChannelList* list)
     }
     writeChannelInfo(header, channels, rules);
 
-    headers.clear();
+    // What else OpenEXR would refuse once it has opened the file. It throws.
+    header.setTileDescription(
+        Imf::TileDescription(tileWidth, tileHeight, Imf::ONE_LEVEL, Imf::ROUND_DOWN));
+    header.sanityCheck(true);
     headers.push_back(header);
     return {};
 }
@@ -108,18 +126,36 @@ Imath::V2i ExrTiledFileData::findTile(const RegionRect& rect) const
             static_cast<int>((std::int64_t{rect.y0} - origin.y) / outputFile->tileYSize())};
 }
 
-/// Goes by the names of the bucket's own channels, which need not be in the order of the file's.
+/// A bucket's channel goes to the file's channel at its own index in the list when their names
+/// agree, as they do when the bucket follows the list, or else to the first free one of its name.
 void ExrTiledFileData::fillFrameBuffer(Imf::FrameBuffer& frameBuffer,
                                        const TUtils::TNRegionData& bucket)
 {
     const RegionRect rect = bucket.getRegion();
     blocks.resize(std::max(blocks.size(), bucket.getChannels().size()));
 
+    std::vector<bool> matched(channels.size());
+    const auto matches = [&](std::size_t file, const TUtils::CharString& name) {
+        return file < channels.size() && !matched[file] && listedNames[file] == name;
+    };
     for (int index = 0; index < bucket.getChannelCount(); ++index) {
-        const TUtils::Channel& source = *bucket.getChannel(index);
-        ExrOutputChannel channel{index, source.type, source.alias, source.flags, source.name};
+        const TUtils::CharString& name = bucket.getChannel(index)->name;
+        // The file's channels are in the order of the list.
+        const auto atIndex =
+            std::ranges::lower_bound(channels, index, {}, &ExrOutputChannel::index);
+        std::size_t match = static_cast<std::size_t>(atIndex - channels.begin());
+        if (atIndex == channels.end() || atIndex->index != index || !matches(match, name)) {
+            match = 0;
+            while (match < channels.size() && !matches(match, name))
+                ++match;
+        }
+        if (match == channels.size())
+            continue;
+        matched[match] = true;
+
+        ExrOutputChannel channel = channels[match];
+        channel.index = index;
         if (const TUtils::ChunkedBuffer* pixels = findPixelsToWrite(bucket, channel)) {
-            channel.layOut(channel.name, rules);
             blocks[index].copyRows(*pixels, rect.width, {0, 0, rect.width, rect.height});
             blocks[index].encode(channel, {rect.x0, rect.y0}, frameBuffer);
         }

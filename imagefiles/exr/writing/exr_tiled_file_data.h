@@ -26,5 +26,7 @@ private:
     void fillFrameBuffer(Imf::FrameBuffer& frameBuffer, const TUtils::TNRegionData& bucket);
 
     ExrChannelRules rules;
+    std::vector<ExrOutputChannel> channels;      ///< As the file has them, with their components.
+    std::vector<TUtils::CharString> listedNames; ///< The channels' names in the host's list.
     std::unique_ptr<EXRTiledOutputFile> outputFile;
 };

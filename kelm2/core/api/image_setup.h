@@ -46,7 +46,8 @@ struct OutputFileParams {
     /// Bits to a sample in an OpenEXR file: 16 or 32.
     std::int32_t bitDepth = 16;
 
-    /// From 1 (none) to 10 (DWAB); 3 and every unknown value are ZIP.
+    /// 1 none, 2 RLE, 3 ZIPS (one scan line a block), 4 ZIP (16 lines a block), 5 PIZ, 6 PXR24,
+    /// 7 B44, 8 B44A, 9 DWAA, 10 DWAB. Every other value is ZIP.
     std::int32_t exrCompression = 3;
 
     /// What the data window of a scan-line OpenEXR file covers: 0 the render region, 1 the part of

@@ -1,12 +1,16 @@
 #include "kelm2/core/output/output_file_head.h"
 
+#include "foundation/files/path.h"
 #include "foundation/progress_callback.h"
 #include "foundation/vocabulary.h"
 #include "image/region_data.h"
+#include "imagefiles/exr/exr_file.h"
 #include "imagefiles/file_channels.h"
 #include "kelm2/core/api/channel_attributes.h"
+#include "platform/file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 namespace kelm {
@@ -124,6 +128,24 @@ ErrorChain checkOutputResolution(const char* where, const TUtils::TNRegionData* 
     return {};
 }
 
+ErrorChain describeOutputNameError(ErrorChain cause, const char* where, const CharString& name)
+{
+    if (cause.code() == EINVAL || cause.code() == EISDIR)
+        return wrapError(std::move(cause), where, -3,
+                         "\"%s\" is not a regular file, so no image file replaces it", name.ptr());
+    return wrapError(std::move(cause), where, -3, "Error creating image file \"%s\".", name.ptr());
+}
+
+ErrorChain checkOutputName(const char* where, const CharString& name)
+{
+    if (const platform::SystemError error = platform::checkReplacement(name.ptr()))
+        return describeOutputNameError(TUtils::makeSystemError(where, error), where, name);
+
+    const CharString folder = TUtils::getDirectory(name);
+    platform::removeLeftoverReplacements(folder.empty() ? "." : folder.ptr());
+    return {};
+}
+
 ErrorChain openImageFile(RIFileBase& file, const CharString& name, const OutputFileHead& head)
 {
     if (auto error = file.Create(name))
@@ -140,6 +162,10 @@ ErrorChain openImageFile(RIFileBase& file, const CharString& name, const OutputF
 
     if (auto error = file.WTChannelInfo(channels.get()))
         return failure(std::move(error), -4, "Error writing channel list.");
+    if (const auto* exr = dynamic_cast<const ExrFile*>(&file); exr && head.log) {
+        for (const std::string& renamed : exr->getRenamedChannels())
+            head.log->logWarning("%s", renamed.c_str());
+    }
     return writeInformation(file, head, attributes.ptr());
 }
 

@@ -30,6 +30,15 @@ struct OutputFileHead {
 TUtils::ErrorChain checkOutputResolution(const char* where, const TUtils::TNRegionData* image,
                                          const OutputFileParams& params);
 
+/// What stops an image file from replacing what is at `name`, with the cause.
+TUtils::ErrorChain describeOutputNameError(TUtils::ErrorChain cause, const char* where,
+                                           const TUtils::CharString& name);
+
+/// Fails when an image file may not replace what is at `name`: only a regular file, or no file, is
+/// replaced. Nothing is opened, since opening a pipe or a device may wait for ever. Clears what
+/// ended writers left in the folder, as a replacement does.
+TUtils::ErrorChain checkOutputName(const char* where, const TUtils::CharString& name);
+
 /// Creates `file` under `name` and writes the head, up to the first step that fails.
 TUtils::ErrorChain openImageFile(RIFileBase& file, const TUtils::CharString& name,
                                  const OutputFileHead& head);

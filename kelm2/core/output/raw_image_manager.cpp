@@ -156,6 +156,17 @@ ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings,
 {
     const std::scoped_lock guard(lock);
     settings = newSettings;
+
+    // Before anything opens them, so that a pipe there cannot hold up every render thread.
+    if (writesOutputFile()) {
+        for (const CharString& name : {outputName, rawName}) {
+            if (auto error = name.empty()
+                                 ? ErrorChain()
+                                 : kelm::checkOutputName("RawImageManager::beginRender", name))
+                return error;
+        }
+    }
+
     if (resumed) {
         loadResumedPixels(image, channels);
         return {};

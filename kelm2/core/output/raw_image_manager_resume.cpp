@@ -9,6 +9,9 @@
 #include "kelm2/core/output/bucket_file.h"
 #include "kelm2/core/output/output_file_head.h"
 #include "kelm2/core/output/resume_image_cb.h"
+#include "platform/file.h"
+
+#include <cerrno>
 
 using kelm::ResumedBucket;
 using kelm::ResumeHandler;
@@ -22,6 +25,11 @@ namespace {
 
 bool hasPartialFile(const TUtils::CharString& name)
 {
+    // Opening a pipe for reading would wait for a writer.
+    if (const platform::SystemError error = platform::checkReplacement(name.ptr());
+        error == EINVAL || error == EISDIR)
+        return false;
+
     PFileStream file;
     return !file.OpenFile(name, PFileStream::kRead) &&
            file.GetSize() >= std::int64_t{sizeof(RIFileHeader)};

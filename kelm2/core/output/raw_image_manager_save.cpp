@@ -24,15 +24,8 @@ constexpr char kSaveImageFile[] = "RawImageManager::saveImageFile";
 ErrorChain beginReplacement(TUtils::FileReplacement& replacement, const CharString& name)
 {
     auto error = replacement.begin(name);
-    if (!error)
-        return {};
-
-    if (error.code() == EINVAL || error.code() == EISDIR)
-        return TUtils::wrapError(std::move(error), kSaveImageFile, -3,
-                                 "\"%s\" is not a regular file, so no image file replaces it",
-                                 name.ptr());
-    return TUtils::wrapError(std::move(error), kSaveImageFile, -3,
-                             "Error creating image file \"%s\".", name.ptr());
+    return error ? kelm::describeOutputNameError(std::move(error), kSaveImageFile, name)
+                 : ErrorChain();
 }
 
 void keepFirst(ErrorChain& first, ErrorChain next)
@@ -124,10 +117,11 @@ ErrorChain RawImageManager::saveFinalFile(const TNRegionData* image, const Chann
     auto error = kelm::withoutThrowing([&] { return fillFinalFile(target, *image, channels); });
     keepFirst(error, finalFile->Close());
     if (error) {
-        // The records below name the temporary file, which is gone and means nothing to the user.
+        // The temporary file is gone and means nothing to the user.
         const int code = error.code();
-        return TUtils::wrapError(std::move(error), kSaveImageFile, code,
-                                 "Error writing image file \"%s\".", outputName.ptr());
+        return TUtils::wrapError(TUtils::replaceInMessages(error, target.view(), outputName.view()),
+                                 kSaveImageFile, code, "Error writing image file \"%s\".",
+                                 outputName.ptr());
     }
 
     if (auto cause = replacement.commit())

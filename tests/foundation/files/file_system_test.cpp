@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -126,6 +128,44 @@ TEST_F(FileSystem, AReplacementKeepsLinksAndPermissions)
     EXPECT_EQ(readFile(target), "new");
     EXPECT_EQ(fs::status(target).permissions(), kUnusual);
     EXPECT_THAT(folder.list("store"), ElementsAre("settings"));
+
+    // A link to no file yet is written through, as opening it would do, and stays a link.
+    fs::create_symlink("store/later", folder.path("later"));
+    fs::create_symlink("later", folder.path("chain"));
+    ASSERT_OK(replaceFile(folder.path("chain"), "new"));
+    EXPECT_EQ(readFile(folder.path("store/later")), "new");
+    EXPECT_TRUE(fs::is_symlink(folder.path("later")) && fs::is_symlink(folder.path("chain")));
+}
+
+TEST_F(FileSystem, AReplacementRemovesWhatEndedWritersLeftInItsFolder)
+{
+    FileReplacement own;
+    ASSERT_OK(own.begin(folder.path("image")));
+
+    // ".kelm-<machine>-<process>-<start>-<serial>.tmp": a restart may take the same process
+    // number, never the same start. No process number reaches 4194305. Older writers named no
+    // start.
+    std::string stem = std::filesystem::path(own.temporaryPath()).filename();
+    stem.resize(stem.rfind('-'));
+    const std::string start = stem.substr(stem.rfind('-') + 1);
+    stem.resize(stem.rfind('-'));
+    const std::string process = stem.substr(stem.rfind('-') + 1);
+    stem.resize(stem.rfind('-') + 1);
+    const auto name = [&](const std::string& writer) { return stem + writer + "-7.tmp"; };
+
+    const std::string running = name(process + '-' + start);
+    const std::string runningWithoutStart = name(process);
+    const std::string elsewhere = ".kelm-another_machine-4194305-1-0.tmp";
+    const std::string unrelated = ".kelm-notes.tmp";
+    for (const std::string& leftover :
+         {running, runningWithoutStart, elsewhere, unrelated, name("4194305-1"), name("4194305"),
+          name(process + '-' + std::to_string(std::stoull(start) + 1))})
+        folder.write(leftover, "half");
+
+    ASSERT_OK(replaceFile(folder.path("settings"), "new"));
+    EXPECT_THAT(folder.list(),
+                UnorderedElementsAre(running, runningWithoutStart, elsewhere, unrelated, "settings",
+                                     std::filesystem::path(own.temporaryPath()).filename()));
 }
 
 TEST_F(FileSystem, AnAbandonedOrRefusedReplacementLeavesNoTrace)
@@ -140,8 +180,13 @@ TEST_F(FileSystem, AnAbandonedOrRefusedReplacementLeavesNoTrace)
     EXPECT_EQ(replaceFile(folder.path(), "new").code(), EISDIR);
     EXPECT_EQ(replaceFile("", "new").code(), ENOENT);
 
+    // Only a regular file is replaced, and a pipe is never opened, which would wait for a reader.
+    ASSERT_EQ(::mkfifo(folder.path("pipe").c_str(), 0600), 0);
+    EXPECT_EQ(replaceFile(folder.path("pipe"), "new").code(), EINVAL);
+    EXPECT_EQ(replaceFile("/dev/null", "new").code(), EINVAL);
+
     EXPECT_EQ(readFile(path), "old");
-    EXPECT_THAT(folder.list(), ElementsAre("settings"));
+    EXPECT_THAT(folder.list(), UnorderedElementsAre("settings", "pipe"));
 }
 
 } // namespace

@@ -131,20 +131,37 @@ TEST_F(ExrWriting, RoundsToHalfUnlessAChannelNeedsFloats)
     EXPECT_THAT(judgePixels("R,A"), ElementsAre(DoubleNear(0.1f, kPrinted), DoubleNear(0.6, 1e-7)));
 }
 
-TEST(ExrHalf, KeepsSignsInfinitiesAndNaNs)
+TEST(ExrHalf, RoundsToTheNearestTiesToEvenAndKeepsSignsInfinitiesAndNaNs)
 {
+    // The ties lie half-way between two halves, one of them even; a value just past one is not one.
     const std::pair<float, std::uint16_t> cases[] = {
         {1.0f, 0x3C00},
+        {1.0f + 0x1p-11f, 0x3C00},
+        {1.0f + 0x1p-11f + 0x1p-23f, 0x3C01},
+        {1.0f + 0x3p-11f, 0x3C02},
+        {-(1.0f + 0x3p-11f), 0xBC02},
+        {0x1p-25f, 0x0000},
+        {0x3p-25f, 0x0002},
+        {0x1p-14f - 0x1p-25f, 0x0400},
         {-0.0f, 0x8000},
         {65520.0f, 0x7C00},
+        {65519.996f, 0x7BFF},
         {6e-8f, 0x0001},
         {std::bit_cast<float>(0xFFC00000u), 0xFFC0},
         {std::bit_cast<float>(0x7F800001u), 0x7F80},
     };
-    for (auto [value, expected] : cases) {
-        convertToHalf(Imf::HALF, {&value, 1});
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(value) & 0xFFFF, expected);
+
+    // Once a value at a time, and once all together, as the wide kernel takes them.
+    std::vector<float> together;
+    for (const auto& [value, expected] : cases) {
+        float single = value;
+        convertToHalf(Imf::HALF, {&single, 1});
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(single) & 0xFFFF, expected) << value;
+        together.insert(together.end(), 8, value);
     }
+    convertToHalf(Imf::HALF, together);
+    for (std::size_t i = 0; i < together.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(together[i]) & 0xFFFF, cases[i / 8].second) << i;
 }
 
 TEST_F(ExrWriting, WritesWideImagesInStripsOfWholeBlocks)
@@ -314,14 +331,106 @@ TEST_F(ExrWriting, CorrectsOnlyTheMainAndTheEffectsChannelOfScanLineFiles)
     EXPECT_EQ(pixelAt(*image, 0, 3, 2).r, 0.25f);
 }
 
-TEST_F(ExrWriting, LetsNoChannelReplaceAnEarlierOne)
+TEST_F(ExrWriting, GivesEveryChannelANameOfItsOwnAndReadsEachBackAsItself)
 {
-    const auto image = makeImage({0, 0, 1, 1}, {rgbChannel(), {"", DataType::Color, 7, 0x40}});
-    fillChannel(*image, 0, Color(1.0f, 2.0f, 3.0f));
+    // Each of these lost a channel or had a reader take it for another.
+    const std::string longName = "长" + std::string(297, 'x');
+    const std::string cutName = "长" + std::string(243, 'x');
+    const std::vector<ChannelSpec> specs = {
+        rgbChannel(),
+        alphaChannel(),
+        {"", DataType::Color, 7, 0x40},
+        {"", DataType::Float},
+        {"dup"},
+        {"DUP"},
+        {"dup", DataType::Float},
+        {"RGB color"},
+        {"alpha", DataType::Float},
+        {"R", DataType::Float},
+        {"diffuse"},
+        {"diffuse.R", DataType::Float},
+        {longName},
+        {longName},
+        {"b", DataType::Float},
+    };
+    const std::vector<std::string> stored = {
+        "RGB color",     "Alpha",         "_2",      "_3",  "dup",     "DUP_5",
+        "dup_6",         "RGB color_7",   "alpha_8", "R_9", "diffuse", "diffuse.R_11",
+        cutName + "_12", cutName + "_13", "b"};
+    const auto image = makeImage({0, 0, 2, 1}, specs);
+    for (int channel = 0; channel < std::ssize(specs); ++channel) {
+        if (specs[channel].type == DataType::Float)
+            fillChannel(*image, channel, channel + 0.5f);
+        else
+            fillChannel(*image, channel, Color(channel, channel + 0.25f, channel + 0.5f));
+    }
+    fillChannel(*image, 1, Color(0.75f, 0.75f, 0.75f));
 
     for (const Kind kind : {Kind::ScanLine, Kind::Tiled}) {
-        save(kind, *image, 16);
-        EXPECT_THAT(judgePixels("R,G,B"), ElementsAre(1, 2, 3));
+        SCOPED_TRACE(static_cast<int>(kind));
+        ExrFile file(kind);
+        begin(file, *image);
+        EXPECT_THAT(
+            file.getRenamedChannels(),
+            ElementsAre(
+                "Channel 2 is stored as \"_2\", since its name \"\" is empty", HasSubstr("\"_3\""),
+                HasSubstr("\"DUP_5\", since its name \"DUP\" is taken"), HasSubstr("\"dup_6\""),
+                HasSubstr("\"RGB color_7\""), HasSubstr("\"alpha_8\""),
+                HasSubstr("is that of a component of the main image"),
+                HasSubstr("\"diffuse.R_11\", since its name \"diffuse.R\" is taken"),
+                HasSubstr("is too long"), HasSubstr("is too long")));
+        finish(file, kind, *image);
+
+        ParsedExr parsed;
+        ASSERT_OK(parsed.read(path));
+        ASSERT_EQ(parsed.channels.size(), specs.size());
+        for (int channel = 0; channel < std::ssize(specs); ++channel) {
+            const ParsedExr::Channel& read = parsed.channels[channel];
+            EXPECT_EQ(read.name, stored[channel]);
+            EXPECT_EQ(read.type, specs[channel].type) << read.name;
+            const int count = getDataTypeSize(read.type) / int{sizeof(float)};
+            std::vector<float> expected;
+            for (int x = 0; x < image->getWidth(); ++x) {
+                const float* values = &pixelAt<float>(*image, channel, x, 0);
+                expected.insert(expected.end(), values, values + count);
+            }
+            EXPECT_EQ(read.values, expected) << read.name;
+        }
+    }
+
+    // A file in parts keeps every channel as well.
+    save(Kind::MultiPart, *image);
+    std::size_t components = 0;
+    for (const std::string& part : layout())
+        components += std::ranges::count(part.substr(part.rfind(':')), ' ');
+    EXPECT_EQ(components, 4 + 3 + 1 + 3 + 3 + 1 + 3 + 1 + 1 + 3 + 1 + 3 + 3 + 1u);
+}
+
+TEST_F(ExrWriting, FindsTheChannelsOfATileByNameInAnyOrder)
+{
+    // Of channels that share a name, the first in the bucket is the first in the file.
+    const auto image =
+        makeImage({0, 0, 16, 16}, {rgbChannel(), {"dup"}, {"b", DataType::Float}, {"dup"}});
+    const auto bucket =
+        makeImage({0, 0, 16, 16}, {{"b", DataType::Float}, {"dup"}, rgbChannel(), {"dup"}});
+    fillChannel(*bucket, 0, 4.0f);
+    fillChannel(*bucket, 1, Color(1.0f, 1.0f, 1.0f));
+    fillChannel(*bucket, 2, Color(2.0f, 2.0f, 2.0f));
+    fillChannel(*bucket, 3, Color(3.0f, 3.0f, 3.0f));
+
+    ExrFile file(Kind::Tiled);
+    begin(file, *image);
+    ASSERT_OK(file.WTRegion(bucket.get(), -1, 0, 0, nullptr));
+    ASSERT_OK(file.Close());
+
+    ParsedExr parsed;
+    ASSERT_OK(parsed.read(path));
+    ASSERT_EQ(parsed.channels.size(), 4u);
+    const std::pair<const char*, float> expected[] = {
+        {"RGB color", 2.0f}, {"dup", 1.0f}, {"b", 4.0f}, {"dup_3", 3.0f}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(parsed.channels[i].name, expected[i].first);
+        EXPECT_THAT(parsed.channels[i].values, Each(expected[i].second)) << expected[i].first;
     }
 }
 

@@ -275,20 +275,20 @@ TEST_F(Saving, AFileTakesItsNameOnlyWhenComplete)
     EXPECT_TRUE(readFile(path.ptr()) == complete);
     EXPECT_EQ(folder.list().size(), 1u);
 
-    // What a process of this machine left behind when it ended goes. What a running one writes
-    // stays, and so does what another machine that shares the folder writes. A temporary name
-    // ends in the process number and a serial number; no process number reaches 4194305.
+    // What a process of this machine left behind when it ended goes, also one that had the number
+    // of this process before a restart. What a running one writes stays, and so does what another
+    // machine that shares the folder writes. A temporary name ends in the process number, its
+    // start and a serial number; no process number reaches 4194305.
     platform::ReplacementPaths own;
     ASSERT_EQ(platform::createReplacement(folder.path("own").c_str(), own), 0);
-    ASSERT_EQ(platform::deleteFile(own.temporary.c_str()), 0);
-    const std::string ownName = std::filesystem::path(own.temporary).filename();
-    const std::string machinePart = ownName.substr(0, ownName.rfind('-', ownName.rfind('-') - 1));
-    const auto madeBy = [&](const std::string& process) {
-        return machinePart + "-" + process + "-0.tmp";
-    };
-    const std::string running = madeBy("1");
-    const std::string elsewhere = ".kelm-another_machine-4194305-0.tmp";
-    for (const std::string& name : {madeBy("4194305"), running, elsewhere})
+    const std::string running = std::filesystem::path(own.temporary).filename();
+    const std::string serialPart = running.substr(running.rfind('-'));
+    const std::size_t startDash = running.rfind('-', running.rfind('-') - 1);
+    const std::string restarted = running.substr(0, startDash) + "-0" + serialPart;
+    const std::string ended =
+        running.substr(0, running.rfind('-', startDash - 1)) + "-4194305-0" + serialPart;
+    const std::string elsewhere = ".kelm-another_machine-4194305-0-0.tmp";
+    for (const std::string& name : {restarted, ended, elsewhere})
         folder.write(name, complete.substr(0, 1000));
     history.scanHistoryFolder();
     finishLoading();

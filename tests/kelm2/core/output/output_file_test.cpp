@@ -122,6 +122,29 @@ TEST(OutputFile, TakesEveryOpenExrRoute)
     }
 }
 
+TEST(OutputFile, SaysWhichChannelsAnOpenExrFileStoresUnderAnotherName)
+{
+    for (const bool inMemory : {true, false}) {
+        SCOPED_TRACE(inMemory ? "scan lines" : "tiles");
+        const TempFolder folder;
+        const std::string path = folder.path("img.exr");
+        OutputHost host(path);
+        host.useExr(false);
+        if (!inMemory)
+            host.setup.flags = ImageSetup::kWriteOutputFile;
+        host.addChannel("depth", TUtils::DataType::Float);
+
+        ASSERT_OK(host.renderAndSave());
+        EXPECT_EQ(host.log.lines,
+                  (Lines{"warning: Channel 3 is stored as \"depth_3\", since its name \"depth\" "
+                         "is taken",
+                         successLine(path)}));
+        const std::string header = runProgram({"exrheader", path}).output;
+        EXPECT_TRUE(contains(header, "Depth, 16-bit") && contains(header, "depth_3, 16-bit"))
+            << header;
+    }
+}
+
 TEST(OutputFile, SendsEachTileToTheDiskAsItComes)
 {
     const TempFolder folder;
@@ -360,6 +383,10 @@ TEST(OutputFile, AFailedFinalFileKeepsTheFileOfItsName)
         host.useExr(rawAlongside);
         host.setup.outputFile.exrCompression = 1; // Uncompressed, so far larger than the raw file.
         host.setup.outputFile.bitDepth = 32;
+
+        // More than a stream buffers, so that the disk fills while the pixels go out.
+        for (int extra = 0; extra < 16; ++extra)
+            host.addChannel(("extra " + std::to_string(extra)).c_str());
         if (!rawAlongside)
             writeFile(path, "an earlier render");
 
@@ -367,10 +394,11 @@ TEST(OutputFile, AFailedFinalFileKeepsTheFileOfItsName)
         host.deliverMissing();
         const std::string before = folder.read("img.exr");
         {
-            const FileSizeLimit fullDisk(before.size() + 4096);
+            const FileSizeLimit fullDisk(before.size() + 65536);
             const ErrorChain error = host.core.saveOutputFile();
             EXPECT_TRUE(contains(errorText(error), "Error writing image file \"" + path + "\"."))
                 << error;
+            EXPECT_FALSE(contains(errorText(error), ".kelm-")) << error;
         }
 
         EXPECT_EQ(host.log.lines, Lines{});
@@ -406,6 +434,91 @@ TEST(OutputFile, ReplacesNothingButARegularFile)
         EXPECT_TRUE(std::filesystem::is_character_file(path));
         EXPECT_EQ(folder.list(), Lines{"img"});
     }
+}
+
+TEST(OutputFile, OpensNothingButARegularFileAndWritesThroughALinkToNone)
+{
+    const struct {
+        const char* route;
+        bool exr;
+        bool inMemory;
+        bool whole;
+        bool resumable;
+    } routes[] = {{"raw buckets", false, true, false, false},
+                  {"resumable raw buckets", false, true, false, true},
+                  {"raw written whole", false, true, true, false},
+                  {"scan lines", true, true, false, false},
+                  {"tiles", true, false, false, false}};
+    for (const auto& [route, exr, inMemory, whole, resumable] : routes) {
+        SCOPED_TRACE(route);
+        const auto makeHost = [&](const std::string& path) {
+            auto host = std::make_unique<OutputHost>(path);
+            if (exr)
+                host->useExr(false);
+            if (!inMemory)
+                host->setup.flags = ImageSetup::kWriteOutputFile;
+            host->resume.wholeImageOutput = whole;
+            host->resume.resumable = resumable;
+            return host;
+        };
+
+        // Opening a pipe, or writing into one, would hold up every thread that delivers.
+        const TempFolder folder;
+        const std::string pipe = folder.path("pipe");
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        const auto piped = makeHost(pipe);
+        const ErrorChain refused = piped->begin();
+        EXPECT_TRUE(contains(errorText(refused), "\"" + pipe + "\" is not a regular file"))
+            << refused;
+        EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+
+        // The file goes where the link leads, as opening the link would put it.
+        const std::string link = folder.path("link");
+        std::filesystem::create_symlink("later", link);
+        const auto linked = makeHost(link);
+        ASSERT_OK(linked->renderAndSave());
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_GT(std::filesystem::file_size(folder.path("later")), 1000u);
+        EXPECT_EQ(folder.list(), (Lines{"later", "link", "pipe"}));
+    }
+}
+
+TEST(OutputFile, RefusesTilesThatCannotBeWrittenBeforeTheFileIsOpened)
+{
+    const struct {
+        const char* fault;
+        TileInfo tiles;
+        const char* message;
+    } cases[] = {{"no tiles", {0, 0, 0}, "Invalid tile size 0 x 0"},
+                 {"negative tiles", {16, -16, 0}, "Invalid tile size 16 x -16"},
+                 {"buckets of many sizes", {16, 16, 1}, "does not support variable bucket size"}};
+    for (const auto& [fault, tiles, message] : cases) {
+        SCOPED_TRACE(fault);
+        const TempFolder folder;
+        const std::string path = folder.write("img.exr", "an earlier render");
+        OutputHost host(path);
+        host.useExr(false);
+        host.setup.flags = ImageSetup::kWriteOutputFile;
+        host.setup.outputFile.tileInfo = tiles;
+
+        const ErrorChain error = host.begin();
+        EXPECT_TRUE(contains(errorText(error), message)) << error;
+        EXPECT_EQ(folder.read("img.exr"), "an earlier render");
+    }
+
+    // Buckets that miss the grid fail as a full disk does: the first is named by the save.
+    const TempFolder folder;
+    OutputHost host(folder.path("img.exr"));
+    host.useExr(false);
+    host.setup.flags = ImageSetup::kWriteOutputFile;
+    host.setup.outputFile.tileInfo = {32, 32, 0};
+    ASSERT_OK(host.begin());
+    host.deliverMissing();
+    const ErrorChain error = host.core.saveOutputFile();
+    EXPECT_STREQ(error.message(), "Error writing render region to raw image file.");
+    EXPECT_TRUE(contains(errorText(error), "Region data ((0, 0)-(16, 16)) and tile size "
+                                           "((0, 0)-(32, 32)) do not match"))
+        << error;
 }
 
 TEST(OutputFile, NeverClaimsAFileThatWasNotWritten)
