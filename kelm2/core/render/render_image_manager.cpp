@@ -65,6 +65,7 @@ void RenderImageManager::setupImage(const ImageSetup& setup)
 
     // The host may have begun anew without finishing the last render.
     outputFile->closeFiles();
+    outputFile->clearNames();
 
     setupFlags = setup.flags;
     outputFileParams = setup.outputFile;
