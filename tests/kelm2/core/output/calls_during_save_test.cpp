@@ -65,6 +65,17 @@ TEST(CallsDuringSave, AreRefusedOnTheSavingThreadAndTheFileIsWhole)
          }},
         {"setSceneInfo",
          [](OutputHost& host) { return host.core.setSceneInfo({.renderTime = 1, .name = "s"}); }},
+        {"writeResumingData",
+         [](OutputHost& host) {
+             PBufStream data = streamOf("state");
+             EXPECT_OK(data.Open());
+             return host.core.writeResumingData(data);
+         }},
+        {"setTileInfo",
+         [](OutputHost& host) {
+             host.core.setTileInfo(OutputHost::kSide, OutputHost::kSide, 0);
+             return ErrorChain();
+         }},
     };
     const struct {
         const char* route;
