@@ -18,7 +18,7 @@ std::atomic<DebugSink> debugSink = nullptr;
 void writeUnderDebugger(const char* text)
 {
     if (isDebuggerAttached())
-        std::fprintf(stderr, "%s%s", text, std::string_view(text).ends_with('\n') ? "" : "\n");
+        writeErrorOutput(text);
 }
 
 } // namespace
@@ -73,6 +73,11 @@ void writeDebugOutput(const char* text)
 {
     const DebugSink sink = debugSink.load();
     (sink ? sink : writeUnderDebugger)(text);
+}
+
+void writeErrorOutput(const char* text)
+{
+    std::fprintf(stderr, "%s%s", text, std::string_view(text).ends_with('\n') ? "" : "\n");
 }
 
 } // namespace platform

@@ -27,4 +27,8 @@ DebugSink setDebugSink(DebugSink sink);
 
 void writeDebugOutput(const char* text);
 
+/// One line on standard error, for what the user of the process must see with or without a
+/// debugger.
+void writeErrorOutput(const char* text);
+
 } // namespace platform

@@ -26,6 +26,13 @@ struct ThreadReads {
         return nullptr;
     }
 
+    /// Those beyond the slots are not told apart, and count for none.
+    int countOf(const ReadWriteLock* lock)
+    {
+        const Held* const held = find(lock);
+        return held ? held->count : 0;
+    }
+
     void add(const ReadWriteLock* lock)
     {
         if (Held* held = find(lock)) {
@@ -70,13 +77,13 @@ void ReadWriteLock::lockRead()
     ++readers;
 }
 
-void ReadWriteLock::unlockRead()
+bool ReadWriteLock::unlockRead()
 {
     // Counting down for a read lock of another thread would let a writer in beside that reader.
     if (!threadReads.remove(this)) {
         TUtils::debugPrint("[ReadWriteLock::unlockRead] The calling thread holds no read lock; "
                            "the unlock is ignored\n");
-        return;
+        return false;
     }
 
     const std::scoped_lock guard(section);
@@ -84,18 +91,29 @@ void ReadWriteLock::unlockRead()
     // A writer waits for no reader at all, or for none but itself.
     if (--readers <= 1)
         readerLeft.notify_all();
+    return true;
 }
 
-void ReadWriteLock::lockWrite(bool allowOwnReader)
+bool ReadWriteLock::lockWrite(bool allowOwnReader)
 {
     std::unique_lock guard(section);
 
     // A writer keeps the section, so whoever finds one here is that writer.
-    if (writerDepth == 0)
-        readerLeft.wait(guard, [&] { return readers <= (allowOwnReader ? 1 : 0); });
+    if (writerDepth == 0) {
+        const int allowed = allowOwnReader ? 1 : 0;
+        if (threadReads.countOf(this) > allowed)
+            return false;
+        readerLeft.wait(guard, [&] { return readers <= allowed; });
+    }
 
     ++writerDepth;
     guard.release();
+    return true;
+}
+
+bool ReadWriteLock::isReadByThisThread() const
+{
+    return threadReads.countOf(this) > 0;
 }
 
 void ReadWriteLock::unlockWrite()

@@ -45,6 +45,18 @@ ErrorChain writeWithPreview(CoreMembers& members, const CharString& fileName,
     return writeHistoryFile(fileName, record, image, preview, layerTree, members.threadManager);
 }
 
+/// Made when it is missing, as the user's other folders are.
+ErrorChain makeFolder(const CharString& folder)
+{
+    constexpr const char* kWhere = "kelm::History::saveCurrentToHistory";
+    if (folder.empty())
+        return makeError(kWhere, -1, "Missing destination folder");
+    if (auto error = TUtils::createPath(folder))
+        return wrapError(std::move(error), kWhere, -1, "Cannot make the history folder \"%s\"",
+                         folder.ptr());
+    return {};
+}
+
 } // namespace
 
 ErrorChain History::saveCurrentToHistory()
@@ -55,8 +67,10 @@ ErrorChain History::saveCurrentToHistory()
 
     props.requestProjectPath();
     const CharString folder = props.getHistoryFolder();
-    if (!TUtils::fileExists(folder))
-        return makeError(kWhere, -1, "Missing destination folder");
+    if (auto error = makeFolder(folder)) {
+        members.sendToHost(HostCommand::HistorySaveFailed);
+        return error;
+    }
 
     ShownImage shown(members.renderView);
     if (!shown)

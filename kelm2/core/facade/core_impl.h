@@ -3,6 +3,7 @@
 
 #include "kelm2/core/api/core.h"
 #include "kelm2/core/output/shared_output_settings.h"
+#include "kelm2/core/render/render_image_manager.h"
 
 #include <atomic>
 #include <memory>
@@ -122,6 +123,12 @@ public:
     void setOpenUpdateVisible(bool visible) noexcept override;
 
 private:
+    using Reach = RenderImageManager::Reach;
+
+    /// True when the calling thread may not make the host operation `name` now; the host is then
+    /// told why.
+    bool refuse(const char* name, Reach reach) const noexcept;
+
     const std::unique_ptr<LocalizationManager> localization;
 
     // Above the managers, which may ask for them for as long as they live.

@@ -41,11 +41,15 @@ float TovanKELM2CoreImpl::getPixelAspect() noexcept
 
 void TovanKELM2CoreImpl::setTovanInfo(const TUtils::StringMap& rendererInfo) noexcept
 {
+    if (refuse("setTovanInfo", Reach::Files))
+        return;
     withoutThrowing([&] { members.renderImage.getOutputFile().setTovanInfo(rendererInfo); });
 }
 
 ErrorChain TovanKELM2CoreImpl::setSceneInfo(const RISceneInfo& sceneInfo) noexcept
 {
+    if (auto error = members.renderImage.checkCaller("setSceneInfo", Reach::Files))
+        return error;
     return withoutThrowing([&] {
         outputSettings.edit([&](OutputSettings& record) { record.sceneInfo = sceneInfo; });
         return members.renderImage.getOutputFile().addSceneInfoToImageFile(sceneInfo);
@@ -69,12 +73,16 @@ bool TovanKELM2CoreImpl::isResumed() noexcept
 
 ErrorChain TovanKELM2CoreImpl::writeResumingData(PStream& data) noexcept
 {
+    if (auto error = members.renderImage.checkCaller("writeResumingData", Reach::Files))
+        return error;
     return withoutThrowing(
         [&] { return members.renderImage.getOutputFile().writeResumingData(data); });
 }
 
 void TovanKELM2CoreImpl::setTileInfo(int width, int height, int variableSize) noexcept
 {
+    if (refuse("setTileInfo", Reach::Files))
+        return;
     members.renderImage.getOutputFile().setTileInfo({width, height, variableSize});
 }
 

@@ -225,6 +225,16 @@ void RawImageManager::closeFiles()
     log = nullptr;
 }
 
+void RawImageManager::clearNames()
+{
+    const std::scoped_lock guard(lock);
+    rawName.clear();
+
+    const std::scoped_lock nameGuard(nameLock);
+    outputName.clear();
+    secondName.clear();
+}
+
 ErrorChain RawImageManager::addSceneInfoToImageFile(const RISceneInfo& sceneInfo)
 {
     const std::scoped_lock guard(lock);

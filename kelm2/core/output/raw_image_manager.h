@@ -64,6 +64,9 @@ public:
     /// Drops the files at the end of a render; their names stay.
     void closeFiles();
 
+    /// Forgets the names, so that a new render is not written under those of the last one.
+    void clearNames();
+
     ErrorChain addSceneInfoToImageFile(const RISceneInfo& sceneInfo);
     ErrorChain writeResumingData(PStream& data);
 

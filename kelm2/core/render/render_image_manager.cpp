@@ -1,6 +1,7 @@
 #include "kelm2/core/render/render_image_manager.h"
 
 #include "foundation/debug_print.h"
+#include "foundation/progress_callback.h"
 #include "image/region_data.h"
 #include "kelm2/core/api/core.h"
 #include "kelm2/core/core_members.h"
@@ -8,6 +9,7 @@
 #include "kelm2/core/preferences/user_preferences.h"
 #include "kelm2/core/view/render_view.h"
 #include "kelm2/history/history.h"
+#include "platform/process.h"
 
 #include <new>
 
@@ -35,6 +37,39 @@ bool channelsFitInMemory(int width, int height, const TUtils::ChannelList& chann
     return TUtils::fitsInMemory(pixelBytes * width * height);
 }
 
+/// A save that runs on this thread, in a list from the innermost out: a host's log may call back
+/// from within it, and the save of another core may be under way further out.
+struct SaveOnThread {
+    const RenderImageManager* manager = nullptr;
+    const SaveOnThread* outer = nullptr;
+};
+
+thread_local const SaveOnThread* savesOnThread = nullptr;
+
+class [[nodiscard]] SavingScope {
+public:
+    explicit SavingScope(const RenderImageManager& manager) : save{&manager, savesOnThread}
+    {
+        savesOnThread = &save;
+    }
+    ~SavingScope() { savesOnThread = save.outer; }
+
+    SavingScope(const SavingScope&) = delete;
+    SavingScope& operator=(const SavingScope&) = delete;
+
+private:
+    const SaveOnThread save;
+};
+
+bool isSavingOnThisThread(const RenderImageManager& manager)
+{
+    for (const SaveOnThread* save = savesOnThread; save; save = save->outer) {
+        if (save->manager == &manager)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 RenderImageManager::RenderImageManager(CoreMembers& members)
@@ -58,6 +93,29 @@ void RenderImageManager::disconnectObservers()
     RenderViewObserver::detach();
 }
 
+ErrorChain RenderImageManager::checkCaller(const char* name, Reach reach) const
+{
+    if (isSavingOnThisThread(*this))
+        return makeError(name, -1,
+                         "Called from within a save of the output file, on the saving thread; "
+                         "refused. Call again once saveOutputFile has returned");
+    if (reach == Reach::Layout && lock.isReadByThisThread())
+        return makeError(name, -1,
+                         "Called while the calling thread holds the image from lockImage; "
+                         "refused. Call unlockImage first");
+    return {};
+}
+
+void RenderImageManager::reportMisuse(const ErrorChain& error) const
+{
+    const CharString text = TUtils::getErrorChainText(error);
+    TUtils::debugPrint("%s\n", text.ptr());
+    if (TUtils::ProgressCallback* const target = log)
+        target->logErrorChain(error);
+    else if (!platform::isDebuggerAttached())
+        platform::writeErrorOutput(text.ptr());
+}
+
 void RenderImageManager::setupImage(const ImageSetup& setup)
 {
     notify(&RenderImageManagerObserver::onBeforeSetup);
@@ -65,6 +123,11 @@ void RenderImageManager::setupImage(const ImageSetup& setup)
 
     // The host may have begun anew without finishing the last render.
     outputFile->closeFiles();
+    outputFile->clearNames();
+
+    if (setup.width < 0 || setup.height < 0)
+        reportMisuse(makeError("setupImage", -1, "Refused an image of %d x %d pixels", setup.width,
+                               setup.height));
 
     setupFlags = setup.flags;
     outputFileParams = setup.outputFile;
@@ -84,6 +147,12 @@ void RenderImageManager::setupImage(const ImageSetup& setup)
 RenderImageManager::Changes RenderImageManager::resizeImage(int newWidth, int newHeight,
                                                             const TUtils::ChannelList* channels)
 {
+    if (newWidth < 0 || newHeight < 0) {
+        reportMisuse(makeError("resizeImage", -1, "Refused an image of %d x %d pixels", newWidth,
+                               newHeight));
+        return {.size = false, .channels = false, .image = false};
+    }
+
     Changes changes;
     {
         const WriteLock guard(lock);
@@ -98,8 +167,6 @@ RenderImageManager::Changes RenderImageManager::fitImage(int newWidth, int newHe
 {
     channelList = channels;
     if (newWidth < 0 || newHeight < 0) {
-        TUtils::debugPrint("[RenderImageManager] Refused an image of %d x %d pixels\n", newWidth,
-                           newHeight);
         regionData.reset();
         width = 0;
         height = 0;
@@ -155,6 +222,7 @@ void RenderImageManager::renderFinished()
 
     notify(&RenderImageManagerObserver::onRenderFinished);
     outputFile->closeFiles();
+    log = nullptr;
 }
 
 bool RenderImageManager::wantsAutoSave() const
@@ -209,6 +277,7 @@ ErrorChain RenderImageManager::resumeImageFile(const ResumeSettings& settings)
     notify(&RenderImageManagerObserver::onBeforeResume);
 
     const WriteLock guard(lock);
+    log = settings.log;
     return outputFile->resumeImageFile(settings, regionData.get(), channelList);
 }
 
@@ -221,6 +290,7 @@ ErrorChain RenderImageManager::beginOutputFile(const OutputSettings& settings)
 
 ErrorChain RenderImageManager::saveOutputFile()
 {
+    const SavingScope saving(*this);
     const ReadLock guard(lock);
     notify(&RenderImageManagerObserver::onBeforeSaveOutput);
     return outputFile->saveImageFile(regionData.get(), channelList);
@@ -243,7 +313,10 @@ TNRegionData* RenderImageManager::lockForReading()
 
 void RenderImageManager::unlockForReading()
 {
-    lock.unlockRead();
+    if (!lock.unlockRead())
+        reportMisuse(makeError("unlockImage", -1,
+                               "The calling thread holds no lock of lockImage; the unlock is "
+                               "ignored"));
 }
 
 bool RenderImageManager::hasImage() const
@@ -270,6 +343,11 @@ void RenderImageManager::eraseImage()
 void RenderImageManager::dropImage()
 {
     const WriteLock guard(lock);
+    if (!guard) {
+        TUtils::debugPrint("[RenderImageManager::dropImage] The calling thread reads the image, "
+                           "which is kept\n");
+        return;
+    }
     regionData.reset();
     unsavedRender = false;
 }

@@ -16,8 +16,9 @@
 class RawImageManager;
 
 namespace TUtils {
+class ProgressCallback;
 class TNRegionData;
-}
+} // namespace TUtils
 
 namespace kelm {
 
@@ -38,6 +39,12 @@ public:
         bool size = true;
         bool channels = true;
         bool image = true; ///< The old image is gone.
+    };
+
+    /// What a host operation changes, which decides when its caller may make it.
+    enum class Reach {
+        Files,  ///< The output files.
+        Layout, ///< The image's layout as well, under the write lock.
     };
 
     explicit RenderImageManager(CoreMembers& members);
@@ -63,6 +70,16 @@ public:
 
     /// For the operations on the output files that do not concern the image.
     RawImageManager& getOutputFile() { return *outputFile; }
+
+    /// Null when the calling thread may make the host operation `name` now. A host's log that
+    /// pumps messages may call from within a save, on the saving thread, where the operation
+    /// would pull the files from under the save; and a thread that holds the image from
+    /// `lockForReading` would wait for itself to change its layout.
+    ErrorChain checkCaller(const char* name, Reach reach) const;
+
+    /// Tells the host of a mistake of its own: in the render's log when it lent one, else on the
+    /// standard error. Any thread.
+    void reportMisuse(const ErrorChain& error) const;
 
     /// Takes a read lock and returns the image, or null. Unlock in either case.
     TUtils::TNRegionData* lockForReading();
@@ -112,6 +129,9 @@ private:
     std::atomic<int> width = 0;
     std::atomic<int> height = 0;
     std::atomic<const TUtils::ChannelList*> channelList = nullptr;
+
+    /// Lent by the host from `resumeImageFile` to the end of the render.
+    std::atomic<TUtils::ProgressCallback*> log = nullptr;
 
     mutable ReadWriteLock lock;
     std::unique_ptr<TUtils::TNRegionData> regionData; ///< Guarded by `lock`.

@@ -2,7 +2,8 @@
 
 #include "foundation/threads/thread_manager.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <utility>
 
 namespace kelm {
 
@@ -46,11 +47,15 @@ CharString RegionsGenManager::getDisplayName() const
     return getTypeName();
 }
 
-RegionMarker* RegionsGenManager::findMarker(const Rect& rect)
+std::size_t RegionsGenManager::RectHash::operator()(const Rect& rect) const noexcept
 {
-    RegionMarker* found = std::ranges::find(
-        markers, rect, [](const RegionMarker& marker) { return marker.region.rect; });
-    return found == markers.end() ? nullptr : found;
+    const auto pack = [](std::int32_t high, std::int32_t low) {
+        return std::uint64_t{static_cast<std::uint32_t>(high)} << 32 |
+               static_cast<std::uint32_t>(low);
+    };
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
+    const std::uint64_t mixed = (pack(rect.x0, rect.y0) * kMix) ^ pack(rect.x1, rect.y1);
+    return static_cast<std::size_t>((mixed ^ (mixed >> 29)) * kMix);
 }
 
 void RegionsGenManager::addActiveRegion(const RegionRecord& region, const char* name)
@@ -58,7 +63,7 @@ void RegionsGenManager::addActiveRegion(const RegionRecord& region, const char* 
     RegionMarker marker{region, threadManager.getCurrentThreadIndex(), name};
     {
         const std::scoped_lock guard(markerLock);
-        if (!findMarker(region.rect))
+        if (positions.try_emplace(region.rect, markers.size()).second)
             markers.append(std::move(marker));
     }
     notify(&RegionsGenManagerObserver::onRegionStarted, region, name);
@@ -68,8 +73,13 @@ void RegionsGenManager::removeActiveRegion(const RegionRecord& region)
 {
     {
         const std::scoped_lock guard(markerLock);
-        if (RegionMarker* marker = findMarker(region.rect)) {
-            std::swap(*marker, markers.back());
+        if (const auto found = positions.find(region.rect); found != positions.end()) {
+            const std::size_t position = found->second;
+            positions.erase(found);
+            if (position + 1 != markers.size()) {
+                std::swap(markers[position], markers.back());
+                positions[markers[position].region.rect] = position;
+            }
             markers.resize(markers.count() - 1);
         }
     }
@@ -80,6 +90,7 @@ void RegionsGenManager::clearMarkers()
 {
     const std::scoped_lock guard(markerLock);
     markers = {};
+    positions.clear();
 }
 
 void RegionsGenManager::renderFinished()

@@ -7,7 +7,9 @@
 #include "kelm2/core/api/regs_gen_callback.h"
 #include "kelm2/properties/property_owner.h"
 
+#include <cstddef>
 #include <mutex>
+#include <unordered_map>
 
 namespace TUtils {
 class ThreadManager;
@@ -74,12 +76,18 @@ public:
     PropertyInt* const followY;
 
 private:
+    struct RectHash {
+        std::size_t operator()(const Rect& rect) const noexcept;
+    };
+
     void onPropertyChanged(Property* property) override;
-    RegionMarker* findMarker(const Rect& rect);
 
     TUtils::ThreadManager& threadManager;
     mutable std::mutex markerLock; ///< A leaf.
+
+    // Guarded by `markerLock`. A host may start many buckets without ever finishing them.
     Table<RegionMarker> markers;
+    std::unordered_map<Rect, std::size_t, RectHash> positions; ///< In `markers`, by rectangle.
 };
 
 } // namespace kelm

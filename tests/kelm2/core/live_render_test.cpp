@@ -152,6 +152,42 @@ TEST_F(LiveRender, DisplayBuiltFromBucketsEqualsAFullRebuild)
     }
 }
 
+TEST(LiveRenderSetup, CopiesBucketsThatArriveWhileTheImageIsSetUpOrResized)
+{
+    TestCore host;
+    host.beginRender(kWidth, kHeight);
+
+    std::atomic<bool> settled = false;
+    std::vector<std::jthread> deliverers;
+    for (int thread = 0; thread < 4; ++thread) {
+        deliverers.emplace_back([&, thread] {
+            for (int index = thread; !settled; index = (index + 4) % kBucketCount) {
+                const Rect rect = getBucket(index);
+                const auto bucket = makeImage({rect.x0, rect.y0, rect.x1, rect.y1});
+                fillChannel(*bucket, 0, getBucketColor(index));
+                EXPECT_OK(host.core.putRegion(*bucket));
+            }
+        });
+    }
+
+    // Every round a new size, so that each one replaces the image under the buckets.
+    for (int round = 1; round <= 20; ++round) {
+        if (round % 2)
+            host.core.resizeImage(kWidth - round, kHeight, &host.channels);
+        else
+            host.beginRender(kWidth + round, kHeight);
+    }
+    settled = true;
+    deliverers.clear();
+
+    EXPECT_EQ(host.core.getImageWidth(), kWidth + 20);
+    for (const int index : {0, kBucketCount - 1}) {
+        const Rect rect = getBucket(index);
+        const Color pixel = host.readPixel(TestCore::kRgbChannel, rect.x0, rect.y0);
+        EXPECT_TRUE(pixel == Color{} || pixel == getBucketColor(index)) << index;
+    }
+}
+
 TEST_F(LiveRender, SurvivesBrowsingAndADeletionDuringAPass)
 {
     std::jthread user([this](const std::stop_token& stop) {

@@ -29,6 +29,35 @@ TEST(ReadWriteLock, NestsOnOneThread)
     std::thread([&] { const WriteLock write(lock); }).join();
 }
 
+TEST(ReadWriteLock, AReaderThatAsksToWriteIsRefusedRatherThanLeftWaitingForItself)
+{
+    const struct {
+        int reads;
+        bool allowOwnReader;
+        bool granted;
+    } cases[] = {{0, false, true}, {1, false, false}, {1, true, true}, {2, true, false}};
+
+    ReadWriteLock lock;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(&test - cases);
+        for (int read = 0; read < test.reads; ++read)
+            lock.lockRead();
+        EXPECT_EQ(lock.isReadByThisThread(), test.reads > 0);
+        {
+            const WriteLock write(lock, test.allowOwnReader);
+            EXPECT_EQ(static_cast<bool>(write), test.granted);
+        }
+        for (int read = 0; read < test.reads; ++read)
+            EXPECT_TRUE(lock.unlockRead());
+    }
+
+    // A refusal leaves nothing held.
+    std::thread([&] {
+        const WriteLock write(lock);
+        EXPECT_TRUE(write);
+    }).join();
+}
+
 TEST(ReadWriteLock, WaitingWriterLetsReadersInAndGoesAfterTheLast)
 {
     for (const bool upgrade : {false, true}) {
@@ -41,7 +70,7 @@ TEST(ReadWriteLock, WaitingWriterLetsReadersInAndGoesAfterTheLast)
             if (upgrade)
                 lock.lockRead();
             asking = true;
-            lock.lockWrite(upgrade);
+            EXPECT_TRUE(lock.lockWrite(upgrade));
             written = true;
             lock.unlockWrite();
             if (upgrade)

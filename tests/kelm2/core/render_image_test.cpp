@@ -4,11 +4,13 @@
 #include "kelm2/core/view/render_view.h"
 #include "kelm2/history/history.h"
 #include "platform/memory.h"
+#include "tests/kelm2/core/output/output_fixture.h"
 #include "tests/support/core/test_core.h"
 #include "tests/support/error_assertions.h"
 #include "tests/support/test_image.h"
 
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace kelm::test {
@@ -112,8 +114,53 @@ TEST_F(RenderImage, KeepsThePixelsOfAnImageThatStillFits)
     EXPECT_EQ(image()->getSetupValue(), 2);
     EXPECT_EQ(core.getImageWidth(), 6);
 
+    // A size that cannot be is refused, and changes nothing.
+    EXPECT_EQ(core.resizeImage(-5, -7, &channels), 0);
+    EXPECT_EQ(hooks.take(), "");
+    EXPECT_EQ(core.getImageWidth(), 6);
+    EXPECT_NE(image(), nullptr);
+
     EXPECT_EQ(core.resizeImage(6, 4, nullptr), TovanKELM2Core::kChannelsChanged);
     EXPECT_EQ(image()->getChannelCount(), 0);
+}
+
+TEST_F(RenderImage, TellsTheLogOfTheRenderOfTheHostsMistakes)
+{
+    RecordingLog log;
+    ResumeSettings resume;
+    resume.log = &log;
+    beginRender(8, 4);
+    EXPECT_OK(core.resumeImageFile(resume));
+
+    // On a thread of its own, since the lock would hold the test's thread to it.
+    std::thread([&] {
+        core.unlockImage();
+        EXPECT_EQ(core.resizeImage(-5, -7, &channels), 0);
+
+        ASSERT_NE(core.lockImage(), nullptr);
+        beginRender(4, 4);
+        core.renderFinished();
+        EXPECT_EQ(core.resizeImage(4, 4, &channels), 0);
+        core.unlockImage();
+    }).join();
+    EXPECT_EQ(core.getImageWidth(), 8);
+
+    const std::string refused = " -1: Called while the calling thread holds the image from "
+                                "lockImage; refused. Call unlockImage first";
+    const Lines expected = {
+        "error: [unlockImage] -1: The calling thread holds no lock of lockImage; the unlock is "
+        "ignored",
+        "error: [resizeImage] -1: Refused an image of -5 x -7 pixels",
+        "error: [setupImage]" + refused,
+        "error: [renderFinished]" + refused,
+        "error: [resizeImage]" + refused,
+    };
+    EXPECT_EQ(log.lines, expected);
+
+    // The log is the host's only until the render has finished.
+    core.renderFinished();
+    core.unlockImage();
+    EXPECT_EQ(log.lines.size(), expected.size());
 }
 
 TEST_F(RenderImage, IgnoresPixelsWhenNotKeptInMemory)

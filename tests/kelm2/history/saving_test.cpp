@@ -113,13 +113,32 @@ TEST_F(Saving, SaysWhyNothingCanBeSaved)
     EXPECT_STREQ(history.saveHistoryImage("", ImageFileData()).message(), "Missing file name");
 
     render(8, 8, Color(1.0f));
-    props.path->setValue(folder.write("file", "").c_str());
-    EXPECT_STREQ(history.saveCurrentToHistory().message(),
-                 "Failed to generate temporary file name.");
-    props.path->setValue(folder.path("missing").c_str());
-    EXPECT_STREQ(history.saveCurrentToHistory().message(), "Missing destination folder");
+    listener.take();
+    const std::string file = folder.write("file", "");
+    for (const std::string& path : {file, file + "/history", std::string()}) {
+        SCOPED_TRACE(path);
+        props.path->setValue(path.c_str());
+        EXPECT_STREQ(history.saveCurrentToHistory().message(),
+                     path.empty() ? "Missing destination folder"
+                                  : ("Cannot make the history folder \"" + path + "\"").c_str());
+        EXPECT_EQ(listener.count(HostCommand::HistorySaveFailed), 1);
+        listener.take();
+    }
     props.historyEnabled->setValue(false);
     EXPECT_STREQ(history.saveCurrentToHistory().message(), "History disabled");
+}
+
+TEST_F(Saving, AutoSaveMakesAMissingFolder)
+{
+    const std::string nested = folder.path("made/for/history");
+    props.path->setValue(nested.c_str());
+    props.autoSave->setValue(true);
+    render(8, 8, Color(1.0f));
+
+    EXPECT_EQ(listener.count(HostCommand::HistorySaveFailed), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(nested),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(Saving, SimultaneousSavesAndScansListEachFileOnce)

@@ -257,7 +257,22 @@ TEST(OutputFile, IsNamedFromItsPattern)
         host.core.renderFinished();
         EXPECT_STREQ(host.core.getOutputFileName().ptr(), name);
         EXPECT_STREQ(host.core.getSecondOutputFileName().ptr(), name);
+
+        // The next render has no name until it is given one.
+        host.core.setupImage(host.setup);
+        EXPECT_STREQ(host.core.getOutputFileName().ptr(), "");
+        EXPECT_STREQ(host.core.getSecondOutputFileName().ptr(), "");
     }
+
+    const TempFolder folder;
+    OutputHost host(folder.path("first.tnimg"));
+    ASSERT_OK(host.renderAndSave());
+    host.core.renderFinished();
+    host.core.setupImage(host.setup);
+    ASSERT_OK(host.core.beginOutputFile());
+    host.deliverMissing();
+    EXPECT_TRUE(contains(errorText(host.core.saveOutputFile()), "No output file was named"));
+    EXPECT_EQ(folder.list(), Lines{"first.tnimg"});
 }
 
 TEST(OutputFile, ReportsARenderThatEndedEarly)

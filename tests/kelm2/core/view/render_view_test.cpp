@@ -3,6 +3,8 @@
 #include "kelm2/core/view/render_region_editor.h"
 #include "tests/kelm2/core/view/view_fixture.h"
 
+#include <set>
+
 namespace kelm::test {
 namespace {
 
@@ -197,6 +199,30 @@ TEST_F(RenderViewTest, MarksEachBucketOnce)
     ASSERT_EQ(markers.count(), 2);
     EXPECT_EQ(markers[0].region.rect.x0, 2);
     EXPECT_EQ(markers[1].name, "node");
+
+    // Many, finished in another order than they started, and some started twice.
+    constexpr int kMany = 1000;
+    const auto row = [](int x) { return RegionRecord{{x, 5, x + 1, 6}}; };
+    for (int x = 0; x < kMany; ++x)
+        regions.addActiveRegion(row(x), nullptr);
+    for (int x = kMany - 2; x >= 0; x -= 2)
+        regions.removeActiveRegion(row(x));
+    for (int x = 1; x < kMany; x += 4)
+        regions.addActiveRegion(row(x), nullptr);
+    regions.removeActiveRegion(row(kMany - 1));
+
+    markers = {};
+    regions.copyMarkers(markers);
+    std::set<int> marked;
+    for (const RegionMarker& marker : markers) {
+        if (marker.region.rect.y0 == 5)
+            marked.insert(marker.region.rect.x0);
+    }
+    std::set<int> odd;
+    for (int x = 1; x < kMany - 1; x += 2)
+        odd.insert(x);
+    EXPECT_EQ(markers.count(), 2 + kMany / 2 - 1);
+    EXPECT_EQ(marked, odd);
 }
 
 } // namespace

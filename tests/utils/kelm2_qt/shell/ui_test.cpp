@@ -5,6 +5,7 @@
 #include "utils/kelm2/kelm2_qt/src/shell/qt_main.h"
 
 #include <QTest>
+#include <QThread>
 #include <QToolBar>
 
 #include <atomic>
@@ -70,6 +71,32 @@ TEST_F(UI, BuildsOnTheGuiThreadForOneOfTwoCallers)
     });
     EXPECT_TRUE(getWindow().isVisible());
     EXPECT_EQ(getWindow().windowTitle(), "A - T");
+}
+
+TEST_F(UI, IsDestroyedOnTheGuiThreadWhenAWorkerAsks)
+{
+    TestCore other;
+    KELM2QTUIInterface* const otherUi = newKELM2QTUI(&other.core);
+    ASSERT_EQ(ui->createUI(nullptr, "T"), 0);
+    ASSERT_EQ(otherUi->createUI(nullptr, "O"), 0);
+
+    std::vector<QThread*> destroyedOn;
+    for (KELM2QTUIInterface* const each : {ui.get(), otherUi}) {
+        QObject::connect(static_cast<TovanKELMUIControl*>(each->getInterface(kUIAccessInterfaceID))
+                             ->getMainWindow(),
+                         &QObject::destroyed,
+                         [&] { destroyedOn.push_back(QThread::currentThread()); });
+    }
+
+    int answer = -1;
+    runOnHostThread([&] {
+        answer = ui->destroyUI();
+        deleteKELM2QTUI(otherUi);
+    });
+    EXPECT_EQ(answer, 0);
+    EXPECT_FALSE(ui->isCreated());
+    const std::vector<QThread*> gui(2, QCoreApplication::instance()->thread());
+    EXPECT_EQ(destroyedOn, gui);
 }
 
 TEST_F(UI, ScalesWithTheLesserDensity)

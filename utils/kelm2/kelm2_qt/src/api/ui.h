@@ -61,7 +61,8 @@ public:
     /// and goes when that does. A window that exists already is kept, and takes the new name.
     virtual int createUI(QWidget* parent, const char* windowName) noexcept = 0;
 
-    /// Destroys the window, if there is one, and answers 0. GUI thread only.
+    /// Destroys the window, if there is one, and answers 0. From another thread it hands the work
+    /// to the GUI thread and waits for it, as `createUI` does.
     virtual int destroyUI() noexcept = 0;
 
     virtual bool isCreated() noexcept = 0;
@@ -86,6 +87,7 @@ extern "C" {
 [[gnu::visibility("default")]] kelm::KELM2QTUIInterface*
 newKELM2QTUI(kelm::TovanKELM2Core* core) noexcept;
 
-/// Destroys the UI object and its window. GUI thread only. Null is ignored.
+/// Destroys the UI object and its window, on the GUI thread: from another thread it waits for
+/// that one as `createUI` does. Null is ignored.
 [[gnu::visibility("default")]] void deleteKELM2QTUI(kelm::KELM2QTUIInterface* ui) noexcept;
 }

@@ -9,9 +9,11 @@
 #include "utils/kelm2/kelm2_qt/src/shell/qt_main.h"
 
 #include <QApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace kelm {
 
@@ -33,6 +35,40 @@ QString readStyleSheetPath()
     CharString path;
     TUtils::readEnvVariable("TOVAN_KELM2_STYLESHEET", path);
     return toQtPath(path);
+}
+
+bool isGuiThread()
+{
+    const QCoreApplication* const application = QCoreApplication::instance();
+    return !application || QThread::currentThread() == application->thread();
+}
+
+/// Runs `task` on the GUI thread and returns when it is done: at once when called there, else
+/// while that thread runs its event loop, as `createUI` needs it to.
+void runOnGuiThread(const std::function<void()>& task)
+{
+    if (isGuiThread()) {
+        task();
+        return;
+    }
+
+    // Qt's event queue already orders the two threads, but ThreadSanitizer cannot see into it.
+    std::mutex handOver;
+    platform::Event done(platform::Event::Reset::manual);
+    {
+        const std::scoped_lock guard(handOver);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                {
+                    const std::scoped_lock taken(handOver);
+                }
+                withoutThrowing(task);
+                done.set();
+            },
+            Qt::QueuedConnection);
+    }
+    done.wait();
 }
 
 } // namespace
@@ -130,9 +166,13 @@ void KELM2QTUIInterfaceImpl::forgetWindow()
 
 int KELM2QTUIInterfaceImpl::destroyUI() noexcept
 {
-    // Forgotten first: the host hears that the window hides, and may call back.
-    const std::unique_ptr<MainWindow> window(mainWindow);
-    forgetWindow();
+    withoutThrowing([this] {
+        runOnGuiThread([this] {
+            // Forgotten first: the host hears that the window hides, and may call back.
+            const std::unique_ptr<MainWindow> window(mainWindow);
+            forgetWindow();
+        });
+    });
     return 0;
 }
 
@@ -200,5 +240,7 @@ kelm::KELM2QTUIInterface* newKELM2QTUI(kelm::TovanKELM2Core* core) noexcept
 
 void deleteKELM2QTUI(kelm::KELM2QTUIInterface* ui) noexcept
 {
-    delete ui;
+    // Its widgets, icons and dispatcher belong to the GUI thread.
+    if (ui)
+        kelm::withoutThrowing([ui] { kelm::runOnGuiThread([ui] { delete ui; }); });
 }
