@@ -14,6 +14,15 @@ namespace {
 
 constexpr int kSignatureSize = 8;
 
+// libpng's own handlers write to the standard error stream, which is the host's. Its messages
+// are dropped: the loader reports the failure by its code.
+[[noreturn]] void leaveQuietly(png_structp png, png_const_charp /*message*/)
+{
+    png_longjmp(png, 1);
+}
+
+void ignoreWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
 /// libpng's structures for one file.
 class PNGReader {
 public:
@@ -30,7 +39,7 @@ public:
             png_sig_cmp(signature, 0, kSignatureSize) != 0)
             throw ImgErrorCode::BadFormat;
 
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, leaveQuietly, ignoreWarning);
         details = png_create_info_struct(png);
         if (!details)
             throw ImgErrorCode::Internal;

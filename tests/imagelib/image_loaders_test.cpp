@@ -186,6 +186,8 @@ TEST_F(ImageLoaders, ErrorsSayWhatWentWrong)
     } cases[] = {
         {"empty.hdr", "", "[detectImageTypeInternal] 2: Failed to read the header!"},
         {"signature.png", "\x89PNX\r\n\x1A\n" + data, "3: error in file format"},
+        {"IHDR.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16) + data,
+         "2: error reading file"},
         {"zero width.tga", tgaHeader(2, 0, 1, 24) + data, "3: error in file format"},
         {"BC6H.dds", ddsHeader(1, 1, 4, "DX10") + data, "5: format is not supported"},
         {"cut header.hdr", "#?RADIANCE\n",
