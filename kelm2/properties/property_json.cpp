@@ -1,10 +1,10 @@
 // The JSON form of a property owner.
 #include "kelm2/properties/property_owner.h"
 
-#include "foundation/debug_print.h"
 #include "foundation/json/json.h"
 #include "foundation/streams/mem_stream.h"
 #include "kelm2/properties/curves/bezier_json_serializer.h"
+#include "platform/process.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,11 +122,14 @@ void readInto(Class& property, const JsonValue& value)
     property.assign(readValue(value, property.getDefault()), false);
 }
 
+/// On standard error, since a setting that a file could not give is the user's to see.
 void logHeldBack(const Property& property, double loaded, double kept)
 {
-    TUtils::debugPrint("[kelm::PropertyOwner::fromJSON] %s \"%s\": %.9g is out of range, %.9g is "
-                       "kept\n",
-                       property.getOwner()->getTypeName(), property.getName().ptr(), loaded, kept);
+    platform::writeErrorOutput(
+        TUtils::formatString("kelm: %s \"%s\": %.9g is out of range, %.9g is kept",
+                             property.getOwner()->getTypeName(), property.getName().ptr(), loaded,
+                             kept)
+            .ptr());
 }
 
 /// Within the spin box's limits, as the panel holds a typed number.

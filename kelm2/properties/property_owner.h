@@ -137,8 +137,8 @@ public:
     /// Lenient: unknown keys and null values are skipped, a value of the wrong type gives the
     /// default, and only curves are validated. A number is held to what the panel would let the
     /// user type: within the spin box's limits and, for an integer with choices, one of them, else
-    /// the default; a value held back is logged. Announces one change with a null property,
-    /// unless `value` is no object.
+    /// the default; a value held back is written to standard error. Announces one change with a
+    /// null property, unless `value` is no object.
     void fromJSON(const JsonValue& value);
 
     PropertyOwnerManager& getManager() const { return manager; }

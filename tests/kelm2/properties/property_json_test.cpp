@@ -1,5 +1,4 @@
 #include "kelm2/properties/curves/multi_curve_bezier.h"
-#include "platform/process.h"
 #include "tests/kelm2/properties/json_text.h"
 #include "tests/kelm2/properties/recording_owner.h"
 #include "tests/support/error_assertions.h"
@@ -110,9 +109,6 @@ TEST_F(PropertyJson, ReadsNumbersLeniently)
 
 TEST_F(PropertyJson, HoldsNumbersToWhatThePanelTakes)
 {
-    static std::string logged;
-    const auto previous = platform::setDebugSink([](const char* text) { logged += text; });
-
     const PropertyInt* const size = owner.addInt({"size"}, 128, {}, {32, 64}, {32, 256});
     const PropertyFloat* const zoom = owner.addFloat({"zoom"}, 2, {}, {1.15f, 2});
     const PropertyDouble* const limit = owner.addDouble({"limit"}, 0, {}, {-1, 1});
@@ -142,8 +138,9 @@ TEST_F(PropertyJson, HoldsNumbersToWhatThePanelTakes)
     for (const auto& expected : cases) {
         SCOPED_TRACE(expected.json);
         owner.resetAllProperties();
-        logged.clear();
+        testing::internal::CaptureStderr();
         read(expected.json);
+        const std::string logged = testing::internal::GetCapturedStderr();
 
         EXPECT_EQ(size->getValue(), expected.size);
         EXPECT_EQ(zoom->getValue(), expected.zoom);
@@ -154,11 +151,10 @@ TEST_F(PropertyJson, HoldsNumbersToWhatThePanelTakes)
     }
     EXPECT_EQ(free->getValue(), std::numeric_limits<int>::min());
 
+    testing::internal::CaptureStderr();
     read(R"({"size": 60000})");
-    platform::setDebugSink(previous);
-    EXPECT_EQ(logged,
-              "[kelm::PropertyOwner::fromJSON] test \"size\": 60000 is out of range, 256 is "
-              "kept\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kelm: test \"size\": 60000 is out of range, 256 is kept\n");
 }
 
 TEST_F(PropertyJson, ColoursAndTextsFallBackOnTheDefault)
