@@ -84,8 +84,15 @@ ErrorChain BucketFile::append(const TUtils::TNRegionData& region,
 {
     if (auto error = reopenAfterSave())
         return error;
-    if (!acceptsWrites())
+    if (!acceptsWrites()) {
+        // An OpenEXR file, once complete, cannot take more tiles.
+        if (onDisk && !opened)
+            return makeError(kSetRegion, -2,
+                             "The image file \"%s\" was completed by a save while the render "
+                             "went on; later buckets are not in it",
+                             name.ptr());
         return makeNoFileError(kSetRegion);
+    }
 
     onDisk = true;
     if (!encoded)

@@ -165,6 +165,26 @@ TEST(OutputFile, SendsEachTileToTheDiskAsItComes)
     ASSERT_OK(host.core.saveOutputFile());
 }
 
+TEST(OutputFile, ATiledFileSavedDuringTheRenderFailsTheNextSaveByName)
+{
+    const TempFolder folder;
+    const std::string path = folder.path("img.exr");
+    OutputHost host(path);
+    host.useExr(false);
+    host.setup.flags = ImageSetup::kWriteOutputFile;
+    ASSERT_OK(host.begin());
+    host.deliverMissing(6);
+    ASSERT_OK(host.core.saveOutputFile());
+    const std::string saved = folder.read("img.exr");
+
+    for (int bucket = 6; bucket < OutputHost::kBuckets; ++bucket)
+        host.deliver(OutputHost::rectOf(bucket));
+    const ErrorChain error = host.core.saveOutputFile();
+    EXPECT_TRUE(contains(errorText(error), "\"" + path + "\" was completed by a save")) << error;
+    EXPECT_EQ(folder.read("img.exr"), saved);
+    EXPECT_TRUE(runProgram({"exrheader", path}).succeeded());
+}
+
 TEST(OutputFile, WholeImageOutputCarriesTheSceneAndTheChannelsAttributes)
 {
     struct Annotated : TestChannel, TUtils::ChannelAttributesInterface {
