@@ -165,8 +165,9 @@ public:
 
     /// Copies a block of `width` × `height` elements to (x, y) in image coordinates, clipped;
     /// nothing when `elementCount` or `source` is shorter than that. It allocates the channel if
-    /// need be, so call `allocateChannel` before several threads deliver into one channel.
-    void setChannelData(const ChunkedBuffer& source, std::int64_t elementCount, int channelIndex,
+    /// need be, so call `allocateChannel` before several threads deliver into one channel. True
+    /// when any element reached the image.
+    bool setChannelData(const ChunkedBuffer& source, std::int64_t elementCount, int channelIndex,
                         int x, int y, int width, int height);
 
     // Pixels out.

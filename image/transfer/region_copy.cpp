@@ -245,24 +245,25 @@ void TNRegionData::putRectPixels(int x0, int y0, int x1, int y1, const Color& co
     fillChannel(*this, channel2, rect, color2);
 }
 
-void TNRegionData::setChannelData(const ChunkedBuffer& source, std::int64_t elementCount,
+bool TNRegionData::setChannelData(const ChunkedBuffer& source, std::int64_t elementCount,
                                   int channelIndex, int x, int y, int width, int height)
 {
     allocateChannel(channelIndex);
     ChunkedBuffer* pixels = getChannelBuffer(channelIndex);
     if (!pixels || width <= 0 || height <= 0 ||
         std::min(elementCount, source.size()) < std::int64_t{width} * height)
-        return;
+        return false;
 
     const RegionRect clipped = region.intersection(
         {x, y, clippedEnd(x, width, region.x1), clippedEnd(y, height, region.y1)});
     if (clipped.isEmpty())
-        return;
+        return false;
 
     for (int row = clipped.y0; row < clipped.y1; ++row) {
         const std::int64_t from = (std::int64_t{row} - y) * width + (std::int64_t{clipped.x0} - x);
         pixels->copyElements(region.indexOf(clipped.x0, row), source, from, clipped.width);
     }
+    return true;
 }
 
 } // namespace TUtils

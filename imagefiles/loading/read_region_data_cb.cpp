@@ -86,8 +86,8 @@ bool ReadRegionDataCb::setImageData(const TUtils::ChunkedBuffer& pixels, int, in
     if (!regionData.getChannelBuffer(channelIndex))
         return !expectsBuffer(channelIndex);
 
-    regionData.setChannelData(pixels, pixels.size(), channelIndex, x, y, width, height);
-    storedPixels.store(true, std::memory_order_relaxed);
+    if (regionData.setChannelData(pixels, pixels.size(), channelIndex, x, y, width, height))
+        storedPixels.store(true, std::memory_order_relaxed);
     return true;
 }
 

@@ -59,6 +59,7 @@ struct JudgedExr {
     RegionRect displayRect;
     int blockCount = 0;
     int readBlocks = 0;
+    int shownBlocks = 0; ///< Read, with a pixel within the display window.
 };
 
 /// Reads each block of scan lines, or each tile, of part 0 on its own with OpenEXR's own file,
@@ -91,6 +92,7 @@ JudgedExr judgeBlocks(const std::string& path)
                 input.setFrameBuffer(frameBuffer);
                 readBlock();
                 ++judged.readBlocks;
+                judged.shownBlocks += box.intersects(display);
             } catch (const std::exception&) {
             }
         };
@@ -391,9 +393,9 @@ TEST_F(ExrReading, SurvivesTheDamagedCorpus)
         // What OpenEXR itself makes of the file, block by block.
         const JudgedExr judged = judgeBlocks(file);
         EXPECT_EQ(image.getRegion(), judged.displayRect) << file;
-        EXPECT_EQ(callback.hasStoredPixels(), judged.readBlocks > 0)
-            << file << " " << judged.readBlocks << " of " << judged.blockCount << " "
-            << error.message();
+        EXPECT_EQ(callback.hasStoredPixels(), judged.shownBlocks > 0)
+            << file << " " << judged.readBlocks << " of " << judged.blockCount << ", "
+            << judged.shownBlocks << " shown " << error.message();
         EXPECT_EQ(!error, judged.readBlocks == judged.blockCount) << file;
         if (error) {
             EXPECT_THAT(error.message(), testing::StartsWith("OpenEXR error: ")) << file;

@@ -39,6 +39,24 @@ TEST(ReadRegionDataCb, StartsEmptyAndOwnsWhatItLoads)
     EXPECT_FALSE(image->getChannelBuffer(1));
 }
 
+TEST(ReadRegionDataCb, CountsOnlyBlocksThatReachTheImage)
+{
+    TUtils::TNRegionData image;
+    ReadRegionDataCb callback(image, nullptr, nullptr, nullptr, false);
+    callback.setResolution(2, 2, 1.0f);
+    callback.setNumChannels(1);
+    callback.setChannel(0, TUtils::DataType::Float, 1, "z", 0);
+    const auto block = makeImage({0, 0, 2, 2}, {{"z", TUtils::DataType::Float}});
+
+    // Above, below, left and right of the image.
+    for (const auto& [x, y] : {std::pair{0, -2}, {0, 2}, {-2, 0}, {2, 0}}) {
+        EXPECT_TRUE(callback.setImageData(*block->getChannelBuffer(0), 4, 0, x, y, 2, 2, 0, 0));
+        EXPECT_FALSE(callback.hasStoredPixels()) << x << ", " << y;
+    }
+    EXPECT_TRUE(callback.setImageData(*block->getChannelBuffer(0), 4, 0, 1, -1, 2, 2, 0, 0));
+    EXPECT_TRUE(callback.hasStoredPixels());
+}
+
 TEST(ReadRegionDataCb, RefusesChannelsThatOnlyTogetherExceedMemory)
 {
     constexpr int kSide = 8192;
