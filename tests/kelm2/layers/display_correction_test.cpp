@@ -4,6 +4,9 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
+#include <lcms2.h>
+
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -40,6 +43,56 @@ colorspaces:
         - !<MatrixTransform> {matrix: [0.5,0.5,0,0, 0,0.7,0.1,0, 0.3,0,0.9,0, 0,0,0,1]}
         - !<ExponentTransform> {value: [0.4, 0.5, 0.6, 1]}
 )";
+
+/// Little CMS's answers for linear ACEScg.
+class LittleCmsJudge {
+public:
+    LittleCmsJudge()
+    {
+        const cmsCIExyY acesWhite = {0.32168, 0.33767, 1.0};
+        const cmsCIExyYTRIPLE ap1 = {{0.713, 0.293, 1.0}, {0.165, 0.830, 1.0}, {0.128, 0.044, 1.0}};
+        const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+        const cmsCIExyYTRIPLE bt709 = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+
+        cmsToneCurve* const linear = cmsBuildGamma(nullptr, 1.0);
+        cmsToneCurve* const curves[] = {linear, linear, linear};
+        const cmsHPROFILE acesCg = cmsCreateRGBProfile(&acesWhite, &ap1, curves);
+        const cmsHPROFILE linearSrgb = cmsCreateRGBProfile(&d65, &bt709, curves);
+        const cmsHPROFILE srgb = cmsOpenProfileFromFile(kSrgbProfile, "r");
+        const auto transform = [&](cmsHPROFILE output) {
+            return cmsCreateTransform(acesCg, TYPE_RGB_FLT, output, TYPE_RGB_FLT,
+                                      INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+        };
+        toLinear = transform(linearSrgb);
+        toSrgb = transform(srgb);
+        for (const cmsHPROFILE profile : {acesCg, linearSrgb, srgb})
+            cmsCloseProfile(profile);
+        cmsFreeToneCurve(linear);
+    }
+
+    LittleCmsJudge(const LittleCmsJudge&) = delete;
+    LittleCmsJudge& operator=(const LittleCmsJudge&) = delete;
+
+    ~LittleCmsJudge()
+    {
+        cmsDeleteTransform(toLinear);
+        cmsDeleteTransform(toSrgb);
+    }
+
+    Color toLinearSrgb(Color pixel) const { return convert(toLinear, pixel); }
+    Color toSrgbProfile(Color pixel) const { return convert(toSrgb, pixel); }
+
+private:
+    static Color convert(cmsHTRANSFORM transform, Color pixel)
+    {
+        Color converted{};
+        cmsDoTransform(transform, &pixel, &converted, 1);
+        return converted;
+    }
+
+    cmsHTRANSFORM toLinear = nullptr;
+    cmsHTRANSFORM toSrgb = nullptr;
+};
 
 class DisplayCorrectionTest : public LayerTest {
 public:
@@ -108,22 +161,38 @@ TEST_F(DisplayCorrectionTest, AppliesTheExposureAndThenTheCurve)
     EXPECT_GT(correct(Color(1)).r, 1);
 }
 
-TEST_F(DisplayCorrectionTest, OnlySrgbConvertsTheColourSpace)
+TEST_F(DisplayCorrectionTest, EveryProfileStartsFromTheImagesColourSpace)
 {
+    // Saturated ACEScg colours that linear sRGB holds.
+    const Color colours[] = {
+        {0.6f, 0.3f, 0.1f}, {0.3f, 0.5f, 0.2f}, {0.2f, 0.1f, 0.6f}, {0.8f, 0.8f, 0.2f}};
+    const LittleCmsJudge judge;
+    const float aCode = 1.0f / 255;
     const Color red = {1, 0, 0};
-    const Color converted = correct({1.70491f, -0.13026f, -0.02401f});
     const Color unconverted = correct(red);
-
     image.setSetupValue(2);
-    EXPECT_TRUE(isNear(correct(red), converted, 1e-4f));
+    for (const Color& colour : colours) {
+        display().setProfile(DisplayProfile::Srgb);
+        EXPECT_TRUE(isNear(correct(colour), judge.toSrgbProfile(colour), aCode)) << "sRGB";
 
-    display().setProfile(DisplayProfile::Gamma22);
-    EXPECT_EQ(correct(red), red);
+        display().setProfile(DisplayProfile::Gamma22);
+        const Color linear = judge.toLinearSrgb(colour);
+        const Color gamma = {std::pow(linear.r, 1 / 2.2f), std::pow(linear.g, 1 / 2.2f),
+                             std::pow(linear.b, 1 / 2.2f)};
+        EXPECT_TRUE(isNear(correct(colour), gamma, aCode)) << "gamma 2.2";
+
+        display().setProfile(DisplayProfile::Icc);
+        set("icc_file", kSrgbProfile);
+        EXPECT_TRUE(isNear(correct(colour), judge.toSrgbProfile(colour), aCode)) << "ICC";
+
+        display().setProfile(DisplayProfile::None);
+        EXPECT_EQ(correct(colour), colour);
+    }
 
     display().setProfile(DisplayProfile::Srgb);
     for (const int unknown : {3, -1, 1 << 30}) {
         image.setSetupValue(unknown);
-        EXPECT_EQ(correct(red), unconverted);
+        EXPECT_EQ(correct(red), unconverted) << unknown;
     }
 }
 
