@@ -121,6 +121,25 @@ void selectByVariable(const char* variable, const std::vector<Item>& items, int&
         selected = index;
 }
 
+/// Clears `name` when `items` has it, and moves `selected` to it unless it already shows it.
+template <class Item, class GetName = std::identity>
+void selectByName(const std::vector<Item>& items, CharString& name, int& selected, int fallback,
+                  GetName getName = {})
+{
+    if (name.empty())
+        return;
+
+    const Item* const shown = findItemOr(items, selected, fallback);
+    if (shown && std::invoke(getName, *shown) == name) {
+        name = CharString();
+        return;
+    }
+    const int index = findIndex(items, name, getName);
+    selected = index >= 0 ? index : std::max(fallback, 0);
+    if (index >= 0)
+        name = CharString();
+}
+
 } // namespace
 
 OcioConfig OcioConfig::loadFromEnvironment()
@@ -153,6 +172,29 @@ OcioConfig OcioConfig::loadFromFile(const CharString& path)
 const OcioDisplay* OcioConfig::getDisplay(int index) const
 {
     return findItem(displays, index);
+}
+
+OcioNames nameSelection(const OcioConfig& config, const OcioSelection& selection)
+{
+    OcioNames names;
+    if (const CharString* colorSpace = findItemOr(config.colorSpaces, selection.colorSpace, 0))
+        names.colorSpace = *colorSpace;
+    if (const auto* display =
+            findItemOr(config.displays, selection.display, config.defaultDisplay)) {
+        names.display = display->name;
+        if (const auto* view = findItemOr(display->views, selection.view, display->defaultView))
+            names.view = *view;
+    }
+    return names;
+}
+
+void selectByName(const OcioConfig& config, OcioNames& names, OcioSelection& selection)
+{
+    selectByName(config.colorSpaces, names.colorSpace, selection.colorSpace, 0);
+    selectByName(config.displays, names.display, selection.display, config.defaultDisplay,
+                 &OcioDisplay::name);
+    if (const OcioDisplay* display = config.getDisplay(selection.display))
+        selectByName(display->views, names.view, selection.view, display->defaultView);
 }
 
 void selectFromEnvironment(const OcioConfig& config, OcioSelection& selection)

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace kelm::test {
@@ -217,11 +219,12 @@ TEST_F(DisplayCorrectionTest, OnlyOcioReachesSavedImages)
 TEST_F(DisplayCorrectionTest, ShowsAndAnnouncesTheChosenProfile)
 {
     LayerLog log(manager);
-    EXPECT_EQ(hiddenProperties(), "iibooooop");
+    // The names of the OCIO entries are never shown.
+    EXPECT_EQ(hiddenProperties(), "iiboooooooop");
     manager.setDisplayProfile(DisplayProfile::Icc);
-    EXPECT_EQ(hiddenProperties(), "ooooop");
+    EXPECT_EQ(hiddenProperties(), "oooooooop");
     manager.setDisplayProfile(DisplayProfile::Ocio);
-    EXPECT_EQ(hiddenProperties(), "iibp");
+    EXPECT_EQ(hiddenProperties(), "iibooop");
     set("exposure", 1.0f);
 
     EXPECT_EQ(log.take(), "profile(3) profile(2)");
@@ -282,6 +285,125 @@ TEST_F(DisplayCorrectionTest, ListsAndAppliesAnOcioConfiguration)
     EXPECT_TRUE(isNear(correct(pixel), pixel * 0.5f));
 }
 
+TEST_F(DisplayCorrectionTest, ATreeKeepsTheConfigThatItNames)
+{
+    const std::string otherPath = folder.write("other.ocio", R"(ocio_profile_version: 2
+roles: {default: linear}
+displays:
+  Other:
+    - !<View> {name: Half, colorspace: half}
+colorspaces:
+  - !<ColorSpace> {name: linear}
+  - !<ColorSpace>
+    name: half
+    from_scene_reference: !<MatrixTransform> {matrix: [0.5,0,0,0, 0,0.5,0,0, 0,0,0.5,0, 0,0,0,1]}
+)");
+    const std::string named = "linear* doubled root mixed | Monitor* Cinema | Raw* Root";
+    const std::string environment = "linear* half | Other* | Half*";
+    const ScopedEnv config("OCIO", otherPath);
+
+    display().setProfile(DisplayProfile::Ocio);
+    EXPECT_EQ(ocioLists(), environment);
+    EXPECT_EQ(correct(Color(0.5f)), Color(0.25f));
+    EXPECT_EQ(get<PropertyString>("ocio_file").getValue(), "");
+
+    set("ocio_file", configPath.c_str());
+    set("ocio_viewtransform", 1);
+    for (const char* step : {"profile chosen again", "tree loaded"}) {
+        if (step[0] == 'p') {
+            display().setProfile(DisplayProfile::Srgb);
+            display().setProfile(DisplayProfile::Ocio);
+            set("ocio_viewtransform", 1);
+        } else {
+            saveAndLoad();
+        }
+        EXPECT_EQ(get<PropertyString>("ocio_file").getValue(), configPath) << step;
+        EXPECT_EQ(list("ocio_viewtransform"), "Raw Root*") << step;
+        EXPECT_TRUE(isNear(correct(Color(0.25f)), Color(0.5f), 1e-5f)) << step;
+    }
+
+    // Trees of earlier versions name the environment's configuration so.
+    for (const char* none : {"", "OCIO environment variable"}) {
+        set("ocio_file", none);
+        EXPECT_EQ(ocioLists(), environment) << none;
+        EXPECT_EQ(get<PropertyString>("ocio_file").getValue(), none);
+        EXPECT_TRUE(get<PropertyString>("problem").hasFlag(PROPERTY_HIDDEN)) << none;
+    }
+    set("ocio_file", configPath.c_str());
+    EXPECT_EQ(ocioLists(), named);
+}
+
+TEST_F(DisplayCorrectionTest, RestoresTheChosenEntriesByName)
+{
+    set("ocio_file", configPath.c_str());
+    display().setProfile(DisplayProfile::Ocio);
+    set("ocio_colorspace", 2);
+    set("ocio_displaydevice", 1);
+    set("ocio_viewtransform", 2);
+    const Color pixel = {0.2f, 0.5f, 0.9f};
+    const Color shown = correct(pixel);
+    saveAndLoad();
+
+    // The same entries in another order, and listed with another one missing.
+    std::string reordered = kOcioConfig;
+    const auto swap = [&](const std::string& first, const std::string& second) {
+        const std::size_t at = reordered.find(first);
+        ASSERT_NE(at, std::string::npos) << first;
+        reordered.replace(at, first.size(), second);
+    };
+    swap(R"(  Monitor:
+    - !<View> {name: Raw, colorspace: linear}
+    - !<View> {name: Root, colorspace: root}
+  Cinema:
+    - !<View> {name: Root, colorspace: root}
+    - !<View> {name: Doubled, colorspace: doubled}
+    - !<View> {name: Mixed, colorspace: mixed}
+)",
+         R"(  Cinema:
+    - !<View> {name: Mixed, colorspace: mixed}
+    - !<View> {name: Root, colorspace: root}
+    - !<View> {name: Doubled, colorspace: doubled}
+  Monitor:
+    - !<View> {name: Raw, colorspace: linear}
+    - !<View> {name: Root, colorspace: root}
+)");
+    swap("  - !<ColorSpace> {name: linear}\n", "");
+    reordered += "  - !<ColorSpace> {name: linear}\n";
+    swap("  - !<ColorSpace>\n    name: root\n    from_scene_reference: !<ExponentTransform> "
+         "{value: [0.5, 0.5, 0.5, 1]}\n",
+         "");
+    swap("colorspaces:\n",
+         "colorspaces:\n  - !<ColorSpace>\n    name: root\n    "
+         "from_scene_reference: !<ExponentTransform> {value: [0.5, 0.5, 0.5, 1]}\n");
+    folder.write("config.ocio", reordered);
+    ASSERT_OK(manager.loadLayersFile(folder.path("tree.kelml"), false));
+    EXPECT_EQ(ocioLists(), "root* doubled mixed linear | Cinema* Monitor | Mixed* Root Doubled");
+    EXPECT_TRUE(isNear(correct(pixel), shown, 1e-6f));
+
+    // Trees of earlier versions store the positions alone.
+    std::ifstream stored(folder.path("tree.kelml"));
+    std::string tree((std::istreambuf_iterator<char>(stored)), {});
+    for (std::size_t at = tree.find("_name\""); at != std::string::npos; at = tree.find("_name\""))
+        tree.replace(at, 5, "_earlier");
+    folder.write("earlier.kelml", tree);
+    ASSERT_OK(manager.loadLayersFile(folder.path("earlier.kelml"), false));
+    EXPECT_EQ(ocioLists(), "root doubled mixed* linear | Cinema Monitor* | Raw Root");
+
+    // A studio's workstation that lists fewer displays.
+    {
+        const ScopedEnv active("OCIO_ACTIVE_DISPLAYS", "Monitor");
+        ASSERT_OK(manager.loadLayersFile(folder.path("tree.kelml"), false));
+        EXPECT_EQ(list("ocio_displaydevice"), "Monitor*");
+        const std::string said = get<PropertyString>("problem").getValue().toStdString();
+        EXPECT_NE(said.find("display \"Cinema\""), std::string::npos) << said;
+        EXPECT_NE(said.find(configPath), std::string::npos) << said;
+        EXPECT_EQ(get<PropertyString>("ocio_displaydevice_name").getValue(), "Cinema");
+    }
+    ASSERT_OK(manager.loadLayersFile(folder.path("tree.kelml"), false));
+    EXPECT_EQ(list("ocio_displaydevice"), "Cinema* Monitor");
+    EXPECT_TRUE(get<PropertyString>("problem").hasFlag(PROPERTY_HIDDEN));
+}
+
 TEST_F(DisplayCorrectionTest, TheEnvironmentSelectsByName)
 {
     const ScopedEnv config("OCIO", configPath);
@@ -291,7 +413,7 @@ TEST_F(DisplayCorrectionTest, TheEnvironmentSelectsByName)
 
     display().setProfile(DisplayProfile::Ocio);
     EXPECT_EQ(ocioLists(), "linear* doubled root mixed | Monitor Cinema* | Root Doubled* Mixed");
-    EXPECT_EQ(get<PropertyString>("ocio_file").getValue(), "OCIO environment variable");
+    EXPECT_EQ(get<PropertyString>("ocio_file").getValue(), "");
     EXPECT_EQ(correct(Color(0.25f)), Color(0.5f));
 
     // After a load, only what the environment names overrides the user's choice.
