@@ -404,6 +404,74 @@ TEST_F(DisplayCorrectionTest, RestoresTheChosenEntriesByName)
     EXPECT_TRUE(get<PropertyString>("problem").hasFlag(PROPERTY_HIDDEN));
 }
 
+TEST_F(DisplayCorrectionTest, RefusesAConfigThatDefinesAnEntryThroughItself)
+{
+    const std::string head = R"(ocio_profile_version: 2
+roles: {default: linear, scene_linear: linear, looped: loop}
+displays:
+  Monitor:
+    - !<View> {name: Raw, colorspace: linear}
+    - !<View> {name: Graded, colorspace: linear, looks: grade}
+colorspaces:
+  - !<ColorSpace> {name: linear}
+)";
+    const std::string look = "looks:\n  - !<Look> {name: grade, process_space: linear}\n";
+    const struct {
+        const char* cycle;
+        const char* named;
+        std::string definitions;
+    } cases[] = {
+        {"a colour space through itself", "colour space \"loop\"", R"(  - !<ColorSpace>
+    name: loop
+    from_scene_reference: !<ColorSpaceTransform> {src: linear, dst: loop}
+)" + look},
+        {"through a role, in a group", "colour space \"loop\"", R"(  - !<ColorSpace>
+    name: loop
+    to_scene_reference: !<GroupTransform>
+      children:
+        - !<MatrixTransform> {}
+        - !<ColorSpaceTransform> {src: looped, dst: linear}
+)" + look},
+        {"two spaces through each other", "\" is defined through itself", R"(  - !<ColorSpace>
+    name: loop
+    from_scene_reference: !<ColorSpaceTransform> {src: linear, dst: other}
+  - !<ColorSpace>
+    name: other
+    from_scene_reference: !<ColorSpaceTransform> {src: linear, dst: loop}
+)" + look},
+        {"a look through itself", "look \"grade\"", R"(  - !<ColorSpace> {name: loop}
+looks:
+  - !<Look>
+    name: grade
+    process_space: linear
+    transform: !<LookTransform> {src: linear, dst: linear, looks: "-other, +grade"}
+  - !<Look> {name: other, process_space: linear}
+)"},
+    };
+    for (const auto& [cycle, named, definitions] : cases) {
+        const std::string path = folder.write(std::string(cycle) + ".ocio", head + definitions);
+        display().setProfile(DisplayProfile::Ocio);
+        testing::internal::CaptureStderr();
+        set("ocio_file", path.c_str());
+        set("ocio_colorspace", 1);
+        set("ocio_viewtransform", 1);
+        const std::string logged = testing::internal::GetCapturedStderr();
+
+        const std::string said = get<PropertyString>("problem").getValue().toStdString();
+        EXPECT_NE(said.find(path), std::string::npos) << cycle << ": " << said;
+        EXPECT_NE(said.find(named), std::string::npos) << cycle << ": " << said;
+        EXPECT_NE(logged.find(said), std::string::npos) << cycle << ": " << logged;
+        EXPECT_EQ(correct(Color(0.25f)), Color(0.25f)) << cycle;
+        display().setProfile(DisplayProfile::Srgb);
+    }
+
+    // The same configuration without the cycle is used.
+    folder.write("cycle.ocio", head + "  - !<ColorSpace> {name: loop}\n" + look);
+    display().setProfile(DisplayProfile::Ocio);
+    set("ocio_file", folder.path("cycle.ocio").c_str());
+    EXPECT_TRUE(get<PropertyString>("problem").hasFlag(PROPERTY_HIDDEN));
+}
+
 TEST_F(DisplayCorrectionTest, TheEnvironmentSelectsByName)
 {
     const ScopedEnv config("OCIO", configPath);
