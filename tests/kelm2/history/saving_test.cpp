@@ -11,6 +11,7 @@
 #include "tests/support/test_image.h"
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -87,6 +88,47 @@ TEST_F(Saving, ThumbnailsFollowTheFileOfTheChosenProfile)
     iccFile.setValue("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
     finishLoading();
     EXPECT_NE(getThumbnailColor(), inSrgb);
+}
+
+TEST_F(Saving, ThumbnailsUnderOcioLookLikeTheView)
+{
+    const TempFolder configFolder;
+    const std::string config = configFolder.write("graded.ocio", R"(ocio_profile_version: 2
+roles: {default: linear, scene_linear: linear}
+displays:
+  Monitor:
+    - !<View> {name: Graded, colorspace: root, looks: warm}
+colorspaces:
+  - !<ColorSpace> {name: linear}
+  - !<ColorSpace>
+    name: root
+    from_scene_reference: !<ExponentTransform> {value: [0.5, 0.5, 0.5, 1]}
+looks:
+  - !<Look>
+    name: warm
+    process_space: linear
+    transform: !<MatrixTransform> {matrix: [1.2,0,0,0, 0,1,0,0, 0,0,0.7,0, 0,0,0,1]}
+)");
+    const ProgramResult judge =
+        runProgram({"oiiotool", "--colorconfig", config, "--pattern", "constant:color=0.4,0.2,0.1",
+                    "1x1", "3", "--ociodisplay:from=linear", "Monitor", "Graded", "--printstats"});
+    const std::size_t line = judge.output.find("Stats Min:");
+    ASSERT_NE(line, std::string::npos) << judge;
+    Color view{};
+    std::sscanf(&judge.output[line], "Stats Min: %f %f %f", &view.r, &view.g, &view.b);
+    const auto toByte = [](float value) { return static_cast<int>(value * 256); };
+
+    layers.setDisplayProfile(DisplayProfile::Ocio);
+    auto& display = *layers.findLayer<LayerDC_Builtin>();
+    display.findProperty<PropertyString>("ocio_file")->setValue(config.c_str());
+    display.findProperty<PropertyFloat>("exposure")->setValue(1.0f);
+    for (const bool intoImages : {false, true}) {
+        display.findProperty<PropertyBool>("ocio_saveinimage")->setValue(intoImages);
+        saveRender(Color(0.2f, 0.1f, 0.05f));
+        const Bytes shown = getThumbnailColor();
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(shown[c], toByte(view[c]), 2) << "component " << c << ", " << intoImages;
+    }
 }
 
 TEST_F(Saving, AutoSaveCanWaitForACompletedRender)

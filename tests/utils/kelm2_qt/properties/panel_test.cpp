@@ -100,6 +100,29 @@ TEST_F(Panel, FlagsHideAndDisableRowsAndAnEmptyGroupGoesWithThem)
     EXPECT_EQ(owner.changes, 2);
 }
 
+TEST_F(Panel, APathIsTakenWhenItsEditIsDone)
+{
+    PropertyString* const path = owner.addString({"path"}, SK_OPEN_FILE);
+    const auto* const number = owner.addInt({"int"}, 0, nullptr, {0, 100});
+    show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+
+    QLineEdit& edit = *editor<QLineEdit>(path);
+    edit.setFocus();
+    QTest::keyClicks(&edit, "/tmp/grade.icc");
+    EXPECT_EQ(owner.changes, 0);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(path->getValue(), "/tmp/grade.icc");
+    EXPECT_EQ(owner.changes, 1);
+
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QTest::keyClicks(&edit, "m");
+    editor<QSpinBox>(number)->setFocus();
+    EXPECT_EQ(path->getValue(), "/tmp/grade.icm");
+    EXPECT_EQ(owner.changes, 2);
+}
+
 TEST_F(Panel, AScrollingSectionFollowsTheHeightOfItsRows)
 {
     const auto* const section = owner.addRollout(
