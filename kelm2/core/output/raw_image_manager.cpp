@@ -127,11 +127,19 @@ ErrorChain RawImageManager::resumeImageFile(const kelm::ResumeSettings& resume, 
     resumable = resume.resumable != 0;
     reportIncomplete = resume.reportIncomplete != 0;
 
-    rawName = makeOutputFileName(resume.outputPattern, resume);
+    const CharString name = makeOutputFileName(resume.outputPattern, resume);
     {
         const std::scoped_lock nameGuard(nameLock);
-        outputName = rawName;
+        outputName = name;
         secondName = makeOutputFileName(resume.secondOutputPattern, resume);
+    }
+
+    // A raw file beside an OpenEXR one has a name of its own, which no reader takes for the other.
+    rawName = name;
+    if (params.kind == OutputFileKind::OpenExr && hasRawStepFile() && !name.empty()) {
+        rawName = TUtils::replaceExtension(name, "tnimg");
+        if (rawName == name)
+            rawName += ".tnimg";
     }
 
     resumed = false;

@@ -108,7 +108,7 @@ private:
     ErrorChain fillFinalFile(const TUtils::CharString& name, const TUtils::TNRegionData& image,
                              const TUtils::ChannelList* channels);
     ErrorChain writeWholeImage(const TUtils::TNRegionData& image);
-    void logOutcome(int abortState) const;
+    void logOutcome(int abortState, bool finalWritten) const;
 
     /// Guards the fields below but the last ones. Buckets never take it.
     mutable std::recursive_mutex lock;

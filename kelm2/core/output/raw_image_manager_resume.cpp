@@ -71,8 +71,6 @@ ErrorChain loadPixels(RIFile& file, TNRegionData& image, const ChannelList* chan
 ErrorChain RawImageManager::resumeFromPartialFile(const kelm::ResumeSettings& resume,
                                                   TNRegionData* image, const ChannelList* channels)
 {
-    if (params.kind == kelm::OutputFileKind::OpenExr)
-        rawName = TUtils::replaceExtension(rawName, "tnimg");
     if (!hasPartialFile(rawName))
         return {};
 

@@ -76,7 +76,7 @@ ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList
     if (!written && abortState == kCompleted)
         return kelm::makeNoFileError(kSaveImageFile);
 
-    logOutcome(abortState);
+    logOutcome(abortState, finalWritten);
     return {};
 }
 
@@ -164,15 +164,26 @@ ErrorChain RawImageManager::writeWholeImage(const TNRegionData& image)
     return error;
 }
 
-void RawImageManager::logOutcome(int abortState) const
+/// A render that ended early hears what it left on disk, and that its output file is not complete.
+void RawImageManager::logOutcome(int abortState, bool finalWritten) const
 {
     if (!log || (abortState != kCompleted && !reportIncomplete))
         return;
 
-    if (abortState == kCompleted)
+    if (abortState == kCompleted) {
         log->logInfo("Successfully written image file \"%s\"\n", outputName.ptr());
-    else if (resumable && hasRawStepFile() && stepFile->exists())
+        return;
+    }
+
+    const bool bucketFileLeft = stepFile && stepFile->exists();
+    if (resumable && hasRawStepFile() && bucketFileLeft) {
         log->logInfo("Successfully written incomplete resumable image file \"%s\"", rawName.ptr());
-    else if (abortState != kCancelled)
+        return;
+    }
+
+    if (bucketFileLeft)
+        log->logInfo("Successfully written incomplete image file \"%s\"", rawName.ptr());
+    const bool outputLeft = finalWritten || (bucketFileLeft && rawName == outputName);
+    if (abortState != kCancelled || !outputLeft)
         log->logWarning("Cannot write complete output image file \"%s\"\n", outputName.ptr());
 }
