@@ -148,6 +148,9 @@ ErrorChain RawImageManager::resumeImageFile(const kelm::ResumeSettings& resume, 
     if (resumable && hasRawStepFile()) {
         if (auto error = resumeFromPartialFile(resume, image, channels)) {
             updateBucketRoute();
+            if (log && !resumed)
+                log->logWarning("Cannot resume image file \"%s\": %s; the render starts afresh",
+                                rawName.ptr(), error.message());
             return TUtils::wrapError(std::move(error), nullptr, -1,
                                      "Error resuming image file \"%s\"", rawName.ptr());
         }

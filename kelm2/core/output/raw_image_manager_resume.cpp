@@ -80,6 +80,8 @@ ErrorChain RawImageManager::resumeFromPartialFile(const kelm::ResumeSettings& re
     // A file written whole gets its pixels from the image, where channels are matched by name.
     const bool isOnlyOutput = !finalFile && !wholeImageOutput;
     const bool wouldMisfile = channels && survey.wouldMisfile(*channels);
+    if (!error && channels && survey.hasHead())
+        error = survey.findChannelMismatch(*channels);
     if (!error && isOnlyOutput && wouldMisfile)
         error = makeChannelsError();
     const bool usable = !error && survey.hasHead();

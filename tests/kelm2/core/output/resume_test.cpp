@@ -247,7 +247,7 @@ TEST_F(Resume, KeepsPixelsWithTheirChannelWhenTheOrderChanges)
     EXPECT_OK(host.core.saveOutputFile());
 }
 
-TEST_F(Resume, LeavesTheFileOfAnotherImageAsItWas)
+TEST_F(Resume, LeavesTheFileOfAnotherImageAsItWasAndSaysWhy)
 {
     ASSERT_OK(ResumableHost(path).renderAndSave());
     const std::string finished = readFile(path);
@@ -259,19 +259,28 @@ TEST_F(Resume, LeavesTheFileOfAnotherImageAsItWas)
              host.resume.region = {0, 1, 1, 8, 8};
          },
          "The render region of the output file doesn't match the current one"},
+        {[](OutputHost& host) { host.addChannel("New"); },
+         "The channel \"New\" is not in the output file"},
+        {[](OutputHost& host) { host.channels.removeAt(1); },
+         "The channel \"Alpha\" of the output file is not rendered"},
         {[](OutputHost& host) {
-             host.addChannel("New");
-             std::swap(host.channels[2], host.channels[3]);
+             host.addChannel("Depth");
+             host.channels.removeAt(2);
          },
+         "The channel \"Depth\" is of another type in the output file"},
+        {[](OutputHost& host) { std::swap(host.channels[1], host.channels[2]); },
          "The channels of the output file don't match the current ones"},
     };
     for (const auto& [change, message] : cases) {
+        SCOPED_TRACE(message);
         ResumableHost host(path);
         change(host);
         const ErrorChain error = host.setUpAndResume();
 
         ASSERT_EQ(error.message(), "Error resuming image file \"" + path + "\"");
         EXPECT_STREQ(error.head()->cause->message, message);
+        EXPECT_EQ(host.log.lines, Lines{"warning: Cannot resume image file \"" + path +
+                                        "\": " + message + "; the render starts afresh"});
         EXPECT_FALSE(host.core.isResumed());
         EXPECT_EQ(host.handler.calls, Lines{});
         EXPECT_TRUE(readFile(path) == finished) << message;
@@ -344,11 +353,17 @@ TEST_F(Resume, SurvivesResumingDataThatFails)
 
 TEST_F(Resume, PixelsThatCannotBeLoadedFailTheSave)
 {
-    const char* const damages[] = {
-        "at = next(t[0] for t in tags if t[1] == 258) + 45", // Compressed pixels.
-        "at = next(t[0] for t in tags if t[1] == 262) + 44", // A channel's data type.
+    const struct {
+        const char* damage;
+        bool resumed;
+        const char* line;
+    } cases[] = {
+        {"at = next(t[0] for t in tags if t[1] == 258) + 45", true,
+         "error: Error loading resumed image"},
+        {"at = next(t[0] for t in tags if t[1] == 262) + 44", false,
+         "warning: Cannot resume image file"},
     };
-    for (const char* damage : damages) {
+    for (const auto& [damage, resumed, line] : cases) {
         SCOPED_TRACE(damage);
         std::remove(path.c_str());
         interrupt(4);
@@ -356,10 +371,17 @@ TEST_F(Resume, PixelsThatCannotBeLoadedFailTheSave)
                       "\nopen(sys.argv[1], 'wb').write(data[:at] + b'\\x77' * 4 + data[at + 4:])",
                   {path});
 
+        // A channel of an unknown type is not the render's: it starts afresh.
         ResumableHost host(path);
         host.resume.wholeImageOutput = 1;
-        EXPECT_TRUE(host.renderAndSave());
-        EXPECT_TRUE(host.log.lines.back().starts_with("error: Error loading resumed image"));
+        host.setUpAndResume().ignore();
+        ASSERT_OK(host.core.beginOutputFile());
+        host.deliverMissing();
+        EXPECT_EQ(static_cast<bool>(host.core.saveOutputFile()), resumed);
+        EXPECT_EQ(host.core.isResumed(), resumed);
+        EXPECT_TRUE(std::ranges::any_of(host.log.lines, [&](const std::string& logged) {
+            return logged.starts_with(line);
+        })) << testing::PrintToString(host.log.lines);
     }
 }
 
