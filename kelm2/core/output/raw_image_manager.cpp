@@ -193,6 +193,9 @@ ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings,
         return error;
 
     const bool tiledExr = !stepFile->isRaw();
+    if (tiledExr && resumable && log)
+        log->logWarning("A tiled OpenEXR file cannot be resumed: \"%s\" is written from the start",
+                        rawName.ptr());
     return stepFile->create(rawName, {.params = params,
                                       .settings = settings,
                                       .image = resumable ? nullptr : image,

@@ -95,7 +95,7 @@ TEST(OutputFile, TakesEveryOpenExrRoute)
         host.setup.outputFile.exrMultiPart = test.multiPart;
         host.setup.outputFile.bitDepth = test.bitDepth;
         host.setup.outputFile.exrCompression = test.compression;
-        host.resume.resumable = !test.inMemory; // Which a tiled file cannot be.
+        host.resume.resumable = !test.inMemory; // Which a tiled file cannot be, and says so.
 
         PBufStream data = streamOf("state");
         ASSERT_OK(data.Open());
@@ -103,7 +103,11 @@ TEST(OutputFile, TakesEveryOpenExrRoute)
         ASSERT_OK(host.core.writeResumingData(data));
         deliverFromEightThreads(host);
         ASSERT_OK(host.core.saveOutputFile());
-        EXPECT_EQ(host.log.lines, Lines{successLine(path)});
+        Lines lines{successLine(path)};
+        if (!test.inMemory)
+            lines.insert(lines.begin(), "warning: A tiled OpenEXR file cannot be resumed: \"" +
+                                            path + "\" is written from the start");
+        EXPECT_EQ(host.log.lines, lines);
         const bool rawBeside = test.rawAlongside && test.inMemory;
         EXPECT_EQ(folder.list(), rawBeside ? (Lines{"img.exr", "img.tnimg"}) : Lines{"img.exr"});
         if (rawBeside) {
