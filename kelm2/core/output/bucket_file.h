@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/vocabulary.h"
+#include "image/region_rect.h"
 #include "imagefiles/raw/ri_file.h"
 
 #include <map>
@@ -61,6 +62,9 @@ public:
 
     /// The first failure that left the file with a hole or a torn tag.
     ErrorChain getDamage() const;
+
+    /// Whether the blocks of a raw file reach every pixel of `area`.
+    bool covers(const TUtils::RegionRect& area) const;
 
 private:
     std::unique_ptr<RIEncodedRegion> takeEncoder();

@@ -101,14 +101,15 @@ private:
     void loadResumedPixels(TUtils::TNRegionData* image, const TUtils::ChannelList* channels);
 
     // Saving.
-    ErrorChain finishStepFile(const TUtils::TNRegionData* image, int abortState);
-    bool wantsFinalFile(int abortState) const;
+    ErrorChain finishStepFile(const TUtils::TNRegionData* image, bool complete);
+    bool wantsFinalFile(int abortState, bool complete) const;
+    bool isComplete(int abortState) const;
     ErrorChain saveFinalFile(const TUtils::TNRegionData* image,
                              const TUtils::ChannelList* channels);
     ErrorChain fillFinalFile(const TUtils::CharString& name, const TUtils::TNRegionData& image,
                              const TUtils::ChannelList* channels);
     ErrorChain writeWholeImage(const TUtils::TNRegionData& image);
-    void logOutcome(int abortState, bool finalWritten) const;
+    void logOutcome(int abortState, bool complete, bool finalWritten) const;
 
     /// Guards the fields below but the last ones. Buckets never take it.
     mutable std::recursive_mutex lock;

@@ -129,9 +129,11 @@ print(sum(t[1] == 258 for t in tags) // 2, sum(t[1] == 275 for t in tags), tags[
         ASSERT_OK(host.core.writeResumingData(data));
         host.deliverMissing(4);
 
-        // A checkpoint: the file is whole and marks the render as complete, for now.
+        // A checkpoint: the file is whole, and nothing says that the render has completed.
         ASSERT_OK(host.core.saveOutputFile());
-        EXPECT_EQ(runPython(countTags, {path}), "4 1 True\n");
+        EXPECT_EQ(runPython(countTags, {path}), "4 0 True\n");
+        EXPECT_EQ(host.log.lines.back(),
+                  "info: Successfully written incomplete resumable image file \"" + path + "\"");
 
         for (int bucket = 4; bucket < 9; ++bucket)
             host.deliver(OutputHost::rectOf(bucket));
@@ -153,6 +155,43 @@ print(sum(t[1] == 258 for t in tags) // 2, sum(t[1] == 275 for t in tags), tags[
     EXPECT_OK(host.core.closeOutputFile(true, 0));
     EXPECT_EQ(runPython(countTags, {path}), "12 1 True\n");
     EXPECT_EQ(findRawFileFault(path), "");
+}
+
+TEST_F(Resume, ACheckpointOfAnImageWrittenWholeLeavesItResumable)
+{
+    const auto makeHost = [&] {
+        auto host = std::make_unique<ResumableHost>(path);
+        host->resume.wholeImageOutput = 1;
+        return host;
+    };
+    {
+        const auto host = makeHost();
+        PBufStream data = streamOf(state);
+        ASSERT_OK(data.Open());
+        ASSERT_OK(host->begin());
+        ASSERT_OK(host->core.writeResumingData(data));
+        host->deliverMissing(5);
+        ASSERT_OK(host->core.saveOutputFile());
+        EXPECT_EQ(host->log.lines.back(),
+                  "info: Successfully written incomplete resumable image file \"" + path + "\"");
+        for (int bucket = 5; bucket < 7; ++bucket)
+            host->deliver(OutputHost::rectOf(bucket));
+    }
+
+    // Killed after the checkpoint: the buckets are there, and the rest is rendered.
+    const auto resumed = makeHost();
+    ASSERT_OK(resumed->begin());
+    EXPECT_EQ(resumed->handler.calls, (Lines{"tiles 16x16", "buckets", "data"}));
+    EXPECT_EQ(resumed->handler.corners.size(), 7u);
+    resumed->deliverMissing();
+    ASSERT_OK(resumed->core.saveOutputFile());
+    EXPECT_EQ(resumed->log.lines.back(),
+              "info: Successfully written image file \"" + path + "\"\n");
+    EXPECT_EQ(findRawFileFault(path), "");
+
+    const auto finished = makeHost();
+    ASSERT_OK(finished->begin());
+    EXPECT_EQ(finished->handler.calls, Lines{"complete"});
 }
 
 TEST_F(Resume, KeepsTheFileOfAProgressiveRenderWithinTwiceItsLatestBuckets)
