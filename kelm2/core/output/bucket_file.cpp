@@ -148,6 +148,15 @@ ErrorChain BucketFile::writeResumingData(PStream& data)
     return {};
 }
 
+ErrorChain BucketFile::writeRendererInfo(const StringMap& rendererInfo)
+{
+    const std::scoped_lock guard(lock);
+    if (onDisk)
+        return makeError("RawImageManager::setTovanInfo", -7,
+                         "The header of the OpenEXR file is written with its first tile");
+    return file->WTTovanInfo(rendererInfo);
+}
+
 ErrorChain BucketFile::close(const StringMap* rendererInfo)
 {
     const std::scoped_lock guard(lock);

@@ -46,6 +46,9 @@ public:
     /// Raw files only.
     ErrorChain writeResumingData(PStream& data);
 
+    /// OpenEXR files only, which write it with their header, before the first tile.
+    ErrorChain writeRendererInfo(const StringMap& rendererInfo);
+
     /// Closes the file, a raw one after `rendererInfo` when that is not null. A file that is not
     /// open needs no closing.
     ///

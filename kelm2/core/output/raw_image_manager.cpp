@@ -66,6 +66,7 @@ void RawImageManager::createOutputFiles(std::uint32_t flags,
     log = nullptr;
     setupFlags = flags;
     params = newParams;
+    renderSetUp = true;
     if (!writesOutputFile()) {
         updateBucketRoute();
         return;
@@ -167,6 +168,8 @@ ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings,
 {
     const std::scoped_lock guard(lock);
     settings = newSettings;
+    if (hostRendererInfo)
+        settings.rendererInfo = *hostRendererInfo;
 
     // Before anything opens them, so that a pipe there cannot hold up every render thread.
     if (writesOutputFile()) {
@@ -234,6 +237,10 @@ void RawImageManager::closeFiles()
     sceneInfoPending = false;
     resumedPixelsError.clear();
 
+    // What the host set between two renders is for the next one.
+    if (std::exchange(renderSetUp, false))
+        hostRendererInfo.reset();
+
     // The host lends these for one render.
     params.colorCorrections = {};
     log = nullptr;
@@ -293,7 +300,15 @@ void RawImageManager::setTileInfo(const kelm::TileInfo& tileInfo)
 void RawImageManager::setTovanInfo(const TUtils::StringMap& table)
 {
     const std::scoped_lock guard(lock);
+    hostRendererInfo = table;
     settings.rendererInfo = table;
+    if (!stepFile || stepFile->isRaw() || !stepFile->isOpen())
+        return;
+
+    // A raw file takes it when it is closed, an OpenEXR one with its header.
+    if (auto error = stepFile->writeRendererInfo(table); error && log)
+        log->logWarning("The renderer information does not reach \"%s\": %s", rawName.ptr(),
+                        error.message());
 }
 
 CharString RawImageManager::getOutputFileName() const

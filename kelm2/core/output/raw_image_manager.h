@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class PStream;
 class RIFileBase;
@@ -71,6 +72,9 @@ public:
     ErrorChain writeResumingData(PStream& data);
 
     void setTileInfo(const kelm::TileInfo& tileInfo);
+
+    /// Replaces the renderer information of the settings until the render ends, also those that
+    /// `beginRender` takes. A tiled file takes it until its first tile.
     void setTovanInfo(const TUtils::StringMap& table);
 
     TUtils::CharString getOutputFileName() const;
@@ -117,7 +121,9 @@ private:
     std::uint32_t setupFlags = 0;
     kelm::OutputFileParams params;
     kelm::OutputSettings settings;
-    bool sceneInfoPending = false; ///< It came before `stepFile` was open.
+    std::optional<TUtils::StringMap> hostRendererInfo; ///< From `setTovanInfo`, for this render.
+    bool renderSetUp = false;                          ///< From the setup to `closeFiles`.
+    bool sceneInfoPending = false;                     ///< It came before `stepFile` was open.
 
     // From the resume settings.
     bool wholeImageOutput = false;

@@ -232,6 +232,51 @@ TEST(OutputFile, ATiledFileHoldsTheLastPassOverEachTileAndEmptyTilesWhereNoneCam
     }
 }
 
+TEST(OutputFile, TakesTheHostsRendererInformationIntoEveryLayout)
+{
+    enum class Layout { Raw, ScanLines, Tiles };
+    TUtils::StringMap rendererInfo;
+    rendererInfo.insert("engine", "ray 9");
+    for (const Layout layout : {Layout::Raw, Layout::ScanLines, Layout::Tiles}) {
+        for (const bool beforeSetup : {true, false}) {
+            SCOPED_TRACE(static_cast<int>(layout) * 2 + beforeSetup);
+            const TempFolder folder;
+            const std::string path = folder.path(layout == Layout::Raw ? "img.tnimg" : "img.exr");
+            OutputHost host(path);
+            if (layout != Layout::Raw)
+                host.useExr(false);
+            if (layout == Layout::Tiles)
+                host.setup.flags = ImageSetup::kWriteOutputFile;
+
+            if (beforeSetup)
+                host.core.setTovanInfo(rendererInfo);
+            ASSERT_OK(host.begin());
+            if (!beforeSetup)
+                host.core.setTovanInfo(rendererInfo);
+            host.deliverMissing();
+            ASSERT_OK(host.core.saveOutputFile());
+            EXPECT_EQ(host.log.lines, Lines{successLine(path)});
+
+            const std::string file = readFile(path);
+            EXPECT_TRUE(contains(file, "ray 9"));
+        }
+    }
+
+    // After its first tile, a tiled file's header is on the disk.
+    const TempFolder folder;
+    OutputHost host(folder.path("img.exr"));
+    host.useExr(false);
+    host.setup.flags = ImageSetup::kWriteOutputFile;
+    ASSERT_OK(host.begin());
+    host.deliverMissing(1);
+    host.core.setTovanInfo(rendererInfo);
+    EXPECT_EQ(host.log.lines,
+              Lines{"warning: The renderer information does not reach \"" + folder.path("img.exr") +
+                    "\": The header of the OpenEXR file is written with its first tile"});
+    host.deliverMissing();
+    EXPECT_OK(host.core.saveOutputFile());
+}
+
 TEST(OutputFile, ATiledFileSavedDuringTheRenderFailsTheNextSaveByName)
 {
     const TempFolder folder;
