@@ -186,14 +186,17 @@ ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings,
         return {};
     }
 
+    // Also a file written whole: what the save would write is not the image.
+    if (writesOutputFile() && !outputName.empty() && (stepFile || finalFile)) {
+        if (auto error = kelm::checkOutputResolution("RawImageManager::beginRender", image, params))
+            return error;
+    }
+
     // An image written whole leaves the file of its name alone until it is complete; only a
     // resumable render has its buckets on the way.
     if (!writesOutputFile() || outputName.empty() || !stepFile ||
         (wholeImageOutput && (!keepsImage() || !resumable)))
         return {};
-
-    if (auto error = kelm::checkOutputResolution("RawImageManager::beginRender", image, params))
-        return error;
 
     const bool tiledExr = !stepFile->isRaw();
     if (tiledExr && resumable && log)

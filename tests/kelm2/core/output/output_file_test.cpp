@@ -714,6 +714,35 @@ TEST(OutputFile, RefusesTilesThatCannotBeWrittenBeforeTheFileIsOpened)
         << error;
 }
 
+TEST(OutputFile, RefusesAFileOfAnotherSizeThanTheImageAtOnce)
+{
+    const struct {
+        const char* route;
+        bool exr;
+        int multiPart;
+    } routes[] = {
+        {"scan lines", true, 0}, {"multi-part", true, 1}, {"raw written whole", false, 0}};
+    for (const auto& [route, exr, multiPart] : routes) {
+        SCOPED_TRACE(route);
+        const TempFolder folder;
+        OutputHost host(folder.path("img"));
+        if (exr)
+            host.useExr(false);
+        else
+            host.resume.wholeImageOutput = 1;
+        host.setup.outputFile.exrMultiPart = multiPart;
+        host.setup.outputFile.width = 80;
+
+        const ErrorChain error = host.begin();
+        EXPECT_STREQ(error.message(),
+                     "The resolution of the output file (80x48) doesn't match the current one "
+                     "(64x48)");
+        host.deliverMissing();
+        EXPECT_TRUE(host.core.saveOutputFile());
+        EXPECT_EQ(folder.list(), Lines{});
+    }
+}
+
 TEST(OutputFile, NeverClaimsAFileThatWasNotWritten)
 {
     const struct {
