@@ -17,6 +17,28 @@ using TUtils::RegionRect;
 
 namespace {
 
+std::int64_t floorToMultiple(std::int64_t value, int step)
+{
+    const std::int64_t rest = value % step;
+    return rest < 0 ? value - rest - step : value - rest;
+}
+
+/// A copy of `bucket` over the whole of `tile`, empty where the bucket has no pixels.
+std::unique_ptr<TUtils::TNRegionData> padToTile(const TUtils::TNRegionData& bucket,
+                                                const RegionRect& tile)
+{
+    auto padded = std::make_unique<TUtils::TNRegionData>();
+    padded->setRegion(tile);
+    padded->setNumChannels(bucket.getChannelCount());
+    for (int index = 0; index < bucket.getChannelCount(); ++index) {
+        const TUtils::Channel& channel = *bucket.getChannel(index);
+        padded->setChannel(index, channel.type, channel.alias, channel.name, channel.flags);
+        padded->allocateChannel(index);
+    }
+    padded->copyRegionFrom(bucket);
+    return padded;
+}
+
 bool isBufferedDepth(const TUtils::RegionChannelCallback* channel)
 {
     return channel && channel->alias() == kAliasDepth &&
@@ -169,10 +191,13 @@ ErrorChain ExrTiledFileData::setChannels(const TUtils::ChannelList* list)
         return makeError(kWhere, -1, "Invalid tile size %i x %i for a tiled OpenEXR file",
                          tileWidth, tileHeight);
 
-    const RIRenderRegion& region = renderRegion;
-    Imf::Header header = region.mode == RIRenderRegion::kWholeImage
-                             ? makeHeader(0, 0, width, height)
-                             : makeHeader(region.x, region.y, region.width, region.height);
+    // The tiles of OpenEXR start at the corner of the data window, and the buckets at that of the
+    // image: a region's window begins on the grid of the buckets.
+    const TUtils::RegionRect area = getArea();
+    const std::int64_t left = floorToMultiple(area.x0, tileWidth);
+    const std::int64_t top = floorToMultiple(area.y0, tileHeight);
+    Imf::Header header =
+        makeHeader(left, top, static_cast<int>(area.x1 - left), static_cast<int>(area.y1 - top));
 
     rules = makeChannelRules(std::ranges::count_if(*list, isBufferedDepth) > 1);
     channels = listOutputChannels(*list);
@@ -209,13 +234,20 @@ ErrorChain ExrTiledFileData::writeRegion(const TUtils::TNRegionData& bucket,
     const RegionRect rect = bucket.getRegion();
     const Imath::V2i tile = findTile(rect);
     const Imath::Box2i box = outputFile->dataWindowForTile(tile.x, tile.y);
-    const RegionRect expected(box.min.x, box.min.y, box.max.x + 1, box.max.y + 1);
+    const RegionRect tileRect(box.min.x, box.min.y, box.max.x + 1, box.max.y + 1);
+    const RegionRect expected = tileRect.intersection(getArea());
     if (rect != expected) {
         return makeError(
             kWhere, -1,
             "Region data ((%i, %i)-(%i, %i)) and tile size ((%i, %i)-(%i, %i)) do not match",
             rect.x0, rect.y0, rect.x1, rect.y1, expected.x0, expected.y0, expected.x1, expected.y1);
     }
+
+    // A bucket on the edge of a region fills only a part of its tile.
+    std::unique_ptr<TUtils::TNRegionData> padded;
+    if (rect != tileRect)
+        padded = padToTile(bucket, tileRect);
+    const TUtils::TNRegionData& tileData = padded ? *padded : bucket;
 
     const std::size_t index =
         static_cast<std::size_t>(tile.y) * static_cast<std::size_t>(outputFile->numXTiles(0)) +
@@ -229,7 +261,7 @@ ErrorChain ExrTiledFileData::writeRegion(const TUtils::TNRegionData& bucket,
 
     auto error = catchExceptions(kWhere, "", [&] {
         Imf::FrameBuffer frameBuffer;
-        fillFrameBuffer(frameBuffer, bucket);
+        fillFrameBuffer(frameBuffer, tileData);
         outputFile->setFrameBuffer(frameBuffer);
         outputFile->writeTile(tile.x, tile.y);
         writtenTiles[index] = true;
@@ -240,6 +272,14 @@ ErrorChain ExrTiledFileData::writeRegion(const TUtils::TNRegionData& bucket,
         return writeFailure;
     }
     return {};
+}
+
+RegionRect ExrTiledFileData::getArea() const
+{
+    const RIRenderRegion& region = renderRegion;
+    if (region.mode == RIRenderRegion::kWholeImage)
+        return {0, 0, width, height};
+    return {region.x, region.y, region.x + region.width, region.y + region.height};
 }
 
 Imath::V2i ExrTiledFileData::findTile(const RegionRect& rect) const

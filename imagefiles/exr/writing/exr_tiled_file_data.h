@@ -26,6 +26,9 @@ public:
                                    TUtils::ProgressCallback* progress, int flags) override;
 
 private:
+    /// What the buckets cover: the render region, or else the image.
+    TUtils::RegionRect getArea() const;
+
     /// The column and row of the tile that holds the first pixel of `rect`.
     Imath::V2i findTile(const TUtils::RegionRect& rect) const;
 

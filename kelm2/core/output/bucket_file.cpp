@@ -78,7 +78,8 @@ ErrorChain BucketFile::writeRegion(const TUtils::TNRegionData& region)
         return {};
 
     return noteDamage(wrapError(std::move(error), kSetRegion, -4,
-                                "Error writing render region to raw image file."));
+                                raw ? "Error writing render region to raw image file."
+                                    : "Error writing render region to OpenEXR file."));
 }
 
 ErrorChain BucketFile::append(const TUtils::TNRegionData& region,

@@ -232,6 +232,40 @@ TEST(OutputFile, ATiledFileHoldsTheLastPassOverEachTileAndEmptyTilesWhereNoneCam
     }
 }
 
+TEST(OutputFile, ATiledFileOfARenderRegionKeepsTheGridOfTheImage)
+{
+    const TempFolder folder;
+    std::vector<std::unique_ptr<OutputHost>> hosts;
+    for (const char* name : {"img.exr", "reference.exr"}) {
+        auto& host = *hosts.emplace_back(std::make_unique<OutputHost>(folder.path(name)));
+        host.useExr(false);
+        if (hosts.size() == 1)
+            host.setup.flags = ImageSetup::kWriteOutputFile;
+        host.core.getOutputSettings().region = {RIRenderRegion::kRegion, 10, 5, 30, 25};
+        ASSERT_OK(host.begin());
+    }
+
+    // The buckets of the image's grid, cut to the region.
+    const TUtils::RegionRect region(10, 5, 40, 30);
+    for (int bucket = 0; bucket < OutputHost::kBuckets; ++bucket) {
+        const TUtils::RegionRect rect = OutputHost::rectOf(bucket).intersection(region);
+        if (rect.isEmpty())
+            continue;
+        for (const auto& host : hosts)
+            host->deliver(rect);
+    }
+    for (const auto& host : hosts) {
+        ASSERT_OK(host->core.saveOutputFile());
+        EXPECT_EQ(host->log.lines.size(), 1u) << host->log.lines.front();
+    }
+
+    const std::string header = runProgram({"exrheader", folder.path("img.exr")}).output;
+    EXPECT_TRUE(contains(header, "dataWindow (type box2i): (0 0) - (39 29)")) << header;
+    const ProgramResult compared = runProgram({"oiiotool", "--fail", "0", folder.path("img.exr"),
+                                               folder.path("reference.exr"), "--diff"});
+    EXPECT_TRUE(compared.succeeded()) << compared;
+}
+
 TEST(OutputFile, TakesTheHostsRendererInformationIntoEveryLayout)
 {
     enum class Layout { Raw, ScanLines, Tiles };
@@ -556,7 +590,9 @@ TEST(OutputFile, ALostBucketFailsTheSaveUnlessTheImageIsWrittenWhole)
             EXPECT_TRUE(runProgram({"exrheader", path}).succeeded());
         } else {
             EXPECT_EQ(host.log.lines, Lines{});
-            EXPECT_STREQ(error.message(), "Error writing render region to raw image file.");
+            EXPECT_STREQ(error.message(), route == Route::Raw
+                                              ? "Error writing render region to raw image file."
+                                              : "Error writing render region to OpenEXR file.");
             EXPECT_TRUE(contains(errorText(error), route == Route::Raw
                                                        ? "Error writing data buffer."
                                                        : "Write to EXR file failed"))
@@ -708,7 +744,7 @@ TEST(OutputFile, RefusesTilesThatCannotBeWrittenBeforeTheFileIsOpened)
     ASSERT_OK(host.begin());
     host.deliverMissing();
     const ErrorChain error = host.core.saveOutputFile();
-    EXPECT_STREQ(error.message(), "Error writing render region to raw image file.");
+    EXPECT_STREQ(error.message(), "Error writing render region to OpenEXR file.");
     EXPECT_TRUE(contains(errorText(error), "Region data ((0, 0)-(16, 16)) and tile size "
                                            "((0, 0)-(32, 32)) do not match"))
         << error;
