@@ -100,7 +100,7 @@ private:
     ErrorChain resumeFromPartialFile(const kelm::ResumeSettings& resume,
                                      TUtils::TNRegionData* image,
                                      const TUtils::ChannelList* channels);
-    ErrorChain surveyPartialFile(kelm::ResumeImageCb& survey);
+    ErrorChain surveyPartialFile(kelm::ResumeImageCb& survey, std::int64_t& damagedAt);
     ErrorChain offerResumingData(kelm::ResumeHandler& handler, PStream& data);
     void loadResumedPixels(TUtils::TNRegionData* image, const TUtils::ChannelList* channels);
 

@@ -24,9 +24,10 @@ bool isPossibleSide(int start, int length)
 
 RIFileCallback::TagAction ResumeImageCb::parseTag(const RITagHeader& tag)
 {
+    // Blocks are decoded, and dropped, so that a damaged one is found before the file is taken.
     if (tag.isChannelData()) {
         addBlock(tag.block());
-        return TagAction::kSkip;
+        return TagAction::kRead;
     }
     if (tag.type == RITag::kTileInfo) {
         tileInfo = {tag.p[0], tag.p[1], tag.p[2]};

@@ -18,8 +18,8 @@ class TNRegionData;
 
 namespace kelm {
 
-/// Checks that a file belongs to the image being rendered and finds its buckets, without reading
-/// any pixels.
+/// Checks that a file belongs to the image being rendered and finds its buckets. It decodes every
+/// block and keeps no pixels.
 class ResumeImageCb final : public RIMetadataCallback {
 public:
     ResumeImageCb(int width, int height, float pixelAspect, const RIRenderRegion& region)

@@ -79,6 +79,26 @@ TEST_F(Resume, GoesOnFromAFileCutInATag)
     EXPECT_EQ(findRawFileFault(path), "");
 }
 
+TEST_F(Resume, DropsADamagedBlockAndWhatFollowsAndRendersThoseBucketsAgain)
+{
+    interrupt(6);
+    runPython(kWalkRawFile + R"(
+at = [t[0] for t in tags if t[1] == 258][4] + 45
+open(sys.argv[1], 'wb').write(data[:at] + b'\x77' * 4 + data[at + 4:])
+)",
+              {path});
+
+    // The third bucket's colour block is damaged.
+    ResumableHost host(path);
+    ASSERT_OK(host.renderAndSave());
+    EXPECT_EQ(host.handler.corners, (std::set<std::pair<int, int>>{{0, 0}, {16, 0}}));
+    EXPECT_EQ(host.log.lines.front(),
+              "info: Resuming image file \"" + path + "\": damaged data found and cut off");
+    EXPECT_EQ(host.log.lines.back(), "info: Successfully written image file \"" + path + "\"\n");
+    EXPECT_EQ(host.findImageFault(), "");
+    EXPECT_EQ(findRawFileFault(path), "");
+}
+
 TEST_F(Resume, RendersOnlyTheBucketsMissingFromItsFile)
 {
     // A channel that the file lists without blocks must not make every bucket look incomplete.
@@ -390,17 +410,19 @@ TEST_F(Resume, SurvivesResumingDataThatFails)
     EXPECT_EQ(findRawFileFault(path), "");
 }
 
-TEST_F(Resume, PixelsThatCannotBeLoadedFailTheSave)
+TEST_F(Resume, TakesNothingFromAFileThatItCannotRead)
 {
+    // Damaged pixels are cut off; a channel of an unknown type is not the render's.
     const struct {
         const char* damage;
         bool resumed;
         const char* line;
     } cases[] = {
         {"at = next(t[0] for t in tags if t[1] == 258) + 45", true,
-         "error: Error loading resumed image"},
+         "info: Resuming image file \"%s\": damaged data found and cut off"},
         {"at = next(t[0] for t in tags if t[1] == 262) + 44", false,
-         "warning: Cannot resume image file"},
+         "warning: Cannot resume image file \"%s\": The channel \"RGB color\" is of another "
+         "type in the output file; the render starts afresh"},
     };
     for (const auto& [damage, resumed, line] : cases) {
         SCOPED_TRACE(damage);
@@ -410,17 +432,15 @@ TEST_F(Resume, PixelsThatCannotBeLoadedFailTheSave)
                       "\nopen(sys.argv[1], 'wb').write(data[:at] + b'\\x77' * 4 + data[at + 4:])",
                   {path});
 
-        // A channel of an unknown type is not the render's: it starts afresh.
         ResumableHost host(path);
         host.resume.wholeImageOutput = 1;
         host.setUpAndResume().ignore();
         ASSERT_OK(host.core.beginOutputFile());
         host.deliverMissing();
-        EXPECT_EQ(static_cast<bool>(host.core.saveOutputFile()), resumed);
+        EXPECT_OK(host.core.saveOutputFile());
         EXPECT_EQ(host.core.isResumed(), resumed);
-        EXPECT_TRUE(std::ranges::any_of(host.log.lines, [&](const std::string& logged) {
-            return logged.starts_with(line);
-        })) << testing::PrintToString(host.log.lines);
+        EXPECT_EQ(host.log.lines.front(), TUtils::formatString(line, path.c_str()).ptr());
+        EXPECT_EQ(findRawFileFault(path), "");
     }
 }
 
