@@ -194,6 +194,12 @@ ErrorChain ExrFileDataBase::closeFiles(const char* where,
     blocks.clear();
     creationTried = false;
     creationError.clear();
+    return finishFile(where, std::move(outputFile));
+}
+
+ErrorChain ExrFileDataBase::finishFile(const char* where,
+                                       std::unique_ptr<EXROStreamHolder> outputFile)
+{
     if (!outputFile)
         return {};
 

@@ -85,6 +85,10 @@ protected:
     /// Finishes `outputFile`, which may be null, and drops all that belongs to one file.
     TUtils::ErrorChain closeFiles(const char* where, std::unique_ptr<EXROStreamHolder> outputFile);
 
+    /// Finishes `outputFile` alone, and answers whether all of it reached the disk.
+    static TUtils::ErrorChain finishFile(const char* where,
+                                         std::unique_ptr<EXROStreamHolder> outputFile);
+
     TUtils::CharString fileName;
     std::vector<Imf::Header> headers;  ///< One for each part.
     std::vector<ExrPixelBlock> blocks; ///< One for each channel.

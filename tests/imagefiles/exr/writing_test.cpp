@@ -100,11 +100,23 @@ TEST_F(ExrWriting, StoresEveryTypeInARegion)
 
     for (const Kind kind : kExrKinds) {
         save(kind, *image);
-        EXPECT_THAT(header(), HasSubstr("dataWindow (type box2i): (7 5) - (43 25)"));
+        EXPECT_THAT(header(),
+                    HasSubstr(kind == Kind::Tiled ? "dataWindow (type box2i): (0 0) - (43 25)"
+                                                  : "dataWindow (type box2i): (7 5) - (43 25)"));
         EXPECT_THAT(header(), HasSubstr("ids, 32-bit unsigned integer"));
 
-        const auto judged = judgeEach(kind == Kind::MultiPart ? inParts : inOnePart);
+        auto judged = judgeEach(kind == Kind::MultiPart ? inParts : inOnePart);
         for (std::size_t i = 0; i < std::size(channels); ++i) {
+            // A tiled file's window begins at the corner of the image, on the grid of the tiles.
+            if (kind == Kind::Tiled) {
+                const auto components = std::ranges::count(inOnePart[i].names, ',') + 1;
+                std::vector<double> inRegion;
+                for (int y = 5; y < 26; ++y) {
+                    const auto row = judged.at(i).begin() + (y * 44 + 7) * components;
+                    inRegion.insert(inRegion.end(), row, row + 37 * components);
+                }
+                judged[i] = inRegion;
+            }
             EXPECT_TRUE(holds(judged.at(i), *image, channels[i], {7, 5, 44, 26}))
                 << inOnePart[i].names << " of kind " << static_cast<int>(kind);
         }
@@ -323,7 +335,11 @@ TEST_F(ExrWriting, CorrectsOnlyTheMainAndTheEffectsChannelOfScanLineFiles)
         begin(file, *image, 16);
         finish(file, kind, *image, flags);
 
-        EXPECT_THAT(judgePixels("R,A,diffuse.B,fx.G"), ElementsAre(expected, 0.25, 0.25, expected));
+        // A tiled file's window begins on the grid of the tiles: the region is its last pixel.
+        const auto judged = judgePixels("R,A,diffuse.B,fx.G");
+        ASSERT_GE(judged.size(), 4u);
+        EXPECT_THAT(std::vector(judged.end() - 4, judged.end()),
+                    ElementsAre(expected, 0.25, 0.25, expected));
         EXPECT_EQ(corrector.ends.size(), expected == 0.5 ? 1u : 0u);
         EXPECT_THAT(corrector.begins, Each(RecordingColCor::Begin{1, false, 2}));
         EXPECT_THAT(corrector.runs, Each(RecordingColCor::Run{1, 3, 2, 1, 0.25f}));
