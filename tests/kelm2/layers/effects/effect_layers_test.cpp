@@ -133,6 +133,42 @@ TEST_F(Denoiser, ATreeLoadedBeforeTheFirstRenderKeepsItsSwitch)
     EXPECT_FALSE(denoiser().isEnabled() || hostDenoiser.get().active);
 }
 
+TEST_F(Denoiser, StaysOffWhileTheUserWantsItOff)
+{
+    const TempFolder folder;
+    const struct {
+        const char* after;
+        std::function<void()> step;
+    } cases[] = {
+        {"a render", [&] { renderWithEffects(); }},
+        {"a run for its settings", [&] { set(denoiser(), "radius", 8.0f); }},
+        {"a saved and loaded tree",
+         [&] {
+             ASSERT_OK(layers.saveLayersFile(folder.path("off.kelml")));
+             ASSERT_OK(layers.loadLayersFile(folder.path("off.kelml"), false));
+         }},
+    };
+    renderWithEffects();
+    denoiser().setEnabled(false);
+    for (const auto& [after, step] : cases) {
+        SCOPED_TRACE(after);
+        step();
+        settle();
+        renderWithEffects();
+        EXPECT_FALSE(denoiser().isEnabled());
+        EXPECT_TRUE(isNear(shown(), kRenderColor)) << "the render as it came";
+    }
+
+    denoiser().setEnabled(true);
+    EXPECT_TRUE(isNear(shown(), {0.3f, 0.35f, 0.4f}));
+
+    denoiser().setEnabled(false);
+    set(denoiser(), "active", false);
+    set(denoiser(), "active", true);
+    settle();
+    EXPECT_TRUE(denoiser().isEnabled()) << "switching the effect on asks to see it";
+}
+
 TEST_F(Denoiser, SaysWhyItIsUnavailable)
 {
     EXPECT_EQ(message(), "No image available.");
