@@ -336,7 +336,7 @@ TEST_F(LensEffects, ATreeSavedWhileTheLayersWaitForAResultKeepsThemOn)
     for (const auto& [wait, leaveOff, rendering] : cases) {
         SCOPED_TRACE(wait);
         hostLens.set({});
-        ASSERT_OK(layers.loadLayersFile(folder.write("empty.kelml", "{}"), false));
+        ASSERT_OK(layers.loadLayersFile(folder.write("bare.kelml", kBareTree), false));
         settle();
         markStale(false);
         renderWithEffects();
