@@ -3,6 +3,7 @@
 #include "kelm2/core/view/shown_image.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/qt/test_window.h"
+#include "utils/kelm2/kelm2_qt/src/common/qt_text.h"
 
 #include <QMenu>
 #include <QMessageBox>
@@ -91,9 +92,11 @@ TEST_F(Pane, ANoteThatCannotBeStoredIsReported)
     QTest::keyClicks(editor, "lost");
 
     QString caption;
+    QString text;
     {
         const DialogAnswer<QMessageBox> warning([&](QMessageBox& box) {
             caption = box.windowTitle();
+            text = box.text() + box.informativeText();
             box.accept();
         });
         const FileSizeLimit fullDisk(0);
@@ -101,6 +104,8 @@ TEST_F(Pane, ANoteThatCannotBeStoredIsReported)
         settle();
     }
     EXPECT_EQ(caption, "History note not saved");
+    EXPECT_TRUE(text.contains(toQString(history.findItem(id)->fileName))) << text.toStdString();
+    EXPECT_TRUE(text.contains(std::strerror(EFBIG))) << text.toStdString();
     EXPECT_TRUE(history.findItemData(id)->note.empty());
 }
 
