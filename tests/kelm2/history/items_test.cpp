@@ -272,6 +272,28 @@ TEST_F(Items, AStoredTreeNeverTakesTheOneInUse)
     EXPECT_EQ(exposure(), 0.0f);
 }
 
+TEST_F(Items, TheLiveGradeComesBackAfterStoredImagesShownInARow)
+{
+    const auto exposure = [&] {
+        const Layer* const layer = layers.findLayerByClass(layer_class::kExposure);
+        return layer ? layer->findProperty<PropertyFloat>("exposure")->getValue() : 0.0f;
+    };
+    const int ungraded = saveRender(Color(0.25f))->id;
+    Layer* const graded = addExposureLayer();
+    const int gradedOnce = saveRender(Color(0.3f))->id;
+    const int live = saveRender(Color(0.5f))->id;
+    graded->findProperty<PropertyFloat>("exposure")->setValue(2.0f);
+
+    for (const auto& [id, expected] : {std::pair{ungraded, 0.0f}, {gradedOnce, 1.0f}}) {
+        history.loadIntoFrameBuffer(id);
+        finishLoading();
+        EXPECT_EQ(exposure(), expected) << "its own tree";
+    }
+    history.loadIntoFrameBuffer(live);
+    finishLoading();
+    EXPECT_EQ(exposure(), 2.0f) << "the grade made on the live render";
+}
+
 TEST_F(Items, EachOfTwoLoadsInARowIsReportedAndTheLastShownImageStays)
 {
     const TempFolder other;
