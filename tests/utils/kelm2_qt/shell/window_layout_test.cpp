@@ -175,5 +175,29 @@ TEST_F(Layout, FitsTheWindowToARenderThatAHostThreadSetsUp)
     EXPECT_EQ(view.height(), 420);
 }
 
+TEST_F(Layout, TheNextStartOpensAtTheSizeItHadWithThePanesAsTheyWere)
+{
+    // The offscreen screen is too small for a window that fits a render beside both panes.
+    const auto openOnALargeScreen = [](TestWindow& window) {
+        window.open();
+        UIPosAndSizes& ui = window.members.userPreferences.uiPosAndSizes;
+        ui.screenWidth->setValue(1920);
+        ui.screenHeight->setValue(1080);
+    };
+    openOnALargeScreen(*this);
+    runOnHostThread([&] { beginRender(700, 400); });
+    press(Qt::Key_H);
+    press(Qt::Key_L);
+    const QSize size = getWindow().size();
+
+    TestWindow next;
+    ASSERT_OK(next.core.loadUserPreferences(core.saveUserPreferences()));
+    openOnALargeScreen(next);
+    runOnHostThread([&] { next.beginRender(700, 400); });
+    EXPECT_EQ(next.getWindow().size(), size);
+    EXPECT_EQ(historySplitterOf(next).sizes().front(), 0);
+    EXPECT_EQ(mainSplitterOf(next).sizes().back(), 0);
+}
+
 } // namespace
 } // namespace kelm::test
