@@ -6,11 +6,14 @@
 #include "tests/support/qt/widget_input.h"
 #include "utils/kelm2/kelm2_qt/src/history/qt_history.h"
 #include "utils/kelm2/kelm2_qt/src/layers/qt_tab_layers.h"
+#include "utils/kelm2/kelm2_qt/src/shell/controls/qt_render_view_main_control.h"
 #include "utils/kelm2/kelm2_qt/src/view/qt_render_view.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace kelm::test {
 namespace {
@@ -160,6 +163,20 @@ TEST_F(Layout, ANarrowWindowShowsEveryCommandOfTheHistory)
                 << action->text().toStdString();
         }
     }
+}
+
+TEST_F(Layout, ANarrowRenderToolbarMarksTheActionsThatItHasNoRoomFor)
+{
+    open();
+    auto& toolbar = *find<QtRenderViewMainControl>().findChild<QToolBar*>();
+    toolbar.resize(toolbar.minimumSizeHint().width(), toolbar.height());
+    QCoreApplication::processEvents();
+
+    const auto* const overflow = toolbar.findChild<QToolButton*>("qt_toolbar_ext_button");
+    ASSERT_TRUE(overflow && overflow->isVisible());
+    EXPECT_EQ(overflow->icon().pixmap(16).toImage(),
+              QIcon(":/icons/right_arrow.png").pixmap(16).toImage())
+        << "a marker that shows on the dark toolbar";
 }
 
 TEST_F(Layout, FitsTheWindowToARenderThatAHostThreadSetsUp)
