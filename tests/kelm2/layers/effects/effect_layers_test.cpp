@@ -3,6 +3,7 @@
 #include "kelm2/properties/reentry_guard.h"
 #include "tests/kelm2/core/view/view_fixture.h"
 #include "tests/kelm2/layers/effects/effects_fixture.h"
+#include "tests/support/core/history_folder.h"
 #include "tests/support/error_assertions.h"
 #include "tests/support/temp_folder.h"
 
@@ -206,6 +207,29 @@ TEST_F(Denoiser, AHistoryImageSwitchesTheHostsDenoiserOffButKeepsTheUsersChoice)
     EXPECT_EQ(denoiser().getName(), "降噪器");
     EXPECT_TRUE(hostDenoiser.get().active);
     EXPECT_TRUE(isNear(shown(), {0.3f, 0.35f, 0.4f}));
+}
+
+/// Renders whose history copies the view can show in their place.
+class DenoiserWithHistory : protected HistoryFolders, public EffectsTest, protected HistoryDriver {
+public:
+    DenoiserWithHistory() : HistoryDriver(*this, folder.path()) {}
+};
+
+TEST_F(DenoiserWithHistory, ComesBackWithTheLiveRender)
+{
+    renderWithEffects();
+    const int earlier = save()->id;
+    renderWithEffects();
+    const int live = save()->id;
+    ASSERT_TRUE(isNear(shown(), {0.3f, 0.35f, 0.4f}));
+
+    for (const int id : {earlier, live}) {
+        history.loadIntoFrameBuffer(id);
+        finishLoading();
+        settle();
+    }
+    EXPECT_TRUE(denoiser().isEnabled()) << denoiser().getName();
+    EXPECT_TRUE(isNear(shown(), {0.3f, 0.35f, 0.4f})) << "denoised";
 }
 
 TEST_F(Denoiser, HearsTheUserWhileAnotherThreadChangesIt)
