@@ -241,8 +241,8 @@ TEST_F(PostEffectsManager, TheLayersBetweenTheSourceAndTheEffectsWorkOnTheSource
 {
     renderWithEffects();
     addToComposite([](Color color) { return color + Color(0.1f); });
-    sourceFolder().setSourceType(SourceType::Composite);
     addAboveSourceFolder([](Color color) { return color * 2; });
+    sourceFolder().setSourceType(SourceType::Composite); // Asks for a run with both in place.
     settle();
 
     const Color graded = (kRenderColor + Color(0.1f)) * 2;
