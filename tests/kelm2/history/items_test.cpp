@@ -64,6 +64,13 @@ protected:
         return save();
     }
 
+    /// Of the tree's exposure layer; 0 without one.
+    float exposure() const
+    {
+        const Layer* const layer = layers.findLayerByClass(layer_class::kExposure);
+        return layer ? layer->findProperty<PropertyFloat>("exposure")->getValue() : 0.0f;
+    }
+
     Color getShownColor() const
     {
         const ShownImage shown(members.renderView);
@@ -238,10 +245,6 @@ TEST_F(Items, LoadBringsBackTheImageOrOnlyItsLayers)
 
 TEST_F(Items, AStoredTreeNeverTakesTheOneInUse)
 {
-    const auto exposure = [&] {
-        const Layer* const layer = layers.findLayerByClass(layer_class::kExposure);
-        return layer ? layer->findProperty<PropertyFloat>("exposure")->getValue() : 0.0f;
-    };
     const int stored = saveRender(Color(0.25f))->id;
     Layer* const graded = addExposureLayer();
     const int live = saveRender(Color(0.5f))->id;
@@ -274,10 +277,6 @@ TEST_F(Items, AStoredTreeNeverTakesTheOneInUse)
 
 TEST_F(Items, TheLiveGradeComesBackAfterStoredImagesShownInARow)
 {
-    const auto exposure = [&] {
-        const Layer* const layer = layers.findLayerByClass(layer_class::kExposure);
-        return layer ? layer->findProperty<PropertyFloat>("exposure")->getValue() : 0.0f;
-    };
     const int ungraded = saveRender(Color(0.25f))->id;
     Layer* const graded = addExposureLayer();
     const int gradedOnce = saveRender(Color(0.3f))->id;
