@@ -112,6 +112,11 @@ ErrorChain LayerRef_Sorvel::loadPreset(TextRef path)
     if (auto error = loadRapidJSONDocFromFile(document, path))
         return error;
 
+    // Every preset has the "version" of the layer's properties; other JSON would change nothing.
+    if (!document.IsObject() || !json::getInt(document, "version"))
+        return makeError("kelm::LayerRef_Sorvel::loadPreset", -1,
+                         "The file (%s) holds no Sorvel preset", path.ptr());
+
     const auto tree = getLayerManager().lockTree();
     fromJSON(document);
     return {};

@@ -64,6 +64,13 @@ protected:
         return save();
     }
 
+    /// Of the tree's exposure layer; 0 without one.
+    float exposure() const
+    {
+        const Layer* const layer = layers.findLayerByClass(layer_class::kExposure);
+        return layer ? layer->findProperty<PropertyFloat>("exposure")->getValue() : 0.0f;
+    }
+
     Color getShownColor() const
     {
         const ShownImage shown(members.renderView);
@@ -238,10 +245,6 @@ TEST_F(Items, LoadBringsBackTheImageOrOnlyItsLayers)
 
 TEST_F(Items, AStoredTreeNeverTakesTheOneInUse)
 {
-    const auto exposure = [&] {
-        const Layer* const layer = layers.findLayerByClass(layer_class::kExposure);
-        return layer ? layer->findProperty<PropertyFloat>("exposure")->getValue() : 0.0f;
-    };
     const int stored = saveRender(Color(0.25f))->id;
     Layer* const graded = addExposureLayer();
     const int live = saveRender(Color(0.5f))->id;
@@ -270,6 +273,24 @@ TEST_F(Items, AStoredTreeNeverTakesTheOneInUse)
     EXPECT_EQ(exposure(), 0.0f);
     members.renderView.showRenderImage(true);
     EXPECT_EQ(exposure(), 0.0f);
+}
+
+TEST_F(Items, TheLiveGradeComesBackAfterStoredImagesShownInARow)
+{
+    const int ungraded = saveRender(Color(0.25f))->id;
+    Layer* const graded = addExposureLayer();
+    const int gradedOnce = saveRender(Color(0.3f))->id;
+    const int live = saveRender(Color(0.5f))->id;
+    graded->findProperty<PropertyFloat>("exposure")->setValue(2.0f);
+
+    for (const auto& [id, expected] : {std::pair{ungraded, 0.0f}, {gradedOnce, 1.0f}}) {
+        history.loadIntoFrameBuffer(id);
+        finishLoading();
+        EXPECT_EQ(exposure(), expected) << "its own tree";
+    }
+    history.loadIntoFrameBuffer(live);
+    finishLoading();
+    EXPECT_EQ(exposure(), 2.0f) << "the grade made on the live render";
 }
 
 TEST_F(Items, EachOfTwoLoadsInARowIsReportedAndTheLastShownImageStays)

@@ -89,8 +89,17 @@ TEST_F(Sorvel, APresetSetsTheLightsThatBothSidesHave)
     renderWithEffects();
     set(sorvel(), "svElem_mult_Rim", 5.0f);
 
+    LayerLog log(layers);
     choosePath("load_path", folder.write("damaged.sorvel", R"({"svElem_mult_Fill": 7, )"));
     EXPECT_EQ(multiplier("Fill"), 1.0f);
+    EXPECT_NE(log.take().find("damaged.sorvel"), std::string::npos);
+    for (const char* other : {"{}", "[]", R"({"class": "root", "Version": 1})"}) {
+        const std::string otherPath = folder.write("other.sorvel", other);
+        choosePath("load_path", otherPath);
+        EXPECT_EQ(log.take(), "Sorvel preset import failed: The file (" + otherPath +
+                                  ") holds no Sorvel preset")
+            << other;
+    }
 
     choosePath("load_path", path);
     EXPECT_EQ(std::tuple(multiplier("Fill"), multiplier("Rim"), multiplier("全")),
