@@ -246,11 +246,44 @@ TEST_F(DisplayCorrectionTest, ConvertsThroughAnIccProfile)
     set("icc_rendintent", 1);
     set("icc_file", configPath.c_str());
     EXPECT_EQ(correct(grey), grey) << "no profile";
+}
 
+TEST_F(DisplayCorrectionTest, TheEnvironmentServesALayerThatNamesNoIccProfile)
+{
+    const Color grey(0.5f);
+    const Color inGamma(0.7297f);
+    const auto named = [&] { return get<PropertyString>("icc_file").getValue().toStdString(); };
+    const auto said = [&] { return get<PropertyString>("problem").getValue().toStdString(); };
     const ScopedEnv fallback("TOVAN_KELM_ICC_FILE", kGammaProfile);
+    display().setProfile(DisplayProfile::Icc);
     set("blkptconv", true);
-    EXPECT_TRUE(isNear(correct(grey), Color(0.7297f), 3e-4f));
-    EXPECT_EQ(get<PropertyString>("icc_file").getValue(), kGammaProfile);
+    EXPECT_TRUE(isNear(correct(grey), inGamma, 3e-4f));
+    EXPECT_EQ(named(), "");
+    saveAndLoad();
+    EXPECT_TRUE(isNear(correct(grey), inGamma, 3e-4f));
+    EXPECT_EQ(named(), "");
+
+    // A named profile that does not open is said, and the environment's is not taken for it.
+    for (const std::string& unusable : {configPath, folder.path("none.icc")}) {
+        testing::internal::CaptureStderr();
+        set("icc_file", unusable.c_str());
+        EXPECT_EQ(correct(grey), grey) << unusable;
+        EXPECT_EQ(named(), unusable);
+        EXPECT_NE(said().find(unusable), std::string::npos) << said();
+        saveAndLoad();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(named(), unusable);
+        EXPECT_EQ(correct(grey), grey) << unusable;
+    }
+
+    // So is an environment's profile that does not open.
+    const ScopedEnv missing("TOVAN_KELM_ICC_FILE", folder.path("gone.icc"));
+    testing::internal::CaptureStderr();
+    set("icc_file", "");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(correct(grey), grey);
+    EXPECT_EQ(named(), "");
+    EXPECT_NE(said().find("gone.icc"), std::string::npos) << said();
 }
 
 TEST_F(DisplayCorrectionTest, ListsAndAppliesAnOcioConfiguration)
