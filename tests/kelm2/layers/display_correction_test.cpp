@@ -1,10 +1,9 @@
 #include "tests/kelm2/layers/layer_fixture.h"
 #include "tests/support/error_assertions.h"
+#include "tests/support/little_cms_judge.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
-
-#include <lcms2.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,7 +16,6 @@ namespace {
 
 using TUtils::Color;
 
-constexpr char kSrgbProfile[] = "/usr/share/color/icc/sRGB.icc";
 constexpr char kGammaProfile[] = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
 
 constexpr char kOcioConfig[] = R"(ocio_profile_version: 2
@@ -45,56 +43,6 @@ colorspaces:
         - !<MatrixTransform> {matrix: [0.5,0.5,0,0, 0,0.7,0.1,0, 0.3,0,0.9,0, 0,0,0,1]}
         - !<ExponentTransform> {value: [0.4, 0.5, 0.6, 1]}
 )";
-
-/// Little CMS's answers for linear ACEScg.
-class LittleCmsJudge {
-public:
-    LittleCmsJudge()
-    {
-        const cmsCIExyY acesWhite = {0.32168, 0.33767, 1.0};
-        const cmsCIExyYTRIPLE ap1 = {{0.713, 0.293, 1.0}, {0.165, 0.830, 1.0}, {0.128, 0.044, 1.0}};
-        const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
-        const cmsCIExyYTRIPLE bt709 = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-
-        cmsToneCurve* const linear = cmsBuildGamma(nullptr, 1.0);
-        cmsToneCurve* const curves[] = {linear, linear, linear};
-        const cmsHPROFILE acesCg = cmsCreateRGBProfile(&acesWhite, &ap1, curves);
-        const cmsHPROFILE linearSrgb = cmsCreateRGBProfile(&d65, &bt709, curves);
-        const cmsHPROFILE srgb = cmsOpenProfileFromFile(kSrgbProfile, "r");
-        const auto transform = [&](cmsHPROFILE output) {
-            return cmsCreateTransform(acesCg, TYPE_RGB_FLT, output, TYPE_RGB_FLT,
-                                      INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
-        };
-        toLinear = transform(linearSrgb);
-        toSrgb = transform(srgb);
-        for (const cmsHPROFILE profile : {acesCg, linearSrgb, srgb})
-            cmsCloseProfile(profile);
-        cmsFreeToneCurve(linear);
-    }
-
-    LittleCmsJudge(const LittleCmsJudge&) = delete;
-    LittleCmsJudge& operator=(const LittleCmsJudge&) = delete;
-
-    ~LittleCmsJudge()
-    {
-        cmsDeleteTransform(toLinear);
-        cmsDeleteTransform(toSrgb);
-    }
-
-    Color toLinearSrgb(Color pixel) const { return convert(toLinear, pixel); }
-    Color toSrgbProfile(Color pixel) const { return convert(toSrgb, pixel); }
-
-private:
-    static Color convert(cmsHTRANSFORM transform, Color pixel)
-    {
-        Color converted{};
-        cmsDoTransform(transform, &pixel, &converted, 1);
-        return converted;
-    }
-
-    cmsHTRANSFORM toLinear = nullptr;
-    cmsHTRANSFORM toSrgb = nullptr;
-};
 
 class DisplayCorrectionTest : public LayerTest {
 public:
