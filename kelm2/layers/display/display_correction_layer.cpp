@@ -150,9 +150,8 @@ void LayerDC_Builtin::updateProblemRow()
     const DisplayProfile chosen = getProfile();
     std::unique_lock guard(rebuildLock);
     CharString text;
-    if (chosen == DisplayProfile::Icc && !iccProblem.empty())
-        text = formatString("The ICC profile \"%s\" is not used: %s", iccFile->getValue().ptr(),
-                            iccProblem.ptr());
+    if (chosen == DisplayProfile::Icc)
+        text = iccProblem;
     else if (chosen == DisplayProfile::Ocio)
         text = ocioProblem;
     guard.unlock();
@@ -176,14 +175,14 @@ void LayerDC_Builtin::updatePropertyVisibility()
 
 void LayerDC_Builtin::rebuildIcc()
 {
-    std::unique_lock guard(rebuildLock);
+    const std::scoped_lock guard(rebuildLock);
     const auto slot = std::make_shared<const DCIccSlot>(
         DCIccSlot::Settings{iccFile->getValue(), iccIntent->getValue(), iccBlackPoint->getValue()});
     iccBuffer.publish(slot);
-    iccProblem = slot->getProblem();
-    guard.unlock();
-
-    iccFile->setValue(slot->getPath());
+    iccProblem = slot->getProblem().empty()
+                     ? CharString()
+                     : formatString("The ICC profile \"%s\" is not used: %s", slot->getPath().ptr(),
+                                    slot->getProblem().ptr());
 }
 
 /// Empty when the layer names none. Trees of earlier versions named the environment's

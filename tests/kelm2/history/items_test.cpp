@@ -9,6 +9,7 @@
 #include "tests/support/damaged_files.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/german_locale.h"
+#include "tests/support/test_image.h"
 
 #include <filesystem>
 #include <functional>
@@ -112,10 +113,14 @@ TEST_F(Items, ScanListsNewestFirstAndReadsInTheBackground)
 
 TEST_F(Items, RemovalDuringTheReadSilencesOnlyAnItemThatGoes)
 {
-    const int gone = history.addHistoryImg(folder.write("gone.tnimg", "").c_str());
+    // A preview, which the thread reads and then gets no further than its corrector.
+    ImageFileData image;
+    describeImage(image, {0, 0, 4, 4}, {rgbChannel()});
+    const std::string gonePath = folder.path("gone.tnimg");
+    ASSERT_OK(history.saveHistoryImage(gonePath.c_str(), image));
+    const int gone = history.addHistoryImg(gonePath.c_str());
     const int stuck = history.addHistoryImg(folder.path("missing.tnimg").c_str());
     {
-        // The thread gets no further than its corrector.
         const auto guard = layers.lockTree();
         history.queueThumbnailLoad(gone);
         while (!history.getLoadProc().isBusy())

@@ -1,10 +1,9 @@
 #include "tests/kelm2/layers/layer_fixture.h"
 #include "tests/support/error_assertions.h"
+#include "tests/support/little_cms_judge.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
-
-#include <lcms2.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,7 +16,6 @@ namespace {
 
 using TUtils::Color;
 
-constexpr char kSrgbProfile[] = "/usr/share/color/icc/sRGB.icc";
 constexpr char kGammaProfile[] = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
 
 constexpr char kOcioConfig[] = R"(ocio_profile_version: 2
@@ -45,56 +43,6 @@ colorspaces:
         - !<MatrixTransform> {matrix: [0.5,0.5,0,0, 0,0.7,0.1,0, 0.3,0,0.9,0, 0,0,0,1]}
         - !<ExponentTransform> {value: [0.4, 0.5, 0.6, 1]}
 )";
-
-/// Little CMS's answers for linear ACEScg.
-class LittleCmsJudge {
-public:
-    LittleCmsJudge()
-    {
-        const cmsCIExyY acesWhite = {0.32168, 0.33767, 1.0};
-        const cmsCIExyYTRIPLE ap1 = {{0.713, 0.293, 1.0}, {0.165, 0.830, 1.0}, {0.128, 0.044, 1.0}};
-        const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
-        const cmsCIExyYTRIPLE bt709 = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-
-        cmsToneCurve* const linear = cmsBuildGamma(nullptr, 1.0);
-        cmsToneCurve* const curves[] = {linear, linear, linear};
-        const cmsHPROFILE acesCg = cmsCreateRGBProfile(&acesWhite, &ap1, curves);
-        const cmsHPROFILE linearSrgb = cmsCreateRGBProfile(&d65, &bt709, curves);
-        const cmsHPROFILE srgb = cmsOpenProfileFromFile(kSrgbProfile, "r");
-        const auto transform = [&](cmsHPROFILE output) {
-            return cmsCreateTransform(acesCg, TYPE_RGB_FLT, output, TYPE_RGB_FLT,
-                                      INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
-        };
-        toLinear = transform(linearSrgb);
-        toSrgb = transform(srgb);
-        for (const cmsHPROFILE profile : {acesCg, linearSrgb, srgb})
-            cmsCloseProfile(profile);
-        cmsFreeToneCurve(linear);
-    }
-
-    LittleCmsJudge(const LittleCmsJudge&) = delete;
-    LittleCmsJudge& operator=(const LittleCmsJudge&) = delete;
-
-    ~LittleCmsJudge()
-    {
-        cmsDeleteTransform(toLinear);
-        cmsDeleteTransform(toSrgb);
-    }
-
-    Color toLinearSrgb(Color pixel) const { return convert(toLinear, pixel); }
-    Color toSrgbProfile(Color pixel) const { return convert(toSrgb, pixel); }
-
-private:
-    static Color convert(cmsHTRANSFORM transform, Color pixel)
-    {
-        Color converted{};
-        cmsDoTransform(transform, &pixel, &converted, 1);
-        return converted;
-    }
-
-    cmsHTRANSFORM toLinear = nullptr;
-    cmsHTRANSFORM toSrgb = nullptr;
-};
 
 class DisplayCorrectionTest : public LayerTest {
 public:
@@ -246,11 +194,44 @@ TEST_F(DisplayCorrectionTest, ConvertsThroughAnIccProfile)
     set("icc_rendintent", 1);
     set("icc_file", configPath.c_str());
     EXPECT_EQ(correct(grey), grey) << "no profile";
+}
 
+TEST_F(DisplayCorrectionTest, TheEnvironmentServesALayerThatNamesNoIccProfile)
+{
+    const Color grey(0.5f);
+    const Color inGamma(0.7297f);
+    const auto named = [&] { return get<PropertyString>("icc_file").getValue().toStdString(); };
+    const auto said = [&] { return get<PropertyString>("problem").getValue().toStdString(); };
     const ScopedEnv fallback("TOVAN_KELM_ICC_FILE", kGammaProfile);
+    display().setProfile(DisplayProfile::Icc);
     set("blkptconv", true);
-    EXPECT_TRUE(isNear(correct(grey), Color(0.7297f), 3e-4f));
-    EXPECT_EQ(get<PropertyString>("icc_file").getValue(), kGammaProfile);
+    EXPECT_TRUE(isNear(correct(grey), inGamma, 3e-4f));
+    EXPECT_EQ(named(), "");
+    saveAndLoad();
+    EXPECT_TRUE(isNear(correct(grey), inGamma, 3e-4f));
+    EXPECT_EQ(named(), "");
+
+    // A named profile that does not open is said, and the environment's is not taken for it.
+    for (const std::string& unusable : {configPath, folder.path("none.icc")}) {
+        testing::internal::CaptureStderr();
+        set("icc_file", unusable.c_str());
+        EXPECT_EQ(correct(grey), grey) << unusable;
+        EXPECT_EQ(named(), unusable);
+        EXPECT_NE(said().find(unusable), std::string::npos) << said();
+        saveAndLoad();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(named(), unusable);
+        EXPECT_EQ(correct(grey), grey) << unusable;
+    }
+
+    // So is an environment's profile that does not open.
+    const ScopedEnv missing("TOVAN_KELM_ICC_FILE", folder.path("gone.icc"));
+    testing::internal::CaptureStderr();
+    set("icc_file", "");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(correct(grey), grey);
+    EXPECT_EQ(named(), "");
+    EXPECT_NE(said().find("gone.icc"), std::string::npos) << said();
 }
 
 TEST_F(DisplayCorrectionTest, ListsAndAppliesAnOcioConfiguration)
