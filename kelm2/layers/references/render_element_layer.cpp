@@ -77,7 +77,7 @@ LayerRef_RenderElement::~LayerRef_RenderElement()
 std::unique_ptr<LayerColorCorrector>
 LayerRef_RenderElement::makeCorrector(const TUtils::TNRegionData& image)
 {
-    const int index = element->getValue();
+    const int index = findChannelIn(image);
     const bool replacesImage = getBlendMode() == BlendMode::Normal && getOpacity() >= kNearlyOpaque;
     if (!image.getChannel(index) && replacesImage)
         return nullptr; // Rather the image below than nothing but black.
@@ -140,14 +140,25 @@ void LayerRef_RenderElement::followChoice()
     updateCaption();
 }
 
+int LayerRef_RenderElement::findChannelIn(const TUtils::TNRegionData& image) const
+{
+    const int index = element->getValue();
+    const TUtils::Channel* const chosen = image.getChannel(index);
+    const CharString name = channelName->getValue();
+    if (chosen && (name.empty() || chosen->name == name))
+        return index;
+    return findStoredChannel(&image);
+}
+
 int LayerRef_RenderElement::findStoredChannel(const TUtils::TNRegionData* image) const
 {
     if (!image)
         return kMissing;
 
+    // Every light shares the alias, so a light stands in for no other.
     const int alias = channelAlias->getValue();
-    for (const int index :
-         {image->findChannelByName(channelName->getValue()), image->findChannelByAlias(alias)}) {
+    const int byAlias = alias == TUtils::kAliasLight ? kMissing : image->findChannelByAlias(alias);
+    for (const int index : {image->findChannelByName(channelName->getValue()), byAlias}) {
         const TUtils::Channel* const channel = image->getChannel(index);
         if (channel && channel->alias == alias &&
             static_cast<int>(channel->type) == channelType->getValue())
@@ -187,8 +198,12 @@ void LayerRef_RenderElement::updateCaption()
     const int index = element->getValue();
     const std::vector<PropertyEnumItem> items = element->getEnumItems();
     const auto item = std::ranges::find(items, index, &PropertyEnumItem::value);
-    setName(item != items.end() && index != kMissing ? item->label
-                                                     : translate("Missing render element"));
+    if (item != items.end() && index != kMissing)
+        return setName(item->label);
+
+    const CharString missing = channelName->getValue();
+    setName(CharString(translate("Missing render element")) + (missing.empty() ? "" : " ") +
+            missing);
 }
 
 } // namespace kelm
