@@ -120,21 +120,15 @@ void readSetting(SorvelElement& setting, std::string_view part, const JsonValue&
     }
 }
 
-JsonValue writeNumber(float number)
-{
-    return std::isfinite(number) ? JsonValue(number) : JsonValue();
-}
-
 void writeSetting(JsonValue& out, const CharString* lightName, const SorvelElement& setting,
                   JsonAllocator& allocator)
 {
     JsonValue color(rapidjson::kArrayType);
     for (const float component : {setting.color.r, setting.color.g, setting.color.b})
-        color.PushBack(writeNumber(component), allocator);
+        color.PushBack(json::makeFloat(component), allocator);
 
     json::addMember(out, makeKey(lightName, "on").ptr(), setting.on, allocator);
-    json::addMember(out, makeKey(lightName, "mult").ptr(), writeNumber(setting.multiplier),
-                    allocator);
+    json::addMember(out, makeKey(lightName, "mult").ptr(), setting.multiplier, allocator);
     json::addMember(out, makeKey(lightName, "color").ptr(), std::move(color), allocator);
 }
 
