@@ -29,7 +29,7 @@ public:
     {
         members.imgCache.setLoader([](ImageFileData& file, const char* name, auto*) -> ErrorChain {
             if (std::string_view(name) == "broken")
-                return makeError("load", -1);
+                return makeError("load", -1, "No such file");
             describeImage(file, {0, 0, 100, 50},
                           {{"RGB", DataType::Rgba, TUtils::kAliasRgb},
                            {"A", DataType::Float, TUtils::kAliasAlpha}});
@@ -60,12 +60,22 @@ TEST_F(ExternalLayer, KeepsTheOldImageUntilTheNewOneHasLoadedOrFailed)
     EXPECT_EQ(layer.makeCorrector(image), nullptr);
     finishLoading();
 
+    const auto& problem = *layer.findProperty<PropertyString>("image_problem");
+    EXPECT_TRUE(problem.hasFlag(PROPERTY_HIDDEN));
+
     choose("broken");
     const auto old = layer.makeCorrector(image);
+    testing::internal::CaptureStderr();
     finishLoading();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kelm: The image file \"broken\" could not be loaded: No such file\n");
+    EXPECT_FALSE(problem.hasFlag(PROPERTY_HIDDEN));
     EXPECT_EQ(layer.makeCorrector(image), nullptr);
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(pixelThrough(*old, 199, 199), Color(99, 49, 0));
+
+    choose("good");
+    EXPECT_TRUE(problem.hasFlag(PROPERTY_HIDDEN));
 }
 
 TEST_F(ExternalLayer, GoesUnderOrOverTheRenderAndKeepsItsAspect)
