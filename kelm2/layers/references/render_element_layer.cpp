@@ -78,9 +78,12 @@ std::unique_ptr<LayerColorCorrector>
 LayerRef_RenderElement::makeCorrector(const TUtils::TNRegionData& image)
 {
     const int index = findChannelIn(image);
+    // Rather the image below than nothing but black; but a missing light adds nothing to a mix of
+    // lights, which would otherwise count the render's lights once more.
     const bool replacesImage = getBlendMode() == BlendMode::Normal && getOpacity() >= kNearlyOpaque;
-    if (!image.getChannel(index) && replacesImage)
-        return nullptr; // Rather the image below than nothing but black.
+    const bool isLight = channelAlias->getValue() == TUtils::kAliasLight;
+    if (!image.getChannel(index) && replacesImage && !isLight)
+        return nullptr;
     return std::make_unique<RERefContext>(ChannelReader(image, index), tint.getProduct());
 }
 

@@ -197,7 +197,8 @@ TEST_F(RenderElementLayer, FindsItsLightByNameInAnImageNeverShown)
             "re_internal_alias": 163, "multiplier": 0.5, "color": [1, 0, 0], "blend_mode": 2}}]})");
     manager.loadFromSceneSettings(tree);
 
-    // What each layer makes of a pixel; the first is left out where it has no channel.
+    // What each layer makes of a pixel: a missing light gives nothing, even where it would replace
+    // the image below.
     const auto weigh = [this](int index) {
         Layer& layer = *manager.getRoot()->getChild(index);
         const auto corrector = layer.makeCorrector(image);
@@ -211,7 +212,7 @@ TEST_F(RenderElementLayer, FindsItsLightByNameInAnImageNeverShown)
     } images[] = {
         {{"Sky", "Bounce"}, Color(0.5f), {0.5f, 0, 0}, "Bounce, Sky"},
         {{"Key", "Fill", "Rim"},
-         Color(-1),
+         Color(0),
          Color(0),
          "Missing render element Bounce, Missing render element Sky"},
     };
