@@ -64,12 +64,9 @@ PresetLights sortPresetLights(const JsonValue& preset, const std::vector<SorvelL
     std::vector<std::string_view> names;
     if (preset.IsObject()) {
         for (const auto& member : preset.GetObject()) {
-            for (const std::string_view prefix : {"svElem_on_", "svElem_mult_", "svElem_color_"}) {
-                const std::string_view key = member.name.GetString();
-                const std::string_view name = key.substr(std::min(prefix.size(), key.size()));
-                if (key.starts_with(prefix) && std::ranges::find(names, name) == names.end())
-                    names.push_back(name);
-            }
+            const auto name = findLightOfKey(member.name.GetString());
+            if (name && std::ranges::find(names, *name) == names.end())
+                names.push_back(*name);
         }
     }
 

@@ -134,6 +134,12 @@ void writeSetting(JsonValue& out, const CharString* lightName, const SorvelEleme
 
 } // namespace
 
+std::optional<std::string_view> findLightOfKey(std::string_view key)
+{
+    const auto [part, name] = splitLightKey(key);
+    return part.empty() ? std::nullopt : std::optional(name);
+}
+
 SorvelElement SorvelLightProps::getElement() const
 {
     return {channelIndex, on->getValue(), multiplier->getValue(), color->getValue()};

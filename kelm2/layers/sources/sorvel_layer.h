@@ -9,7 +9,9 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelm {
@@ -28,6 +30,9 @@ struct SorvelLightProps {
 
 /// The user's settings of each light by its name; a record's channel index is not used.
 using SorvelMix = std::map<std::string, SorvelElement, std::less<>>;
+
+/// The name of the light whose saved setting `key` is; none for any other key.
+std::optional<std::string_view> findLightOfKey(std::string_view key);
 
 /// Has a group of properties for each light of the shown image. When the lights are others, every
 /// property is replaced, on the thread that changed the image and under the layer manager's lock.
