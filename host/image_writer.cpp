@@ -3,6 +3,7 @@
 #include "foundation/files/file_replacement.h"
 #include "image/region_data.h"
 #include "imagefiles/exr/exr_file.h"
+#include "imagefiles/file_channels.h"
 #include "imagefiles/raw/ri_file.h"
 
 #include <QFileInfo>
@@ -35,6 +36,18 @@ std::string nameForChannel(const QFileInfo& file, QString channel)
                     "_");
     return (file.path() + '/' + file.completeBaseName() + '.' + channel + '.' + file.suffix())
         .toStdString();
+}
+
+/// Every channel that the render's own output file holds, hidden ones included: without the
+/// Sorvel channel a loaded file offers no lights to mix.
+void chooseSavedChannels(const TNRegionData& image,
+                         const std::function<void(const Channel&, int)>& choose)
+{
+    for (int index = 0; const Channel& channel : image.getChannels()) {
+        if (hasPixelsInFile(channel.flags))
+            choose(channel, index);
+        ++index;
+    }
 }
 
 template <typename File>
@@ -76,11 +89,15 @@ ErrorChain ImageWriter::write(const char* target, int /*frame*/, PixelBufferInte
 
     const int only = pixels.getRestrictedChannel();
     std::vector<int> chosen;
-    image->enumVisibleChannels([&](const Channel& channel, int index) {
+    const auto choose = [&](const Channel& channel, int index) {
         if (image->getChannelBuffer(index) &&
             (only < 0 || index == only || channel.alias == kAliasAlpha))
             chosen.push_back(index);
-    });
+    };
+    if (mode == kelm::SaveMode::SingleFile)
+        chooseSavedChannels(*image, choose);
+    else
+        image->enumVisibleChannels(choose);
 
     TNRegionData content;
     if (mode != kelm::SaveMode::SeparateFiles) {
