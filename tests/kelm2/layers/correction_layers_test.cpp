@@ -72,6 +72,16 @@ TEST_F(CorrectionLayers, GiveTheWorkedValuesAlsoAfterSavingAndLoading)
         {"redder", kColorBalance, {{"all_red", 1}}, Color(0.5f), {0.710526f, 0.394737f, 0.394737f}},
         {"shadows spare white", kColorBalance, {{"shadows_blue", 1}}, Color(1), Color(1)},
         {"black stays", kColorBalance, {{"all_green", 1}}, Color(0), Color(0)},
+        {"a negative sum turns no sign",
+         kColorBalance,
+         {{"all_red", 1}},
+         {-0.6f, 0.2f, 0.2f},
+         {0, 0.2f, 0.2f}},
+        {"NaN stays in its channel",
+         kColorBalance,
+         {{"all_red", 1}},
+         {NAN, 0.3f, 0.6f},
+         {0, 0.3f, 0.6f}},
         {"constant", kConstant, {{"multiplier", 2}}, Color(7), Color(2)},
     };
     for (const auto& [what, classId, settings, in, out] : cases) {
@@ -118,6 +128,19 @@ TEST(Grading, ContrastOfZeroReturnsItsInputOverTheWholeRange)
     for (std::size_t i = 0; i < before.size(); ++i)
         ASSERT_NEAR(values[i] / before[i], 1, 1e-4f * (before[i] < 0.01f) + 3e-6f) << before[i];
     EXPECT_THAT(std::span(values).last(3), testing::ElementsAre(INFINITY, 0, 0));
+}
+
+TEST(Grading, ALowerContrastNeverRaisesAHighlight)
+{
+    for (const float contrast : {-0.5f, -1.0f}) {
+        std::vector<float> values = {1.001f, 2, 5.3f, 100, 1e6f};
+        const std::vector<float> before = values;
+        adjustContrast(values.data(), values.size(), contrast);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            EXPECT_GE(values[i], 1) << contrast << " on " << before[i];
+            EXPECT_LE(values[i], before[i] * (1 + 1e-5f)) << contrast << " on " << before[i];
+        }
+    }
 }
 
 /// The straight line from (0, 0) to (1, `end`).
