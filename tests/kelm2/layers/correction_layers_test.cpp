@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cfloat>
 #include <cmath>
 
 namespace kelm::test {
@@ -203,6 +204,28 @@ TEST_F(CorrectionLayers, CurvesOnScreenAreWithinAnEightBitStepOfTheFile)
         largest = std::max(largest, std::abs(code(shown) - code(saved)));
     }
     EXPECT_LT(largest, 0.5f);
+}
+
+TEST_F(CorrectionLayers, CurvesThroughTheLimitsOfAFloatShowNoNaN)
+{
+    using namespace TUtils::Bezier;
+    Layer& layer = create(kCurves);
+    PropertyCurve& graph = *layer.findProperty<PropertyCurve>("curve_graph");
+    MultiCurveBezier curves = graph.getValue();
+    *curves.getCurve(MultiCurveBezier::kMaster) = BezierFunction({{.centre = {0, 0}},
+                                                                  {.centre = {0.5f, 3e38f}},
+                                                                  {.centre = {0.501f, -3e38f}},
+                                                                  {.centre = {1, 1}}},
+                                                                 {{0, -FLT_MAX}, {1, FLT_MAX}});
+    graph.setValue(curves);
+
+    std::vector<Color> pixels;
+    for (int i = 0; i <= 2000; ++i)
+        pixels.push_back(Color(i / 2000.0f));
+    const auto corrector = layer.makeCorrector(image);
+    corrector->apply(pixels.data(), nullptr, std::ssize(pixels), 0, 0, ColCor::kApplyForDisplay);
+    for (const Color& pixel : pixels)
+        ASSERT_FALSE(std::isnan(pixel.sum())) << pixel.r;
 }
 
 TEST_F(CorrectionLayers, CurvesGiveARunTheExactValuesAndPassWhatTheyCannotMap)

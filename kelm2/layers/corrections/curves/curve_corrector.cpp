@@ -28,9 +28,10 @@ void mapExactly(const BezierFunction* curve, float* values, int count, int strid
         values[i] = curve->evaluate(values[i]);
 }
 
+/// Weighs both ends, since their difference can overflow.
 inline float mix(float from, float to, float fraction)
 {
-    return from + (to - from) * fraction;
+    return from * (1.0f - fraction) + to * fraction;
 }
 
 /// Between the two nearest samples of the curve's table, and exact beyond it.
