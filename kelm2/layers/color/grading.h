@@ -36,8 +36,8 @@ struct ColorBalance {
     TUtils::Color highlights{};
 };
 
-/// Tints the pixels and keeps the sum of their components where it is not negative. No component turns
-/// negative, and NaN becomes 0 in its own component.
+/// Tints the pixels and keeps the sum of their components where it is not negative. No component
+/// turns negative, and NaN becomes 0 in its own component.
 void balanceColors(TUtils::Color* pixels, std::size_t count, const ColorBalance& balance);
 
 } // namespace kelm
