@@ -134,6 +134,7 @@ struct Expectation {
     } outcome = kCompared;
     float tolerance = kExact;
     Judge judge = Judge::Oiiotool;
+    bool opaque = false; ///< The judge reads alpha where the format has none.
 };
 
 using Expect = Expectation (*)(const Header& header);
@@ -144,12 +145,15 @@ constexpr std::uint32_t fourCC(const char (&code)[5])
            std::uint32_t(code[3]) << 24;
 }
 
-/// Uncompressed files of 1, 4, 8, 24 or 32 bits, with at least the Windows header, are read.
+/// Uncompressed files of 1, 4, 8, 24 or 32 bits, with at least the Windows header, are read. The
+/// fourth byte of a 32-bit pixel is alpha only where a header of the fourth version or later gives
+/// it the alpha mask; the judge takes it for alpha in any header.
 Expectation bmpExpectation(const Header& header)
 {
     const bool read = header["header_size"] >= 40 && header["compression"] == 0 &&
                       header.isOneOf("bits", {1, 4, 8, 24, 32});
-    return {read ? Expectation::kCompared : Expectation::kRefused};
+    const bool padded = header["bits"] == 32 && header["alpha_mask"] != 0xFF000000;
+    return {.outcome = read ? Expectation::kCompared : Expectation::kRefused, .opaque = padded};
 }
 
 /// Colours and map entries of 8, 24 or 32 bits are read. The judge ignores the first entry of a
@@ -381,12 +385,13 @@ TEST_P(Corpus, ValidFilesAgreeWithAnotherReader)
 
     std::vector<std::string> compared;
     std::vector<float> tolerances;
+    std::vector<bool> opaques;
     for (const std::string& path : paths) {
         const Header* const header = headers.findReadable(path);
         if (!header)
             continue;
 
-        const auto [outcome, tolerance, judge] = GetParam().expect(*header);
+        const auto [outcome, tolerance, judge, opaque] = GetParam().expect(*header);
         if (outcome == Expectation::kRefused) {
             EXPECT_TRUE(LoadImageFileBasic(path.c_str(), sink)) << path;
         } else if (outcome == Expectation::kUnlike) {
@@ -403,6 +408,7 @@ TEST_P(Corpus, ValidFilesAgreeWithAnotherReader)
         } else {
             compared.push_back(path);
             tolerances.push_back(tolerance);
+            opaques.push_back(opaque);
         }
     }
 
@@ -413,7 +419,9 @@ TEST_P(Corpus, ValidFilesAgreeWithAnotherReader)
     ASSERT_TRUE(judge.succeeded()) << judge;
     for (std::size_t index = 0; index < compared.size(); ++index) {
         const std::string& path = compared[index];
-        const auto reference = readReference(folder.path(std::to_string(index) + ".exr"));
+        auto reference = readReference(folder.path(std::to_string(index) + ".exr"));
+        for (Rgba& pixel : reference)
+            pixel[3] = opaques[index] ? 1 : pixel[3];
         EXPECT_OK(LoadImageFileBasic(path.c_str(), sink)) << path;
         EXPECT_LE(largestDifference(sink.pixels, reference), tolerances[index]) << path;
     }
