@@ -294,6 +294,24 @@ TEST_F(ExrReading, ReadsInRunsOfRowsAndInSeveralPasses)
                                        Run(1, 32), Run(2, 0)));
 }
 
+TEST_F(ExrReading, AFrameTooLargeForOneRunKeepsEveryRowInItsPlace)
+{
+    // 2048 x 3000 float colours take 70 MiB, more than one run of rows holds.
+    const RegionRect rect(0, 0, 2048, 3000);
+    ASSERT_GT(std::int64_t{rect.width} * rect.height * std::int64_t{sizeof(Color)}, kExrReadBudget);
+    const auto image = makeImage(rect, {rgbChannel()});
+    paintPattern(*image);
+    ExrFile output;
+    output.setCompression(ExrCompression::None);
+    begin(output, *image);
+    finish(output, Kind::ScanLine, *image);
+
+    TNRegionData loaded;
+    ASSERT_OK(load(path, loaded));
+    ASSERT_EQ(loaded.getRegion(), rect);
+    EXPECT_EQ(findPatternMismatch(loaded), "");
+}
+
 TEST_F(ExrReading, KeepsTheTilesOfAFileCutShort)
 {
     // 4 x 3 tiles, written from the last to the first.
