@@ -8,7 +8,7 @@
 
 #include <IexBaseExc.h>
 #include <ImfHeader.h>
-#include <ImfInputFile.h>
+#include <ImfMultiPartInputFile.h>
 
 #include <algorithm>
 #include <limits>
@@ -79,15 +79,15 @@ int getByteCount(const TUtils::ChunkedBuffer& pixels, int width, int height)
 
 } // namespace
 
-void parseExrFile(Imf::InputFile& file, RIFileCallback& callback)
+void parseExrFile(Imf::MultiPartInputFile& file, RIFileCallback& callback)
 {
-    const Imf::Header& header = file.header();
+    const Imf::Header& header = file.header(0);
     const Imath::V2i size = measureWindow(header.displayWindow(), "display");
     const RIRenderRegion region = readRenderRegion(header);
     callback.setResolution(size.x, size.y, header.pixelAspectRatio());
     callback.setRenderRegion(region);
 
-    const std::vector<ExrInputChannel> channels = readExrInputChannels(header);
+    const std::vector<ExrInputChannel> channels = readExrInputChannels(file);
     announceChannels(channels, callback);
     announceMetadata(header, callback);
 

@@ -52,8 +52,8 @@ RegionRect clipRenderRegion(const RIRenderRegion& region, int width, int height)
 
 bool takesCorrections(const ExrOutputChannel& channel)
 {
-    return channel.type == TUtils::DataType::Color &&
-           (channel.alias == TUtils::kAliasRgb || channel.alias == TUtils::kAliasEffectsResult);
+    return channel.isRgb() || (channel.type == TUtils::DataType::Color &&
+                               channel.alias == TUtils::kAliasEffectsResult);
 }
 
 /// `block` holds `strip` of a colour channel of `image`.
@@ -155,6 +155,7 @@ ExrChannelRules ExrFileData::chooseRules() const
     ExrChannelRules rules =
         makeChannelRules(std::ranges::count(channels, kAliasDepth, &ExrOutputChannel::alias) > 1);
     rules.longNamesForRgb = true;
+    rules.multiPart = multiPart;
     return rules;
 }
 

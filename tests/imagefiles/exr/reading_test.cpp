@@ -5,6 +5,7 @@
 #include "imagelib/exr/exr_input_file.h"
 #include "tests/imagefiles/exr/exr_fixture.h"
 #include "tests/support/corpus.h"
+#include "tests/support/recording_col_cor.h"
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
@@ -148,7 +149,7 @@ TEST_F(ExrReading, RestoresOurOwnFiles)
     paintPattern(*image);
     fillChannel(*image, 1, Color(0.5f, 0.5f, 0.5f));
 
-    for (const Kind kind : {Kind::ScanLine, Kind::Tiled}) {
+    for (const Kind kind : kExrKinds) {
         region = {};
         save(kind, *image, 16);
         ParsedExr parsed;
@@ -193,6 +194,10 @@ TEST_F(ExrReading, GroupsForeignChannels)
         {"depth.Z", {"depth 1 1000"}, {1}},
         {"mask.a,.G,.B", {"RGB color 3 126", "mask 1 1000"}, {2, 3, 1}},
         {"Alpha.G,Alpha.B", {"Alpha 2 125"}, {1, 1, 1}},
+        {"R,G,B,r", {"RGB color 2 126", "r 1 1000"}, {1, 2, 3, 4}},
+        {"mask,Mask", {"Mask 1 1000", "mask_2 1 1000"}, {2, 1}},
+        {"Y", {"Y 2 126"}, {1, 1, 1}},
+        {"Y,A", {"Y 2 126", "Alpha 2 125"}, {1, 1, 1, 2, 2, 2}},
     };
     bool tiled = false;
     for (const auto& [names, channels, values] : cases) {
@@ -208,6 +213,30 @@ TEST_F(ExrReading, GroupsForeignChannels)
         for (const ParsedExr::Channel& channel : parsed.channels)
             delivered.insert(delivered.end(), channel.values.begin(), channel.values.end());
         EXPECT_EQ(delivered, values) << names;
+    }
+}
+
+TEST_F(ExrReading, ALuminanceImageIsAColourImageAndIsSavedAsLuminanceWithItsGrade)
+{
+    makeFile({"--pattern", "constant:color=0.25", "2x1", "1", "--chnames", "Y,", "-d", "half"});
+    TNRegionData image;
+    ASSERT_OK(load(path, image));
+    ASSERT_EQ(image.getChannelCount(), 1);
+    const TUtils::Channel& channel = *image.getChannel(0);
+    EXPECT_EQ(std::tuple(channel.name.view(), channel.type, channel.alias),
+              std::tuple("Y", DataType::Color, TUtils::kAliasRgb));
+    EXPECT_EQ(pixelAt(image, 0, 1, 0), Color(0.25f, 0.25f, 0.25f));
+
+    for (const Kind kind : {Kind::ScanLine, Kind::MultiPart}) {
+        RecordingColCor grade;
+        ColCor* const correctors[] = {&grade};
+        ExrFile file(kind);
+        ASSERT_OK(file.setColorCorrections(true, 1, correctors));
+        begin(file, image, 16);
+        finish(file, kind, image, kRIColorCorrected);
+
+        EXPECT_THAT(layout(), ElementsAre(kind == Kind::MultiPart ? "rgba: Y" : ": Y"));
+        EXPECT_THAT(judgePixels("Y"), ElementsAre(0.5, 0.5));
     }
 }
 
@@ -273,7 +302,7 @@ TEST_F(ExrReading, ReadsInRunsOfRowsAndInSeveralPasses)
     begin(output, *image, 16);
     finish(output, Kind::ScanLine, *image);
 
-    EXRInputFile input(path.c_str(), 0);
+    EXRMultiPartInputFile input(path.c_str(), 0);
     std::vector<std::pair<int, int>> delivered;
     const auto check = [&](int index, const TUtils::ChunkedBuffer& pixels, int firstRow,
                            int rowCount) {
@@ -287,7 +316,7 @@ TEST_F(ExrReading, ReadsInRunsOfRowsAndInSeveralPasses)
                       0);
         }
     };
-    readExrPixels(input, readExrInputChannels(input.header()), check, budget);
+    readExrPixels(input, readExrInputChannels(input), check, budget);
 
     using Run = std::pair<int, int>;
     EXPECT_THAT(delivered, ElementsAre(Run(0, 0), Run(1, 0), Run(0, 16), Run(1, 16), Run(0, 32),
