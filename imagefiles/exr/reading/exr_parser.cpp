@@ -1,5 +1,6 @@
 #include "imagefiles/exr/reading/exr_parser.h"
 
+#include "image/color_spaces.h"
 #include "image/region_rect.h"
 #include "imagefiles/exr/exr_metadata.h"
 #include "imagefiles/exr/reading/exr_pixel_reader.h"
@@ -61,6 +62,11 @@ void announceMetadata(const Imf::Header& header, RIFileCallback& callback)
 {
     if (RICameraInfo camera; readExrCameraInfo(header, camera))
         callback.setCameraInfo(camera);
+    if (const int space = readExrColorSpace(header); space != TUtils::kColorSpaceRaw) {
+        RISceneInfo sceneInfo;
+        sceneInfo.flags = RISceneInfo::flagsForColorSpace(space);
+        callback.setSceneInfo(sceneInfo);
+    }
 
     TUtils::StringMap rendererInfo = initRendererInfoTable();
     RIAttributeList attributes;

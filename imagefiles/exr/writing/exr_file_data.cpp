@@ -2,6 +2,7 @@
 
 #include "foundation/progress_callback.h"
 #include "image/region_data.h"
+#include "imagefiles/exr/exr_metadata.h"
 #include "imagefiles/exr/writing/alpha_bounds.h"
 #include "imagefiles/file_channels.h"
 #include "imagefiles/raw/raw_format.h"
@@ -128,6 +129,8 @@ ErrorChain ExrFileData::writeRegion(const TNRegionData& image, TUtils::ProgressC
 
     window = chooseWindow(image);
     setupHeaders();
+    if (!headers.empty())
+        writeExrColorSpace(headers.front(), image.getSetupValue());
     if (auto error = createFile())
         return error;
 
