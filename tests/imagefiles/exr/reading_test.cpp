@@ -343,61 +343,70 @@ TEST_F(ExrReading, AFrameTooLargeForOneRunKeepsEveryRowInItsPlace)
 
 TEST_F(ExrReading, KeepsTheTilesOfAFileCutShort)
 {
-    // 4 x 3 tiles, written from the last to the first.
+    // 4 x 3 tiles, written from the last to the first, in halves, which B44 packs, and without
+    // compression: the two whose files can be refused before their tiles are read.
     const RegionRect rect(0, 0, 4 * kTileSize, 3 * kTileSize);
     const auto image = makeImage(rect);
     paintPattern(*image);
-    save(Kind::Tiled, *image);
-    const std::string whole = readFile(path);
-    TNRegionData reference;
-    ASSERT_OK(load(path, reference));
-    const std::string cut = whole.substr(0, whole.size() / 2);
+    for (const ExrCompression compression :
+         {ExrCompression::Zips, ExrCompression::None, ExrCompression::B44}) {
+        SCOPED_TRACE(static_cast<int>(compression));
+        ExrFile output(Kind::Tiled);
+        output.setCompression(compression);
+        begin(output, *image, 16);
+        finish(output, Kind::Tiled, *image);
+        const std::string whole = readFile(path);
+        TNRegionData reference;
+        ASSERT_OK(load(path, reference));
+        const std::string cut = whole.substr(0, whole.size() / 2);
 
-    // A render killed midway has not yet written the table of where its tiles lie.
-    constexpr std::size_t kTableBytes = 12 * sizeof(std::uint64_t);
-    std::string killed = cut;
-    for (std::size_t start = 8; start + kTableBytes < whole.size(); ++start) {
-        std::uint64_t offsets[12];
-        std::memcpy(offsets, whole.data() + start, kTableBytes);
-        if (*std::ranges::min_element(offsets) == start + kTableBytes &&
-            *std::ranges::max_element(offsets) < whole.size()) {
-            killed.replace(start, kTableBytes, kTableBytes, '\0');
-            break;
-        }
-    }
-    ASSERT_NE(killed, cut);
-
-    for (const auto& [name, bytes] : {std::pair{"cut", cut}, {"killed", killed}}) {
-        TNRegionData loaded;
-        ReadRegionDataCb callback(loaded, nullptr, nullptr, nullptr, false);
-        ExrFile file;
-        ASSERT_OK(file.open(folder.write(name, bytes)));
-        EXPECT_THAT(file.ParseFile(callback).message(), testing::StartsWith("OpenEXR error: "));
-        ASSERT_TRUE(callback.hasStoredPixels()) << name;
-        ASSERT_EQ(loaded.getRegion(), rect);
-
-        // Each tile is there in full or left black; the first written is there, the last not.
-        std::vector<bool> present;
-        for (int y = 0; y < rect.height; y += kTileSize) {
-            for (int x = 0; x < rect.width; x += kTileSize) {
-                bool same = true;
-                bool black = true;
-                for (int channel = 0; channel < 2; ++channel) {
-                    for (int row = y; row < y + kTileSize; ++row) {
-                        for (int column = x; column < x + kTileSize; ++column) {
-                            const Color& pixel = pixelAt(loaded, channel, column, row);
-                            same = same && pixel == pixelAt(reference, channel, column, row);
-                            black = black && pixel == Color(0.0f, 0.0f, 0.0f);
-                        }
-                    }
-                }
-                EXPECT_TRUE(same || black) << name << ": tile at " << x << ", " << y;
-                present.push_back(same);
+        // A render killed midway has not yet written the table of where its tiles lie.
+        constexpr std::size_t kTableBytes = 12 * sizeof(std::uint64_t);
+        std::string killed = cut;
+        for (std::size_t start = 8; start + kTableBytes < whole.size(); ++start) {
+            std::uint64_t offsets[12];
+            std::memcpy(offsets, whole.data() + start, kTableBytes);
+            if (*std::ranges::min_element(offsets) == start + kTableBytes &&
+                *std::ranges::max_element(offsets) < whole.size()) {
+                killed.replace(start, kTableBytes, kTableBytes, '\0');
+                break;
             }
         }
-        EXPECT_TRUE(present.back()) << name;
-        EXPECT_FALSE(present.front()) << name;
-        EXPECT_TRUE(present[7] && !present[4]) << name << ": the middle row is cut";
+        ASSERT_NE(killed, cut);
+
+        for (const auto& [name, bytes] : {std::pair{"cut", cut}, {"killed", killed}}) {
+            TNRegionData loaded;
+            ReadRegionDataCb callback(loaded, nullptr, nullptr, nullptr, false);
+            ExrFile file;
+            ASSERT_OK(file.open(folder.write(name, bytes)));
+            EXPECT_THAT(file.ParseFile(callback).message(), testing::StartsWith("OpenEXR error: "));
+            ASSERT_TRUE(callback.hasStoredPixels()) << name;
+            ASSERT_EQ(loaded.getRegion(), rect);
+
+            // Each tile is there in full or left black; the first written is there, the last
+            // not.
+            std::vector<bool> present;
+            for (int y = 0; y < rect.height; y += kTileSize) {
+                for (int x = 0; x < rect.width; x += kTileSize) {
+                    bool same = true;
+                    bool black = true;
+                    for (int channel = 0; channel < 2; ++channel) {
+                        for (int row = y; row < y + kTileSize; ++row) {
+                            for (int column = x; column < x + kTileSize; ++column) {
+                                const Color& pixel = pixelAt(loaded, channel, column, row);
+                                same = same && pixel == pixelAt(reference, channel, column, row);
+                                black = black && pixel == Color(0.0f, 0.0f, 0.0f);
+                            }
+                        }
+                    }
+                    EXPECT_TRUE(same || black) << name << ": tile at " << x << ", " << y;
+                    present.push_back(same);
+                }
+            }
+            EXPECT_TRUE(present.back()) << name;
+            EXPECT_FALSE(present.front()) << name;
+            EXPECT_TRUE(present[7] && !present[4]) << name << ": the middle row is cut";
+        }
     }
 }
 
