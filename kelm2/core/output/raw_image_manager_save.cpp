@@ -80,6 +80,12 @@ ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList
     return {};
 }
 
+bool RawImageManager::savesFromImage() const
+{
+    const std::scoped_lock guard(lock);
+    return writesOutputFile() && (finalFile || wholeImageOutput);
+}
+
 ErrorChain RawImageManager::finishStepFile(const TNRegionData* image, int abortState)
 {
     ErrorChain result;
