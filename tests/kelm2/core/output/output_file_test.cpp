@@ -1,4 +1,6 @@
 #include "imagefiles/exr/exr_file.h"
+#include "imagefiles/loading/image_file_data.h"
+#include "imagefiles/loading/load_img_file.h"
 #include "imagefiles/loading/read_region_data_cb.h"
 #include "kelm2/core/api/channel_attributes.h"
 #include "tests/kelm2/core/output/output_fixture.h"
@@ -308,6 +310,44 @@ TEST(OutputFile, ASaveDuringTheRenderWritesThePictureOfOneMoment)
                         << "save " << save << " at " << x << ", " << y;
             }
         }
+    }
+}
+
+TEST(OutputFile, EveryLayoutHoldsWhatThePostEffectsMadeOfTheBuckets)
+{
+    // The buckets bring the picture in the denoiser's channel, which the denoiser then replaces.
+    const TUtils::Color denoised(0.25f, 0.5f, 0.75f);
+    const struct {
+        const char* layout;
+        const char* name;
+        void (*choose)(OutputHost& host);
+    } cases[] = {
+        {"bucket by bucket", "img.tnimg", [](OutputHost&) {}},
+        {"whole", "img.tnimg", [](OutputHost& host) { host.resume.wholeImageOutput = 1; }},
+        {"resumable", "img.tnimg", [](OutputHost& host) { host.resume.resumable = true; }},
+        {"scan lines", "img.exr", [](OutputHost& host) { host.useExr(false); }},
+    };
+    for (const auto& [layout, name, choose] : cases) {
+        SCOPED_TRACE(layout);
+        const TempFolder folder;
+        const std::string path = folder.path(name);
+        OutputHost host(path);
+        const int result =
+            host.addChannel("Denoised", TUtils::DataType::Color, TUtils::kAliasDenoiserResult);
+        host.setup.outputFile.bitDepth = 32;
+        choose(host);
+        ASSERT_OK(host.begin());
+        host.deliverMissing();
+        fillChannel(*host.core.lockImage(), result, denoised);
+        host.core.unlockImage();
+        ASSERT_OK(host.core.saveOutputFile());
+
+        ImageFileData saved;
+        ASSERT_OK(loadImgFile(saved, path.c_str()));
+        const int index = saved.findChannelByAlias(TUtils::kAliasDenoiserResult);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(pixelAt(saved, index, 0, 0), denoised);
+        EXPECT_EQ(pixelAt(saved, index, OutputHost::kWidth - 1, OutputHost::kHeight - 1), denoised);
     }
 }
 
