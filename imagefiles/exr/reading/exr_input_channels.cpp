@@ -8,7 +8,6 @@
 #include <ImfStringAttribute.h>
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -170,16 +169,13 @@ struct StoredChannel {
     int part;
 };
 
-/// The parts in which our writer keeps the main channels and the channels of one value without a
-/// layer. Every other part is named after the layer of its channels.
-constexpr std::string_view kPartsWithoutLayer[] = {"rgba", "depth", "other"};
-
 /// The main part of another program's file is its first, and its channels may name their layer
 /// already.
 std::string placeInLayer(const Imf::Header& header, int part, std::string_view name, bool ownFile)
 {
     const std::string partName = header.hasName() ? header.name() : std::string();
-    const bool named = !partName.empty() && std::ranges::count(kPartsWithoutLayer, partName) == 0 &&
+    const bool named = !partName.empty() &&
+                       std::ranges::count(kExrPartsWithoutLayer, partName) == 0 &&
                        (ownFile || (part > 0 && !name.starts_with(partName + '.')));
     return named ? partName + '.' + std::string(name) : std::string(name);
 }
@@ -206,7 +202,7 @@ void takeLuminanceForColor(std::vector<ExrInputChannel>& channels)
         const auto& [red, luminance, blue, alpha] = channel.components;
         if (channel.name == TUtils::kRgbChannelName &&
             channel.componentKind == ComponentKind::Vector && red.empty() && blue.empty() &&
-            alpha.empty() && equalsNoCase(luminance, "Y")) {
+            alpha.empty() && equalsNoCase(luminance, kExrLuminanceName)) {
             channel.name = luminance;
             channel.components = {luminance, {}, {}, {}};
             channel.componentKind = ComponentKind::Luminance;

@@ -65,15 +65,6 @@ bool isMainChannel(const ExrOutputChannel& channel, const ExrChannelRules& rules
     return channel.isRgb() || channel.isAlpha() || isSingleDepth(channel, rules);
 }
 
-/// The parts that a multi-part file gives the main channels, and the channels of one value
-/// without a part of their own. A reader takes the channels there under their names alone.
-constexpr std::string_view kPartsOfMainChannels[] = {"rgba", "depth", "other"};
-
-bool isPartOfMainChannels(std::string_view part)
-{
-    return std::ranges::count(kPartsOfMainChannels, part) > 0;
-}
-
 /// The name under which a reader finds a main channel, whatever the channel's own name.
 std::string_view mainChannelKey(const ExrOutputChannel& channel)
 {
@@ -100,7 +91,8 @@ const char* findNameFault(const ExrOutputChannel& channel, const std::string& na
 
     ExrOutputChannel named = channel;
     named.name = name.c_str();
-    if (rules.multiPart && isPartOfMainChannels(splitPartName(named, rules).part) &&
+    if (rules.multiPart &&
+        std::ranges::count(kExrPartsWithoutLayer, splitPartName(named, rules).part) > 0 &&
         (countValues(channel.type) > 1 || name.find('.') != std::string::npos))
         return kMainPartFault;
 

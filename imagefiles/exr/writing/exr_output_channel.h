@@ -28,9 +28,6 @@ struct ExrChannelRules {
     bool multiPart = false;       ///< Whether the channels are spread over parts by name.
 };
 
-/// The name of a main image that holds luminance alone: it is stored as one channel of that name.
-inline constexpr char kExrLuminanceName[] = "Y";
-
 struct ExrOutputChannel {
     int index = 0; ///< In the list that it came from, and so in the image.
     TUtils::DataType type = TUtils::DataType::None;
