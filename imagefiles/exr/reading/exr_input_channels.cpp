@@ -5,6 +5,7 @@
 #include <ImfChannelList.h>
 #include <ImfHeader.h>
 #include <ImfMultiPartInputFile.h>
+#include <ImfPartType.h>
 #include <ImfStringAttribute.h>
 
 #include <algorithm>
@@ -184,7 +185,10 @@ std::vector<StoredChannel> listStoredChannels(const Imf::MultiPartInputFile& fil
 {
     std::vector<StoredChannel> list;
     for (int part = 0; part < file.parts(); ++part) {
+        // Deep pixels have no place in an image.
         const Imf::Header& header = file.header(part);
+        if (header.hasType() && Imf::isDeepData(header.type()))
+            continue;
         for (auto entry = header.channels().begin(); entry != header.channels().end(); ++entry) {
             list.push_back({.name = placeInLayer(header, part, entry.name(), ownFile),
                             .nameInPart = entry.name(),
