@@ -82,7 +82,8 @@ ErrorChain ExrFileDataBase::open()
     inputFile.reset();
     return catchExceptions("ExrFileDataBase::open", "Error opening OpenExr file: ", [&] {
         ensureExrThreadPool();
-        inputFile = std::make_unique<EXRInputFile>(fileName.ptr(), TUtils::getNumThreads());
+        inputFile =
+            std::make_unique<EXRMultiPartInputFile>(fileName.ptr(), TUtils::getNumThreads());
     });
 }
 

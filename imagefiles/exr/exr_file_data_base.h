@@ -32,7 +32,7 @@ public:
     TUtils::ErrorChain open();
 
     /// Null unless the file is open for reading.
-    EXRInputFile* getInputFile() { return inputFile.get(); }
+    EXRMultiPartInputFile* getInputFile() { return inputFile.get(); }
 
     /// Called before each `writeRegion`. After a failure it answers that failure until `close`.
     virtual TUtils::ErrorChain create() = 0;
@@ -101,6 +101,6 @@ private:
 
     Imf::PixelType pixelType = Imf::HALF;
     ExrCompression compression = ExrCompression::Zips;
-    std::unique_ptr<EXRInputFile> inputFile;
+    std::unique_ptr<EXRMultiPartInputFile> inputFile;
     bool creationTried = false;
 };

@@ -4,7 +4,7 @@
 #include "imagelib/exr/exr_streams.h"
 
 #include <ImfInputFile.h>
-#include <ImfTiledInputFile.h>
+#include <ImfMultiPartInputFile.h>
 
 /// A base class, so that the stream is made before the file that uses it and goes after it.
 class EXRIStreamHolder {
@@ -23,10 +23,10 @@ public:
     {}
 };
 
-/// Reads the tiles of a tiled file one by one, as `EXRInputFile` cannot.
-class EXRTiledInputFile final : private EXRIStreamHolder, public Imf::TiledInputFile {
+/// Reads every part of a file, and single-part files too. Throws as OpenEXR does.
+class EXRMultiPartInputFile final : private EXRIStreamHolder, public Imf::MultiPartInputFile {
 public:
-    EXRTiledInputFile(const char* path, int threadCount)
-        : EXRIStreamHolder(path), TiledInputFile(inputStream, threadCount)
+    EXRMultiPartInputFile(const char* path, int threadCount)
+        : EXRIStreamHolder(path), MultiPartInputFile(inputStream, threadCount)
     {}
 };

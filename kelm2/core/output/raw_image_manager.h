@@ -59,6 +59,9 @@ public:
     /// image's read lock.
     ErrorChain saveImageFile(TUtils::TNRegionData* image, const TUtils::ChannelList* channels);
 
+    /// Whether `saveImageFile` may write a file from the image, which buckets may go on filling.
+    bool savesFromImage() const;
+
     /// With `close`, closes the bucket file of a resumed render.
     ErrorChain closeOutput(bool close);
 

@@ -34,6 +34,33 @@ void keepFirst(ErrorChain& first, ErrorChain next)
         first = std::move(next);
 }
 
+/// The channels that the post effects fill once the buckets are in, over what the buckets held.
+bool isPostEffectResult(const TUtils::Channel& channel)
+{
+    return channel.alias == TUtils::kAliasDenoiserResult ||
+           channel.alias == TUtils::kAliasEffectsResult;
+}
+
+/// `image` with the pixels of its post effects' results only, which it lends; empty when it has
+/// none of them.
+std::unique_ptr<TNRegionData> lendPostEffectResults(const TNRegionData& image)
+{
+    auto results = std::make_unique<TNRegionData>();
+    results->setRegion(image.getRegion());
+    results->setSetupValue(image.getSetupValue());
+    results->setNumChannels(image.getChannelCount());
+    bool lent = false;
+    for (int index = 0; index < image.getChannelCount(); ++index) {
+        const TUtils::Channel& channel = *image.getChannel(index);
+        results->setChannel(index, channel.type, channel.alias, channel.name, channel.flags);
+        if (image.getChannelBuffer(index) && isPostEffectResult(channel)) {
+            results->getChannel(index)->attachBuffer(*channel.buffer);
+            lent = true;
+        }
+    }
+    return lent ? std::move(results) : nullptr;
+}
+
 } // namespace
 
 ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList* channels)
@@ -81,14 +108,25 @@ ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList
     return {};
 }
 
+bool RawImageManager::savesFromImage() const
+{
+    const std::scoped_lock guard(lock);
+    return writesOutputFile() && (finalFile || wholeImageOutput);
+}
+
 ErrorChain RawImageManager::finishStepFile(const TNRegionData* image, bool complete)
 {
     ErrorChain result;
     if (std::exchange(sceneInfoPending, false))
         result = stepFile->writeSceneInfo(settings.sceneInfo);
 
-    if (wholeImageOutput && image && !resumable && !finalFile)
+    if (wholeImageOutput && image && !resumable && !finalFile) {
         keepFirst(result, stepFile->writeRegion(*image));
+    } else if (image && stepFile->isRaw() && !wholeImageOutput && complete) {
+        // Every layout holds what the post effects made of the buckets: the buckets did not.
+        if (const auto results = lendPostEffectResults(*image))
+            keepFirst(result, stepFile->writeRegion(*results));
+    }
 
     // In a resumable file the renderer information marks a render that has completed.
     const bool marksEnd = stepFile->isRaw() && (!resumable || complete);

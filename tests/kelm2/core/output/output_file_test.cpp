@@ -1,3 +1,7 @@
+#include "imagefiles/exr/exr_file.h"
+#include "imagefiles/loading/image_file_data.h"
+#include "imagefiles/loading/load_img_file.h"
+#include "imagefiles/loading/read_region_data_cb.h"
 #include "kelm2/core/api/channel_attributes.h"
 #include "tests/kelm2/core/output/output_fixture.h"
 #include "tests/support/file_size_limit.h"
@@ -7,6 +11,7 @@
 
 #include <filesystem>
 #include <future>
+#include <latch>
 #include <thread>
 
 namespace kelm::test {
@@ -399,6 +404,96 @@ TEST(OutputFile, DeliveryNeverWaitsForAWholeImageSave)
         log.deliverer.join();
         EXPECT_FALSE(log.waited);
         EXPECT_EQ(findRawFileFault(folder.path("img.tnimg")), "");
+    }
+}
+
+TEST(OutputFile, ASaveDuringTheRenderWritesThePictureOfOneMoment)
+{
+    // Threads deliver every bucket pass after pass, each pass in a colour of its own, while the
+    // image in memory is saved as OpenEXR: no bucket of a file may be torn between two passes.
+    const TempFolder folder;
+    const std::string path = folder.path("img.exr");
+    OutputHost host(path);
+    host.useExr(false);
+    host.setup.outputFile.bitDepth = 32;
+    ASSERT_OK(host.begin());
+
+    std::atomic<bool> stop = false;
+    std::latch firstPassDone(4);
+    std::vector<std::jthread> threads;
+    const struct StopOnLeaving {
+        std::atomic<bool>& stop;
+        ~StopOnLeaving() { stop = true; }
+    } stopOnLeaving{stop};
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int pass = 1; !stop; ++pass) {
+                for (int bucket = thread; bucket < OutputHost::kBuckets; bucket += 4) {
+                    const auto image = makeImage(OutputHost::rectOf(bucket), host.channels);
+                    fillChannel(*image, 0, TUtils::Color(float(pass)));
+                    EXPECT_OK(host.core.putRegion(*image));
+                }
+                if (pass == 1)
+                    firstPassDone.count_down();
+            }
+        });
+    }
+    firstPassDone.wait();
+
+    for (int save = 0; save < 20; ++save) {
+        ASSERT_OK(host.core.saveOutputFile());
+        TUtils::TNRegionData saved;
+        ReadRegionDataCb callback(saved, nullptr, nullptr, nullptr, false);
+        ExrFile file;
+        ASSERT_OK(file.open(path));
+        ASSERT_OK(file.ParseFile(callback));
+        for (int bucket = 0; bucket < OutputHost::kBuckets; ++bucket) {
+            const TUtils::RegionRect rect = OutputHost::rectOf(bucket);
+            const TUtils::Color first = pixelAt(saved, 0, rect.x0, rect.y0);
+            for (int y = rect.y0; y < rect.y1; ++y) {
+                for (int x = rect.x0; x < rect.x1; ++x)
+                    ASSERT_EQ(pixelAt(saved, 0, x, y), first)
+                        << "save " << save << " at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(OutputFile, EveryLayoutHoldsWhatThePostEffectsMadeOfTheBuckets)
+{
+    // The buckets bring the picture in the denoiser's channel, which the denoiser then replaces.
+    const TUtils::Color denoised(0.25f, 0.5f, 0.75f);
+    const struct {
+        const char* layout;
+        const char* name;
+        void (*choose)(OutputHost& host);
+    } cases[] = {
+        {"bucket by bucket", "img.tnimg", [](OutputHost&) {}},
+        {"whole", "img.tnimg", [](OutputHost& host) { host.resume.wholeImageOutput = 1; }},
+        {"resumable", "img.tnimg", [](OutputHost& host) { host.resume.resumable = true; }},
+        {"scan lines", "img.exr", [](OutputHost& host) { host.useExr(false); }},
+    };
+    for (const auto& [layout, name, choose] : cases) {
+        SCOPED_TRACE(layout);
+        const TempFolder folder;
+        const std::string path = folder.path(name);
+        OutputHost host(path);
+        const int result =
+            host.addChannel("Denoised", TUtils::DataType::Color, TUtils::kAliasDenoiserResult);
+        host.setup.outputFile.bitDepth = 32;
+        choose(host);
+        ASSERT_OK(host.begin());
+        host.deliverMissing();
+        fillChannel(*host.core.lockImage(), result, denoised);
+        host.core.unlockImage();
+        ASSERT_OK(host.core.saveOutputFile());
+
+        ImageFileData saved;
+        ASSERT_OK(loadImgFile(saved, path.c_str()));
+        const int index = saved.findChannelByAlias(TUtils::kAliasDenoiserResult);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(pixelAt(saved, index, 0, 0), denoised);
+        EXPECT_EQ(pixelAt(saved, index, OutputHost::kWidth - 1, OutputHost::kHeight - 1), denoised);
     }
 }
 
