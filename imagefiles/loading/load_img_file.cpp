@@ -60,19 +60,22 @@ ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader
     ReadRegionDataCb callback(image, &settings.camera, &settings.region, &settings.sceneInfo, true);
     ErrorChain error = reader.ParseFile(callback);
     image.pixelsStored = callback.hasStoredPixels();
-    if (error)
+    if (error && !image.pixelsStored)
         return error;
 
     // A reader that goes on past a refused block would leave channels without their pixels.
     if (!image.buffersFitInMemory())
         return makeImgError(ImgErrorCode::OutOfMemory);
 
+    // What was read before a failure is shown as it was stored, and the failure is reported.
     image.pixelAspect = callback.pixelAspect;
     TUtils::copyStreamToBuffer(callback.stampData, image.stamp).ignore();
     TUtils::copyStreamToBuffer(callback.overlayTexts, image.overlayTexts).ignore();
     settings.rendererInfo = callback.rendererInfo;
     settings.extraAttributes = callback.extraAttributes;
 
+    if (error)
+        return error;
     return reader.Close() ? makeImgError(ImgErrorCode::CannotOpen) : ErrorChain();
 }
 
@@ -105,14 +108,18 @@ ErrorChain loadByExtension(ImageFileData& image, const char* path,
     const std::string_view type = extension;
     if (type == "tnimg") {
         RIFileMT reader(threadManager);
-        if (auto error = loadRender(image, path, reader))
-            return error;
+        ErrorChain error = loadRender(image, path, reader);
 
         // A render that ended before its first bucket left only the head: not a black picture.
-        if (!image.pixelsStored)
+        if (!image.pixelsStored && !error)
             return makeImageError(kWhere, ImgErrorCode::BadFormat, "File \"%s\" holds no pixels",
                                   path);
-        return readSingleTags(image, path);
+        if (!image.pixelsStored)
+            return error;
+
+        // The tags of a cut file that lie before the cut are whole; the cut is what is reported.
+        ErrorChain tagErrors = readSingleTags(image, path);
+        return error ? std::move(error) : std::move(tagErrors);
     }
     if (type == "exr") {
         ExrFile reader(ExrFile::Kind::ScanLine);
