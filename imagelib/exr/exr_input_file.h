@@ -5,6 +5,7 @@
 
 #include <ImfInputFile.h>
 #include <ImfMultiPartInputFile.h>
+#include <ImfTiledInputFile.h>
 
 /// A base class, so that the stream is made before the file that uses it and goes after it.
 class EXRIStreamHolder {
@@ -28,5 +29,13 @@ class EXRMultiPartInputFile final : private EXRIStreamHolder, public Imf::MultiP
 public:
     EXRMultiPartInputFile(const char* path, int threadCount)
         : EXRIStreamHolder(path), MultiPartInputFile(inputStream, threadCount)
+    {}
+};
+
+/// Reads the tiles of a tiled file one by one, as `EXRInputFile` cannot.
+class EXRTiledInputFile final : private EXRIStreamHolder, public Imf::TiledInputFile {
+public:
+    EXRTiledInputFile(const char* path, int threadCount)
+        : EXRIStreamHolder(path), TiledInputFile(inputStream, threadCount)
     {}
 };
