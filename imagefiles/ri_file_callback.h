@@ -76,6 +76,10 @@ public:
     /// The answer is ignored.
     virtual bool setStampText(const char* /*text*/) { return true; }
 
+    /// A sentence for the user on what the reader changed so that the file reads as a whole, such
+    /// as a channel's name.
+    virtual void addWarning(const char* /*text*/) {}
+
     /// Which copy of a colour channel to deliver when a file holds it both corrected and as
     /// rendered.
     virtual bool wantsUncorrectedRGB() { return false; }

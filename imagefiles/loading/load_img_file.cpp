@@ -60,6 +60,7 @@ ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader
     ReadRegionDataCb callback(image, &settings.camera, &settings.region, &settings.sceneInfo, true);
     ErrorChain error = reader.ParseFile(callback);
     image.pixelsStored = callback.hasStoredPixels();
+    image.warnings = std::move(callback.warnings);
     if (error && !image.pixelsStored)
         return error;
 
