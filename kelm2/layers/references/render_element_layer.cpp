@@ -98,6 +98,12 @@ void LayerRef_RenderElement::onPropertyChanged(Property* property)
         followChoice();
 }
 
+void LayerRef_RenderElement::fromJSON(const JsonValue& value)
+{
+    element->setEnumItems({});
+    LayerWithBlendBase::fromJSON(value);
+}
+
 void LayerRef_RenderElement::onSetupDone(bool /*sizeChanged*/, bool channelsChanged)
 {
     if (channelsChanged)

@@ -24,6 +24,10 @@ public:
     std::unique_ptr<LayerColorCorrector> makeCorrector(const TUtils::TNRegionData& image) override;
     void onPropertyChanged(Property* property) override;
 
+    /// Takes the saved index as it stands: its choices are those of the image on screen, not of
+    /// the one the layer was saved with. The load's change notice binds the channel by its name.
+    void fromJSON(const JsonValue& value) override;
+
     /// It now counts as a render-element layer that the tree already has.
     void onLoadedUnderParent() override { setBlendMode(BlendMode::Add); }
 

@@ -195,7 +195,10 @@ TEST_F(RenderElementLayer, FindsItsLightByNameInAnImageNeverShown)
             "re_internal_alias": 163, "multiplier": 2, "blend_mode": 0}},
         {"class": "zenta.ref.re", "properties": {"re_index": 3, "re_internal_name": "Sky",
             "re_internal_alias": 163, "multiplier": 0.5, "color": [1, 0, 0], "blend_mode": 2}}]})");
+    // The saved indices are those of the image the tree was saved with, so nothing is held back.
+    testing::internal::CaptureStderr();
     manager.loadFromSceneSettings(tree);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     // What each layer makes of a pixel: a missing light gives nothing, even where it would replace
     // the image below.
