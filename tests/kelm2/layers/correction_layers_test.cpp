@@ -172,38 +172,60 @@ TEST_F(CorrectionLayers, CurvesApplyAChannelThenTheMaster)
 
 TEST_F(CorrectionLayers, CurvesOnScreenAreWithinAnEightBitStepOfTheFile)
 {
-    // Steep in the shadows, where the sRGB curve is steepest too.
     using namespace TUtils::Bezier;
-    std::vector<BezierPoint> points(3);
-    points[0].centre = {0, 0};
-    points[1] = {.centre = {0.02f, 0.3f},
-                 .left = {-0.01f, -0.12f},
-                 .right = {0.1f, 0.1f},
-                 .type = PointType::Smooth};
-    points[2].centre = {1, 1};
-    Layer& layer = create(kCurves);
-    PropertyCurve& graph = *layer.findProperty<PropertyCurve>("curve_graph");
-    MultiCurveBezier curves = graph.getValue();
-    *curves.getCurve(MultiCurveBezier::kRed) = BezierFunction(points, {{0, 0}, {1, 1}});
-    *curves.getCurve(MultiCurveBezier::kMaster) = BezierFunction(0, 1, 0.1f, 0.9f);
-    graph.setValue(curves);
+    const auto corner = [](float x, float y) { return BezierPoint{.centre = {x, y}}; };
+    const auto smooth = [](float x, float y, Vector2d left, Vector2d right) {
+        return BezierPoint{
+            .centre = {x, y}, .left = left, .right = right, .type = PointType::Smooth};
+    };
+    // Steep in the shadows, where the sRGB curve is steepest too; bent within a sample's width.
+    const std::vector<BezierPoint> steeper = {
+        corner(0, 0), smooth(0.01f, 0.35f, {-0.01f, -0.05f}, {0.01f, 0.05f}), corner(1, 1)};
+    const BezierFunction linear(0, 1, 0.1f, 0.9f);
+    const struct {
+        const char* what;
+        BezierFunction red;
+        BezierFunction master;
+    } cases[] = {
+        {"steep shadows",
+         {{corner(0, 0), smooth(0.02f, 0.3f, {-0.01f, -0.12f}, {0.1f, 0.1f}), corner(1, 1)},
+          {{0, 0}, {1, 1}}},
+         linear},
+        {"steeper shadows", {steeper, {{0, 0}, {1, 1}}}, linear},
+        {"steeper shadows in the master curve", {0, 1, 0, 0.5f}, {steeper, {{0, 0}, {1, 1}}}},
+        {"a corner between samples",
+         {{corner(0, 0), corner(0.0015f, 0.5f), corner(1, 1)}, {{0, 0}, {1, 1}}},
+         linear},
+        {"a step",
+         {{corner(0, 0), corner(0.5f, 0.1f), corner(0.5003f, 0.9f), corner(1, 1)},
+          {{0, 0}, {1, 1}}},
+         linear},
+    };
+    for (const auto& [what, red, master] : cases) {
+        Layer& layer = create(kCurves);
+        PropertyCurve& graph = *layer.findProperty<PropertyCurve>("curve_graph");
+        MultiCurveBezier curves = graph.getValue();
+        *curves.getCurve(MultiCurveBezier::kRed) = red;
+        *curves.getCurve(MultiCurveBezier::kMaster) = master;
+        graph.setValue(curves);
 
-    std::vector<Color> shown;
-    for (int i = 0; i <= 100000; ++i)
-        shown.emplace_back(i * 1e-5f, 1 - i * 1e-5f, i * 1.2e-5f - 0.1f);
-    std::vector<Color> saved = shown;
-    const auto corrector = layer.makeCorrector(image);
-    corrector->apply(shown.data(), nullptr, std::ssize(shown), 0, 0, ColCor::kApplyForDisplay);
-    corrector->apply(saved.data(), nullptr, std::ssize(saved), 0, 0, ColCor::kApplyForOutput);
+        std::vector<Color> shown;
+        for (int i = 0; i <= 100000; ++i)
+            shown.emplace_back(i * 1e-5f, 1 - i * 1e-5f, i * 1.2e-5f - 0.1f);
+        std::vector<Color> saved = shown;
+        const auto corrector = layer.makeCorrector(image);
+        corrector->apply(shown.data(), nullptr, std::ssize(shown), 0, 0, ColCor::kApplyForDisplay);
+        corrector->apply(saved.data(), nullptr, std::ssize(saved), 0, 0, ColCor::kApplyForOutput);
 
-    float largest = 0;
-    for (std::size_t i = 0; i < 3 * shown.size(); ++i) {
-        const auto code = [&](const std::vector<Color>& pixels) {
-            return 255 * encodeSRGBValue(pixels[i / 3][static_cast<int>(i % 3)]);
-        };
-        largest = std::max(largest, std::abs(code(shown) - code(saved)));
+        float largest = 0;
+        for (std::size_t i = 0; i < 3 * shown.size(); ++i) {
+            const auto code = [&](const std::vector<Color>& pixels) {
+                return 255 * encodeSRGBValue(pixels[i / 3][static_cast<int>(i % 3)]);
+            };
+            largest = std::max(largest, std::abs(code(shown) - code(saved)));
+        }
+        EXPECT_LT(largest, 0.5f) << what;
     }
-    EXPECT_LT(largest, 0.5f);
 }
 
 TEST_F(CorrectionLayers, CurvesThroughTheLimitsOfAFloatShowNoNaN)

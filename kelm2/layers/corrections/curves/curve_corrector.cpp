@@ -1,9 +1,11 @@
 #include "kelm2/layers/corrections/curves/curve_corrector.h"
 
+#include "kelm2/layers/color/transfer_curves.h"
 #include "platform/simd.h"
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <span>
 
 namespace kelm {
@@ -15,6 +17,13 @@ using TUtils::Bezier::SampleGrid;
 
 constexpr double kSamplesPerUnit = 1000;
 constexpr int kBlockPixels = 256;
+
+/// Between an interval's interpolated and exact middle, in sRGB codes of 8 bits. Where a curve
+/// bends within the interval, the middle misses at most half of the largest error.
+constexpr float kLargestShownError = 0.2f / 255;
+
+/// Of a value within the samples whose interval is evaluated exactly, for every curve.
+constexpr float kExactPlace = -2;
 
 const BezierFunction* findEditedCurve(const MultiCurveBezier& set, int channel)
 {
@@ -47,6 +56,15 @@ float evaluateBetweenSamples(const BezierFunction& curve, float x)
     return mix(table.valueAt(below), table.valueAt(next), place - static_cast<float>(below));
 }
 
+/// Bits 0 to 2 tell whether any red, green or blue has a negative place.
+int findUnsampled(const float* places, int count)
+{
+    int unsampled = 0;
+    for (int i = 0; i < count; ++i, places += 3)
+        unsampled |= (places[0] < 0.0f) | (places[1] < 0.0f) << 1 | (places[2] < 0.0f) << 2;
+    return unsampled;
+}
+
 /// The place of each component among the samples of `composed`, or -1 when it lies beyond its
 /// grid. Bits 0 to 2 of the answer tell whether any red, green or blue did.
 KELM_WIDE_KERNEL int findSamples(const Color* __restrict pixels, float* __restrict places,
@@ -63,23 +81,39 @@ KELM_WIDE_KERNEL int findSamples(const Color* __restrict pixels, float* __restri
         places[3 * i + 2] = from(starts[2], blue.placeOf(pixels[i].b));
     }
 
-    int unsampled = 0;
-    for (int i = 0; i < count; ++i, places += 3)
-        unsampled |= (places[0] < 0.0f) | (places[1] < 0.0f) << 1 | (places[2] < 0.0f) << 2;
-    return unsampled;
+    return findUnsampled(places, count);
 }
 
-/// Leaves the values with a negative place as they are.
-KELM_WIDE_KERNEL void interpolateSamples(const SampledCurves::SamplePair* __restrict pairs,
+/// Leaves the values with a negative place as they are, and those of intervals that must be
+/// evaluated exactly, which give NaN; the answer tells whether there were any.
+KELM_WIDE_KERNEL bool interpolateSamples(const SampledCurves::SamplePair* __restrict pairs,
                                          const float* __restrict places, float* __restrict values,
                                          int count)
 {
+    int exact = 0;
     for (int i = 0; i < count; ++i) {
         const auto truncated = static_cast<int>(places[i]); // -1 stays -1.
         const int below = truncated < 0 ? 0 : truncated;
         const float fraction = places[i] - static_cast<float>(below);
         const float sample = mix(pairs[below].value, pairs[below].next, fraction);
-        values[i] = truncated < 0 ? values[i] : sample;
+        const bool inexact = sample != sample;
+        values[i] = truncated < 0 || inexact ? values[i] : sample;
+        exact |= inexact;
+    }
+    return exact != 0;
+}
+
+/// Gives the values that `interpolateSamples` left for being evaluated exactly the place
+/// `kExactPlace`.
+void markExactIntervals(const SampledCurves::SamplePair* pairs, float* places, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (places[i] < 0.0f)
+            continue;
+        const auto below = static_cast<int>(places[i]);
+        const float fraction = places[i] - static_cast<float>(below);
+        if (std::isnan(mix(pairs[below].value, pairs[below].next, fraction)))
+            places[i] = kExactPlace;
     }
 }
 
@@ -122,6 +156,23 @@ void SampledCurves::composeSamples(int component)
         const float value = index == 0 ? valueAt(0) : composed.back().next;
         composed.push_back({value, index + 1 < count ? valueAt(index + 1) : value});
     }
+
+    // Where a curve bends sharply between two samples, the line between them strays from it by
+    // more than the display can hide: those intervals are evaluated exactly.
+    const auto exactly = [&](float x) {
+        const float first = (own ? own : master)->evaluate(x);
+        return own && master ? master->evaluate(first) : first;
+    };
+    const std::span pairs = std::span(composed).subspan(starts[component], count);
+    const float step =
+        (grids[component].to - grids[component].from) / static_cast<float>(count - 1);
+    for (int index = 0; index + 1 < count; ++index) {
+        SamplePair& pair = pairs[index];
+        const float middle = grids[component].from + (static_cast<float>(index) + 0.5f) * step;
+        if (std::abs(encodeSRGBValue(mix(pair.value, pair.next, 0.5f)) -
+                     encodeSRGBValue(exactly(middle))) > kLargestShownError)
+            pair.next = NAN;
+    }
 }
 
 void SampledCurves::applySampled(Color* pixels, int count) const
@@ -131,9 +182,12 @@ void SampledCurves::applySampled(Color* pixels, int count) const
         const int length = std::min(count - done, kBlockPixels);
 
         float places[3 * kBlockPixels];
-        const int unsampled = findSamples(block, places, length, grids, starts);
-        if (!composed.empty())
-            interpolateSamples(composed.data(), places, components(block), 3 * length);
+        int unsampled = findSamples(block, places, length, grids, starts);
+        if (!composed.empty() &&
+            interpolateSamples(composed.data(), places, components(block), 3 * length)) {
+            markExactIntervals(composed.data(), places, 3 * length);
+            unsampled = findUnsampled(places, length);
+        }
 
         for (int component = 0; component < 3; ++component) {
             if (unsampled & (1 << component))
@@ -163,7 +217,8 @@ void SampledCurves::mapUnsampled(int component, Color* pixels, const float* plac
         values[i] = (own ? own : master)->evaluate(values[i]);
     if (own && master) {
         for (const int i : unsampled)
-            values[i] = evaluateBetweenSamples(*master, values[i]);
+            values[i] = places[i] == kExactPlace ? master->evaluate(values[i])
+                                                 : evaluateBetweenSamples(*master, values[i]);
     }
 }
 

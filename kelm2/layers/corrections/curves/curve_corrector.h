@@ -26,14 +26,15 @@ public:
         return curves[channel] ? &*curves[channel] : nullptr;
     }
 
-    /// A sample, and the next on its grid.
+    /// A sample, and the next on its grid; `next` is NaN where the interval is evaluated exactly.
     struct alignas(8) SamplePair {
         float value;
         float next;
     };
 
     /// Gives each component what its curve and then the master curve make of it, interpolated
-    /// between the two nearest samples; beyond the samples, its own curve is evaluated exactly.
+    /// between the two nearest samples where the line between them keeps close to the curves, and
+    /// there exactly; beyond the samples, its own curve is evaluated exactly.
     void applySampled(TUtils::Color* pixels, int count) const;
 
 private:
