@@ -45,6 +45,14 @@ struct CoreMembers;
 ///     saveOutputFile, closeOutputFile             as the host chooses
 ///     renderFinished
 ///
+/// The operations that change the image, its files or the render (`setupImage`, `resizeImage`,
+/// `renderFinished`, `resumeImageFile`, `beginOutputFile`, `saveOutputFile`, `closeOutputFile`,
+/// `putRegion`, `setSceneInfo`, `writeResumingData`, `setTileInfo`, `setTovanInfo`) call the host
+/// back on the calling thread: its log, its resume handler, its listener. From within such a
+/// callback, on that thread, each of them is refused with an error or a line in the log; any
+/// other operation may be made there. Out of order (before any setup, or a bucket between
+/// `resumeImageFile` and `beginOutputFile` or after `renderFinished`) they are refused as well.
+///
 /// Operations are called on the host's main thread, which is also the window's, unless they say
 /// otherwise. Texts are UTF-8. What the host lends stays the host's. No operation throws: one that
 /// runs out of memory, or meets an exception from an object of the host, returns an error when it

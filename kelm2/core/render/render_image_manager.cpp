@@ -37,40 +37,30 @@ bool channelsFitInMemory(int width, int height, const TUtils::ChannelList& chann
     return TUtils::fitsInMemory(pixelBytes * width * height);
 }
 
-/// A save that runs on this thread, in a list from the innermost out: a host's log may call back
-/// from within it, and the save of another core may be under way further out.
-struct SaveOnThread {
-    const RenderImageManager* manager = nullptr;
-    const SaveOnThread* outer = nullptr;
-};
+/// The innermost host operation under way on this thread, of any core.
+thread_local const RenderImageManager::Operation* operationsOnThread = nullptr;
 
-thread_local const SaveOnThread* savesOnThread = nullptr;
-
-class [[nodiscard]] SavingScope {
-public:
-    explicit SavingScope(const RenderImageManager& manager) : save{&manager, savesOnThread}
-    {
-        savesOnThread = &save;
-    }
-    ~SavingScope() { savesOnThread = save.outer; }
-
-    SavingScope(const SavingScope&) = delete;
-    SavingScope& operator=(const SavingScope&) = delete;
-
-private:
-    const SaveOnThread save;
-};
-
-bool isSavingOnThisThread(const RenderImageManager& manager)
+const RenderImageManager::Operation* findOperationOnThisThread(const RenderImageManager& manager)
 {
-    for (const SaveOnThread* save = savesOnThread; save; save = save->outer) {
-        if (save->manager == &manager)
-            return true;
+    for (const auto* operation = operationsOnThread; operation; operation = operation->outer) {
+        if (&operation->manager == &manager)
+            return operation;
     }
-    return false;
+    return nullptr;
 }
 
 } // namespace
+
+RenderImageManager::Operation::Operation(const RenderImageManager& manager, const char* name)
+    : manager(manager), name(name), outer(operationsOnThread)
+{
+    operationsOnThread = this;
+}
+
+RenderImageManager::Operation::~Operation()
+{
+    operationsOnThread = outer;
+}
 
 RenderImageManager::RenderImageManager(CoreMembers& members)
     : members(members), outputFile(std::make_unique<RawImageManager>())
@@ -93,16 +83,37 @@ void RenderImageManager::disconnectObservers()
     RenderViewObserver::detach();
 }
 
-ErrorChain RenderImageManager::checkCaller(const char* name, Reach reach) const
+ErrorChain RenderImageManager::checkCaller(const char* name, Reach reach, Needs needs) const
 {
-    if (isSavingOnThisThread(*this))
+    if (const Operation* running = findOperationOnThisThread(*this))
         return makeError(name, -1,
-                         "Called from within a save of the output file, on the saving thread; "
-                         "refused. Call again once saveOutputFile has returned");
+                         "Called from within %s, by a callback on the same thread; refused. Call "
+                         "again once %s has returned",
+                         running->name, running->name);
     if (reach == Reach::Layout && lock.isReadByThisThread())
         return makeError(name, -1,
                          "Called while the calling thread holds the image from lockImage; "
                          "refused. Call unlockImage first");
+    return checkStage(name, needs);
+}
+
+ErrorChain RenderImageManager::checkStage(const char* name, Needs needs) const
+{
+    const Stage now = stage;
+    if (needs == Needs::Nothing)
+        return {};
+    if (now == Stage::None)
+        return makeError(name, -1, "Called before any setupImage; refused. Set up the image first");
+    if (needs == Needs::Setup)
+        return {};
+    if (now == Stage::Resumed)
+        return makeError(name, -1,
+                         "Called between resumeImageFile and beginOutputFile; refused. Open the "
+                         "output file with beginOutputFile first");
+    if (now == Stage::Finished)
+        return makeError(name, -1,
+                         "Called after renderFinished; refused. Begin the next render with "
+                         "setupImage first");
     return {};
 }
 
@@ -129,6 +140,7 @@ void RenderImageManager::setupImage(const ImageSetup& setup)
         reportMisuse(makeError("setupImage", -1, "Refused an image of %d x %d pixels", setup.width,
                                setup.height));
 
+    stage = Stage::SetUp;
     setupFlags = setup.flags;
     outputFileParams = setup.outputFile;
     colorSpaceIndex = setup.colorSpaceIndex;
@@ -152,6 +164,10 @@ RenderImageManager::Changes RenderImageManager::resizeImage(int newWidth, int ne
                                newHeight));
         return {.size = false, .channels = false, .image = false};
     }
+
+    // Resizing sets an image up, also between the renders of an interactive session.
+    if (stage == Stage::None || stage == Stage::Finished)
+        stage = Stage::SetUp;
 
     Changes changes;
     {
@@ -223,6 +239,7 @@ void RenderImageManager::renderFinished()
     notify(&RenderImageManagerObserver::onRenderFinished);
     outputFile->closeFiles();
     log = nullptr;
+    stage = Stage::Finished;
 }
 
 bool RenderImageManager::wantsAutoSave() const
@@ -232,7 +249,7 @@ bool RenderImageManager::wantsAutoSave() const
            (!preferences.autoSaveCompleted->getValue() || members.history.isRenderCompleted());
 }
 
-void RenderImageManager::putRegion(const TNRegionData& bucket)
+ErrorChain RenderImageManager::putRegion(const TNRegionData& bucket)
 {
     bool stored = false;
     {
@@ -247,6 +264,7 @@ void RenderImageManager::putRegion(const TNRegionData& bucket)
 
     if (stored)
         notify(&RenderImageManagerObserver::onPixelsUpdated);
+    return {};
 }
 
 void RenderImageManager::putPixels(const float* color1, const float* color2, const Rect& rect,
@@ -277,6 +295,7 @@ ErrorChain RenderImageManager::resumeImageFile(const ResumeSettings& settings)
     notify(&RenderImageManagerObserver::onBeforeResume);
 
     const WriteLock guard(lock);
+    stage = Stage::Resumed;
     log = settings.log;
     return outputFile->resumeImageFile(settings, regionData.get(), channelList);
 }
@@ -284,13 +303,13 @@ ErrorChain RenderImageManager::resumeImageFile(const ResumeSettings& settings)
 ErrorChain RenderImageManager::beginOutputFile(const OutputSettings& settings)
 {
     const WriteLock guard(lock);
+    stage = Stage::Open;
     notify(&RenderImageManagerObserver::onBeforeOpenOutput);
     return outputFile->beginRender(settings, regionData.get(), channelList);
 }
 
 ErrorChain RenderImageManager::saveOutputFile()
 {
-    const SavingScope saving(*this);
     const ReadLock guard(lock);
     notify(&RenderImageManagerObserver::onBeforeSaveOutput);
     return outputFile->saveImageFile(regionData.get(), channelList);
