@@ -117,7 +117,9 @@ public:
     virtual void regionStarted(const RegionRecord& region, const char* hostName) noexcept = 0;
 
     /// Copies a finished bucket into the image, channel to channel by index, and writes it to the
-    /// output file. A failed write does not stop the render: `saveOutputFile` reports it.
+    /// output file. A failed write does not stop the render: `saveOutputFile` reports it. A bucket
+    /// whose channel at some index differs in name or type from the image's there is refused; one
+    /// with fewer channels than the image leaves the image's others as they were.
     virtual ErrorChain putRegion(const TUtils::TNRegionData& bucket) noexcept = 0;
 
     /// Removes the mark of the bucket with the same rectangle, and redraws that rectangle.

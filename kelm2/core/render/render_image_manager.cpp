@@ -11,6 +11,7 @@
 #include "kelm2/history/history.h"
 #include "platform/process.h"
 
+#include <algorithm>
 #include <new>
 
 namespace kelm {
@@ -47,6 +48,49 @@ const RenderImageManager::Operation* findOperationOnThisThread(const RenderImage
             return operation;
     }
     return nullptr;
+}
+
+const char* describeType(TUtils::DataType type)
+{
+    using TUtils::DataType;
+    switch (type) {
+    case DataType::Float:
+        return "float";
+    case DataType::Color:
+        return "colour";
+    case DataType::Vector2:
+        return "two-float vector";
+    case DataType::Int:
+        return "integer";
+    case DataType::Vector:
+        return "vector";
+    case DataType::Rgba:
+        return "RGBA";
+    case DataType::None:
+        break;
+    }
+    return "no type";
+}
+
+/// Buckets go into the image by index, so a bucket of another list would land in other channels.
+ErrorChain checkBucketChannels(const TNRegionData& bucket, const TUtils::ChannelList& channels)
+{
+    const int count = std::min(bucket.getChannelCount(), static_cast<int>(channels.size()));
+    for (int index = 0; index < count; ++index) {
+        const TUtils::Channel& given = *bucket.getChannel(index);
+        const TUtils::RegionChannelCallback* const expected = channels[index];
+        if (!expected || given.callback == expected)
+            continue;
+        const CharString name = expected->name();
+        if (given.type == expected->dataType() && given.name == name)
+            continue;
+        return makeError("putRegion", -1,
+                         "Refused a bucket whose channel %d is \"%s\" (%s), where the image has "
+                         "\"%s\" (%s)",
+                         index, given.name.ptr(), describeType(given.type), name.ptr(),
+                         describeType(expected->dataType()));
+    }
+    return {};
 }
 
 } // namespace
@@ -251,6 +295,11 @@ bool RenderImageManager::wantsAutoSave() const
 
 ErrorChain RenderImageManager::putRegion(const TNRegionData& bucket)
 {
+    if (const TUtils::ChannelList* const channels = channelList) {
+        if (auto error = checkBucketChannels(bucket, *channels))
+            return error;
+    }
+
     bool stored = false;
     {
         const ReadLock guard(lock);

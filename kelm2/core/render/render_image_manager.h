@@ -84,6 +84,8 @@ public:
     Changes resizeImage(int newWidth, int newHeight, const TUtils::ChannelList* channels);
     void renderFinished();
 
+    /// Refuses a bucket whose channel at some index differs in name or type from the image's
+    /// there. It may have fewer channels than the image, and more, which are left out.
     ErrorChain putRegion(const TUtils::TNRegionData& bucket);
     void putPixels(const float* color1, const float* color2, const Rect& rect, int channel1,
                    int channel2);

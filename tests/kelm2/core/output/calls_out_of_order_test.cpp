@@ -12,13 +12,6 @@ std::unique_ptr<TUtils::TNRegionData> makeFilledBucket(OutputHost& host, float v
     return bucket;
 }
 
-void expectRefusal(const ErrorChain& error, const char* name, const std::string& part)
-{
-    const std::string text = errorText(error);
-    EXPECT_NE(text.find("[" + std::string(name) + "]"), std::string::npos) << text;
-    EXPECT_NE(text.find(part), std::string::npos) << text;
-}
-
 TEST(CallsOutOfOrder, BeforeAnySetupAreRefused)
 {
     const TempFolder folder;
