@@ -27,7 +27,12 @@ TovanKELM2CoreImpl::TovanKELM2CoreImpl(TUtils::ThreadManager& threadManager)
       members(memberSet->getMembers())
 {}
 
-TovanKELM2CoreImpl::~TovanKELM2CoreImpl() = default;
+TovanKELM2CoreImpl::~TovanKELM2CoreImpl()
+{
+    // Its widgets and threads read the managers to the last.
+    if (CoreWindow* const window = members.window.exchange(nullptr))
+        window->destroyBeforeCore();
+}
 
 CoreMembers& TovanKELM2CoreImpl::getMembers() noexcept
 {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -73,11 +74,53 @@ void runOnGuiThread(const std::function<void()>& task)
 
 } // namespace
 
-KELM2QTUIInterfaceImpl::KELM2QTUIInterfaceImpl(TovanKELM2Core& core) : core(core) {}
+KELM2QTUIInterfaceImpl::KELM2QTUIInterfaceImpl(TovanKELM2Core& core) : core(core)
+{
+    CoreWindow* none = nullptr;
+    core.getMembers().window.compare_exchange_strong(none, this);
+}
 
 KELM2QTUIInterfaceImpl::~KELM2QTUIInterfaceImpl()
 {
+    CoreWindow* self = this;
+    core.getMembers().window.compare_exchange_strong(self, nullptr);
+
     destroyUI();
+    for (const QPointer<MainWindow>& window : destroyedWindows)
+        delete window.data();
+}
+
+void KELM2QTUIInterfaceImpl::release()
+{
+    if (!core.getMembers().isCallingHost()) {
+        delete this;
+        return;
+    }
+    released = true;
+    scheduleSweep();
+}
+
+void KELM2QTUIInterfaceImpl::destroyBeforeCore() noexcept
+{
+    withoutThrowing([this] { runOnGuiThread([this] { delete this; }); });
+}
+
+void KELM2QTUIInterfaceImpl::scheduleSweep()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = std::weak_ptr(alive)] {
+        if (alive.lock())
+            sweep();
+    });
+}
+
+void KELM2QTUIInterfaceImpl::sweep()
+{
+    if (released) {
+        delete this;
+        return;
+    }
+    for (const QPointer<MainWindow>& window : std::exchange(destroyedWindows, {}))
+        delete window.data();
 }
 
 PluginInterface* KELM2QTUIInterfaceImpl::getInterface(InterfaceID id)
@@ -150,7 +193,10 @@ void KELM2QTUIInterfaceImpl::buildWindow(QWidget* parent)
     content->attachToMainWindow(*window);
 
     // The host may delete the window's parent, and so the window, without a word to us.
-    QObject::connect(window.get(), &QObject::destroyed, [this] { forgetWindow(); });
+    QObject::connect(window.get(), &QObject::destroyed, [this, gone = window.get()] {
+        if (mainWindow == gone)
+            forgetWindow();
+    });
 
     main = content;
     nativeHandle = window->winId();
@@ -169,8 +215,12 @@ int KELM2QTUIInterfaceImpl::destroyUI() noexcept
     withoutThrowing([this] {
         runOnGuiThread([this] {
             // Forgotten first: the host hears that the window hides, and may call back.
-            const std::unique_ptr<MainWindow> window(mainWindow);
+            std::unique_ptr<MainWindow> window(mainWindow);
             forgetWindow();
+            if (window && core.getMembers().isCallingHost()) {
+                destroyedWindows.emplace_back(window.release());
+                scheduleSweep();
+            }
         });
     });
     return 0;
@@ -242,5 +292,8 @@ void deleteKELM2QTUI(kelm::KELM2QTUIInterface* ui) noexcept
 {
     // Its widgets, icons and dispatcher belong to the GUI thread.
     if (ui)
-        kelm::withoutThrowing([ui] { kelm::runOnGuiThread([ui] { delete ui; }); });
+        kelm::withoutThrowing([ui] {
+            kelm::runOnGuiThread(
+                [ui] { static_cast<kelm::KELM2QTUIInterfaceImpl*>(ui)->release(); });
+        });
 }
