@@ -81,20 +81,33 @@ TEST_F(UI, IsDestroyedOnTheGuiThreadWhenAWorkerAsks)
     ASSERT_EQ(ui->createUI(nullptr, "T"), 0);
     ASSERT_EQ(otherUi->createUI(nullptr, "O"), 0);
 
+    // Plain values, which the hand-over must order for ThreadSanitizer to stay silent: the worker
+    // writes what the GUI thread reads during the destruction, and reads what it wrote there.
+    int round = 0;
     std::vector<QThread*> destroyedOn;
+    std::vector<int> seenOnGui;
     for (KELM2QTUIInterface* const each : {ui.get(), otherUi}) {
         QObject::connect(static_cast<TovanKELMUIControl*>(each->getInterface(kUIAccessInterfaceID))
                              ->getMainWindow(),
-                         &QObject::destroyed,
-                         [&] { destroyedOn.push_back(QThread::currentThread()); });
+                         &QObject::destroyed, [&] {
+                             destroyedOn.push_back(QThread::currentThread());
+                             seenOnGui.push_back(round);
+                         });
     }
 
     int answer = -1;
+    std::vector<std::size_t> seenOnWorker;
     runOnHostThread([&] {
+        round = 1;
         answer = ui->destroyUI();
+        seenOnWorker.push_back(destroyedOn.size());
+        round = 2;
         deleteKELM2QTUI(otherUi);
+        seenOnWorker.push_back(destroyedOn.size());
     });
     EXPECT_EQ(answer, 0);
+    EXPECT_EQ(seenOnGui, (std::vector{1, 2}));
+    EXPECT_EQ(seenOnWorker, (std::vector<std::size_t>{1, 2}));
     EXPECT_FALSE(ui->isCreated());
     const std::vector<QThread*> gui(2, QCoreApplication::instance()->thread());
     EXPECT_EQ(destroyedOn, gui);

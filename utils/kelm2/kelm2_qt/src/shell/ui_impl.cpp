@@ -44,34 +44,6 @@ bool isGuiThread()
     return !application || QThread::currentThread() == application->thread();
 }
 
-/// Runs `task` on the GUI thread and returns when it is done: at once when called there, else
-/// while that thread runs its event loop, as `createUI` needs it to.
-void runOnGuiThread(const std::function<void()>& task)
-{
-    if (isGuiThread()) {
-        task();
-        return;
-    }
-
-    // Qt's event queue already orders the two threads, but ThreadSanitizer cannot see into it.
-    std::mutex handOver;
-    platform::Event done(platform::Event::Reset::manual);
-    {
-        const std::scoped_lock guard(handOver);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [&] {
-                {
-                    const std::scoped_lock taken(handOver);
-                }
-                withoutThrowing(task);
-                done.set();
-            },
-            Qt::QueuedConnection);
-    }
-    done.wait();
-}
-
 } // namespace
 
 KELM2QTUIInterfaceImpl::KELM2QTUIInterfaceImpl(TovanKELM2Core& core) : core(core)
@@ -90,14 +62,32 @@ KELM2QTUIInterfaceImpl::~KELM2QTUIInterfaceImpl()
         delete window.data();
 }
 
-void KELM2QTUIInterfaceImpl::release()
+void KELM2QTUIInterfaceImpl::runOnGuiThread(const std::function<void()>& task)
 {
-    if (!core.getMembers().isCallingHost()) {
-        delete this;
+    if (isGuiThread()) {
+        task();
         return;
     }
-    released = true;
-    scheduleSweep();
+
+    // The dispatcher's queue and the event order the two threads in ways the sanitizers see.
+    platform::Event done(platform::Event::Reset::manual);
+    dispatcher.post([&] {
+        withoutThrowing(task);
+        done.set();
+    });
+    done.wait();
+}
+
+void KELM2QTUIInterfaceImpl::release()
+{
+    runOnGuiThread([this] {
+        if (!core.getMembers().isCallingHost()) {
+            delete this;
+            return;
+        }
+        released = true;
+        scheduleSweep();
+    });
 }
 
 void KELM2QTUIInterfaceImpl::destroyBeforeCore() noexcept
@@ -292,8 +282,5 @@ void deleteKELM2QTUI(kelm::KELM2QTUIInterface* ui) noexcept
 {
     // Its widgets, icons and dispatcher belong to the GUI thread.
     if (ui)
-        kelm::withoutThrowing([ui] {
-            kelm::runOnGuiThread(
-                [ui] { static_cast<kelm::KELM2QTUIInterfaceImpl*>(ui)->release(); });
-        });
+        kelm::withoutThrowing([ui] { static_cast<kelm::KELM2QTUIInterfaceImpl*>(ui)->release(); });
 }

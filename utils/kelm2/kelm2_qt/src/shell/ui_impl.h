@@ -29,9 +29,9 @@ public:
     explicit KELM2QTUIInterfaceImpl(TovanKELM2Core& core);
     ~KELM2QTUIInterfaceImpl() override;
 
-    /// What `deleteKELM2QTUI` does, on the GUI thread. From within a call of its window into the
-    /// host, whose widgets are still on the stack, the object goes once that call has returned to
-    /// the event loop.
+    /// What `deleteKELM2QTUI` does: deletes the object on the GUI thread, and waits for that from
+    /// another. From within a call of its window into the host, whose widgets are still on the
+    /// stack, the object goes once that call has returned to the event loop.
     void release();
 
     PluginInterface* getInterface(InterfaceID id) override;
@@ -60,6 +60,10 @@ private:
     void withContent(std::function<void(QtMain&)> operation) noexcept;
 
     void destroyBeforeCore() noexcept override;
+
+    /// Runs `task` on the GUI thread and returns when it is done: at once when called there, else
+    /// while that thread runs its event loop, as `createUI` needs it to.
+    void runOnGuiThread(const std::function<void()>& task);
 
     // GUI thread only.
 
