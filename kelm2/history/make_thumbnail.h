@@ -17,7 +17,8 @@ class RGB24Image;
 /// No thumbnail is wider or higher.
 inline constexpr int kMaxThumbnailSize = 512;
 
-/// The RGB channel of `image`, as large as fits `box` and at least one pixel; magenta for an image
+/// The RGB channel of `image`, as large as fits `box` but never larger than the image, and at least
+/// one pixel; magenta for an image
 /// without one, and empty without memory. `corrector` may be null. It is applied as for a file, so
 /// the display correction is left to whoever shows the thumbnail.
 RGB24Image makeThumbnail(TUtils::ThreadManager* threads, const TUtils::TNRegionData& image,

@@ -142,13 +142,13 @@ TEST_F(Items, AutoSaveWithoutAWindowHoldsTheLimit)
     // Nobody collects the reads of the thumbnails, as the window's timer would.
     props.maxSize->setValue(1);
     props.autoSave->setValue(true);
-    addSparseFiles({"a.tnimg", "b.tnimg"}, kMegabyte);
+    addSparseFiles({"a.tnimg", "b.tnimg", "c.tnimg"}, kMegabyte);
     for (const float grey : {0.25f, 0.5f, 0.75f})
         render(32, 18, Color(grey));
 
     EXPECT_THAT(dataHome.list("Trash/files"), ElementsAre("a.tnimg", "b.tnimg"));
-    EXPECT_EQ(folder.list().size(), 3u);
-    EXPECT_EQ(getNames().size(), 3u);
+    EXPECT_EQ(folder.list().size(), 4u);
+    EXPECT_EQ(getNames().size(), 4u);
 }
 
 TEST_F(Items, TrimCountsWholeMegabytes)

@@ -166,7 +166,7 @@ TEST_F(Saving, SimultaneousSavesAndScansListEachFileOnce)
 TEST_F(Saving, FailedWriteLeavesNoFileAndKeepsTheRender)
 {
     const HistoryItemRef earlier = saveRender(Color(0.5f));
-    render(32, 18, Color(0.25f));
+    render(300, 200, Color(0.25f));
     leaveRenderUnsaved();
     log.take();
     listener.take();
@@ -337,13 +337,14 @@ TEST_F(Saving, FailedResaveLeavesTheOriginal)
     EXPECT_GT(readFile(path).size(), original.size() + 100);
 }
 
-TEST(MakeThumbnail, FitsTheBoxAndIsMagentaWithoutColour)
+TEST(MakeThumbnail, FitsTheBoxWithoutEnlargingAndIsMagentaWithoutColour)
 {
     const struct {
         Size image, box, thumbnail;
     } cases[] = {
-        {{108, 192}, {512, 512}, {288, 512}},  {{100, 50}, {32, 256}, {32, 16}},
-        {{100, 50}, {2000, 2000}, {512, 256}}, {{2000, 1}, {512, 512}, {512, 1}},
+        {{1080, 1920}, {512, 512}, {288, 512}}, {{100, 50}, {32, 256}, {32, 16}},
+        {{100, 50}, {2000, 2000}, {100, 50}},   {{2000, 1}, {512, 512}, {512, 1}},
+        {{108, 192}, {512, 512}, {108, 192}},   {{1, 1}, {512, 512}, {1, 1}},
         {{0, 0}, {512, 512}, {1, 1}},
     };
     for (const auto& [size, box, expected] : cases) {
