@@ -158,7 +158,7 @@ auto TovanKELM2CoreImpl::guarded(const char* name, Reach reach, Needs needs,
         if constexpr (std::is_same_v<Result, ErrorChain>) {
             return refusal;
         } else {
-            withoutThrowing([&] { members.renderImage.reportMisuse(refusal); }, name);
+            withoutThrowing([&] { members.renderImage.tellHost(refusal); }, name);
             return Result();
         }
     }

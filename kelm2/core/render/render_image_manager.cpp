@@ -161,7 +161,7 @@ ErrorChain RenderImageManager::checkStage(const char* name, Needs needs) const
     return {};
 }
 
-void RenderImageManager::reportMisuse(const ErrorChain& error) const
+void RenderImageManager::tellHost(const ErrorChain& error) const
 {
     const CharString text = TUtils::getErrorChainText(error);
     TUtils::debugPrint("%s\n", text.ptr());
@@ -181,8 +181,8 @@ void RenderImageManager::setupImage(const ImageSetup& setup)
     outputFile->clearNames();
 
     if (setup.width < 0 || setup.height < 0)
-        reportMisuse(makeError("setupImage", -1, "Refused an image of %d x %d pixels", setup.width,
-                               setup.height));
+        tellHost(makeError("setupImage", -1, "Refused an image of %d x %d pixels", setup.width,
+                           setup.height));
 
     stage = Stage::SetUp;
     setupFlags = setup.flags;
@@ -204,8 +204,8 @@ RenderImageManager::Changes RenderImageManager::resizeImage(int newWidth, int ne
                                                             const TUtils::ChannelList* channels)
 {
     if (newWidth < 0 || newHeight < 0) {
-        reportMisuse(makeError("resizeImage", -1, "Refused an image of %d x %d pixels", newWidth,
-                               newHeight));
+        tellHost(makeError("resizeImage", -1, "Refused an image of %d x %d pixels", newWidth,
+                           newHeight));
         return {.size = false, .channels = false, .image = false};
     }
 
@@ -382,9 +382,9 @@ TNRegionData* RenderImageManager::lockForReading()
 void RenderImageManager::unlockForReading()
 {
     if (!lock.unlockRead())
-        reportMisuse(makeError("unlockImage", -1,
-                               "The calling thread holds no lock of lockImage; the unlock is "
-                               "ignored"));
+        tellHost(makeError("unlockImage", -1,
+                           "The calling thread holds no lock of lockImage; the unlock is "
+                           "ignored"));
 }
 
 bool RenderImageManager::hasImage() const

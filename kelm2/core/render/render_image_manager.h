@@ -105,9 +105,9 @@ public:
     /// since it would wait for itself; nor make it before what it `needs`.
     ErrorChain checkCaller(const char* name, Reach reach, Needs needs = Needs::Nothing) const;
 
-    /// Tells the host of a mistake of its own: in the render's log when it lent one, else on the
-    /// standard error. Any thread.
-    void reportMisuse(const ErrorChain& error) const;
+    /// Tells the host what no call of its own returns: a mistake of its own, or a failure of the
+    /// history's. In the render's log when it lent one, else on the standard error. Any thread.
+    void tellHost(const ErrorChain& error) const;
 
     /// Takes a read lock and returns the image, or null. Unlock in either case.
     TUtils::TNRegionData* lockForReading();

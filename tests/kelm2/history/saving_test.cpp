@@ -118,9 +118,11 @@ TEST_F(Saving, SaysWhyNothingCanBeSaved)
     for (const std::string& path : {file, file + "/history", std::string()}) {
         SCOPED_TRACE(path);
         props.path->setValue(path.c_str());
-        EXPECT_STREQ(history.saveCurrentToHistory().message(),
-                     path.empty() ? "Missing destination folder"
-                                  : ("Cannot make the history folder \"" + path + "\"").c_str());
+        const std::string reason = path.empty() ? "Missing destination folder"
+                                                : "Cannot make the history folder \"" + path + "\"";
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(history.saveCurrentToHistory().message(), reason);
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr(reason));
         EXPECT_EQ(listener.count(HostCommand::HistorySaveFailed), 1);
         listener.take();
     }
@@ -172,7 +174,12 @@ TEST_F(Saving, FailedWriteLeavesNoFileAndKeepsTheRender)
     listener.take();
 
     const FileSizeLimit limit(20000);
+    testing::internal::CaptureStderr();
     EXPECT_STREQ(history.saveCurrentToHistory().message(), "Failed to write preview");
+    EXPECT_THAT(
+        testing::internal::GetCapturedStderr(),
+        testing::AllOf(testing::HasSubstr("Cannot save the history image \"" + folder.path()),
+                       testing::HasSubstr("Failed to write preview")));
     EXPECT_EQ(listener.take(), (HostCalls{{2, 14}}));
 
     history.loadIntoFrameBuffer(earlier->id);
