@@ -50,8 +50,9 @@ struct CoreMembers;
 /// `putRegion`, `setSceneInfo`, `writeResumingData`, `setTileInfo`, `setTovanInfo`) call the host
 /// back on the calling thread: its log, its resume handler, its listener. From within such a
 /// callback, on that thread, each of them is refused with an error or a line in the log; any
-/// other operation may be made there. Out of order (before any setup, or a bucket between
-/// `resumeImageFile` and `beginOutputFile` or after `renderFinished`) they are refused as well.
+/// other operation may be made there. Out of order they are refused as well: `putRegion`,
+/// `resumeImageFile`, `beginOutputFile` and `saveOutputFile` before any setup, and a bucket
+/// between `resumeImageFile` and `beginOutputFile` or after `renderFinished`.
 ///
 /// Operations are called on the host's main thread, which is also the window's, unless they say
 /// otherwise. Texts are UTF-8. What the host lends stays the host's. No operation throws: one that
@@ -238,7 +239,8 @@ public:
     /// Replaces the renderer information that the output files of this render will hold.
     virtual void setTovanInfo(const TUtils::StringMap& rendererInfo) noexcept = 0;
 
-    /// Stores the scene's name and the render time in the output settings and the open files.
+    /// Stores the scene's name and the render time in the output settings and the open raw image
+    /// file. An OpenEXR file takes neither: give them to it in `OutputSettings::extraAttributes`.
     virtual ErrorChain setSceneInfo(const RISceneInfo& sceneInfo) noexcept = 0;
 
     /// The names that `resumeImageFile` made of its two patterns. They outlast the render.
