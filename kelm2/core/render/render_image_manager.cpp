@@ -343,8 +343,10 @@ ErrorChain RenderImageManager::resumeImageFile(const ResumeSettings& settings)
     // Ahead of the lock: the layers answer under the tree's, whose holder may be waiting to read.
     notify(&RenderImageManagerObserver::onBeforeResume);
 
+    // Without an output file a bucket has nothing to wait for.
     const WriteLock guard(lock);
-    stage = Stage::Resumed;
+    if ((setupFlags & ImageSetup::kWriteOutputFile) != 0)
+        stage = Stage::Resumed;
     log = settings.log;
     return outputFile->resumeImageFile(settings, regionData.get(), channelList);
 }

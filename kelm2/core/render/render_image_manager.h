@@ -151,7 +151,8 @@ private:
     enum class Stage {
         None,     ///< No image was set up yet.
         SetUp,    ///< Set up or resized.
-        Resumed,  ///< `resumeImageFile` named the files, which `beginOutputFile` has yet to open.
+        Resumed,  ///< `resumeImageFile` named the output file, which `beginOutputFile` has yet to
+                  ///< open.
         Open,     ///< Taking buckets.
         Finished, ///< Since `renderFinished`.
     };

@@ -39,6 +39,12 @@ TEST(CallsOutOfOrder, ABucketBetweenTheResumeAndTheOpenedFileIsRefused)
     host.deliverMissing();
     EXPECT_OK(host.core.saveOutputFile());
     EXPECT_EQ(findRawFileFault(path), "");
+
+    // Without an output file the bucket goes into the image.
+    host.setup.flags = ImageSetup::kKeepInMemory;
+    ASSERT_OK(host.setUpAndResume());
+    EXPECT_OK(host.core.putRegion(*early));
+    EXPECT_EQ(host.readPixel(OutputHost::kRgbChannel, 3, 3), TUtils::Color(0.5f));
 }
 
 TEST(CallsOutOfOrder, ABucketAfterTheEndOfTheRenderIsRefused)
