@@ -132,8 +132,11 @@ struct ReplacementPaths {
 /// Makes the temporary file that is to be renamed over `path`. Fails when `path` exists and is not
 /// a regular file that may be written: EISDIR for a folder, EINVAL for a device, a pipe or a
 /// socket. A symbolic link that leads to no file yet is followed to the name where it ends, as
-/// opening it would. Removes the leftovers of ended writers in the folder first.
-[[nodiscard]] SystemError createReplacement(const char* path, ReplacementPaths& paths);
+/// opening it would. Removes the leftovers of ended writers in the folder first, unless the
+/// caller sweeps the folder itself and says so with `Leftovers::Kept`.
+enum class Leftovers { Removed, Kept };
+[[nodiscard]] SystemError createReplacement(const char* path, ReplacementPaths& paths,
+                                            Leftovers leftovers = Leftovers::Removed);
 
 /// Fails as `createReplacement` would, but makes, opens and removes nothing. A writer that opens
 /// `path` itself asks this first, since merely opening a pipe or a device can wait for ever.

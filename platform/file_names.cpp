@@ -387,18 +387,20 @@ SystemError checkReplacement(const char* path)
     return findReplacementTarget(path, paths, permissions);
 }
 
-SystemError createReplacement(const char* path, ReplacementPaths& paths)
+SystemError createReplacement(const char* path, ReplacementPaths& paths, Leftovers leftovers)
 {
     std::optional<mode_t> permissions;
     if (const SystemError error = findReplacementTarget(path, paths, permissions))
         return error;
 
     // What writers that did not live to rename left here goes with the next write.
-    const std::size_t slash = paths.target.rfind('/');
-    const std::string folder = slash == paths.target.npos ? "."
-                               : slash == 0               ? "/"
-                                                          : paths.target.substr(0, slash);
-    removeLeftoverReplacements(folder.c_str());
+    if (leftovers == Leftovers::Removed) {
+        const std::size_t slash = paths.target.rfind('/');
+        const std::string folder = slash == paths.target.npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : paths.target.substr(0, slash);
+        removeLeftoverReplacements(folder.c_str());
+    }
     return createTemporaryBeside(paths, permissions);
 }
 

@@ -40,10 +40,11 @@ ErrorChain replaceFile(TextRef path, std::string_view contents)
     return replacement.commit();
 }
 
-ErrorChain FileReplacement::begin(TextRef path)
+ErrorChain FileReplacement::begin(TextRef path, platform::Leftovers leftovers)
 {
     discard();
-    if (const platform::SystemError error = platform::createReplacement(path.ptr(), paths))
+    if (const platform::SystemError error =
+            platform::createReplacement(path.ptr(), paths, leftovers))
         return makeSystemError(kWhere, error);
     return {};
 }

@@ -23,8 +23,9 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
     ~FileReplacement() { discard(); }
 
-    /// Makes an empty temporary file beside `path`. Fails when `path` could not be written.
-    ErrorChain begin(TextRef path);
+    /// Makes an empty temporary file beside `path`. Fails when `path` could not be written. The
+    /// leftovers of ended writers in the folder go first, unless the caller sweeps it itself.
+    ErrorChain begin(TextRef path, platform::Leftovers leftovers = platform::Leftovers::Removed);
 
     const char* temporaryPath() const { return paths.temporary.c_str(); }
 

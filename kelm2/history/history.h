@@ -30,6 +30,9 @@ struct HistoryItem {
     int id = kNoHistoryItem;
     CharString fileName;                         ///< The full path.
     std::shared_ptr<const HistoryItemData> data; ///< Null until the file has been read.
+
+    /// In bytes, as the folder gave it when the item was listed, and then as the read found it.
+    std::int64_t fileSize = 0;
 };
 
 using HistoryItemRef = std::shared_ptr<const HistoryItem>;
@@ -164,7 +167,7 @@ private:
     void resetCompareState();
 
     // Under `lock`.
-    int appendItem(const CharString& fileName);
+    int appendItem(const CharString& fileName, std::int64_t fileSize);
     bool setItemData(int id, HistoryItemData data);
     void dropItem(int id);
     void dropAllItems();
@@ -188,7 +191,8 @@ private:
     mutable std::mutex lock;
     int nextId = 0;
     std::unordered_map<int, HistoryItemRef> itemsById;
-    std::deque<int> idsByAge; ///< Oldest first.
+    std::deque<int> idsByAge;     ///< Oldest first.
+    std::int64_t listedBytes = 0; ///< The sum of the items' `fileSize`, which the limit holds.
     CompareState compare;
     CharString sceneToOpen;
 

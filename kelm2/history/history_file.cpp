@@ -127,8 +127,9 @@ ErrorChain writeHistoryFile(const CharString& fileName, const ImageFileData& rec
                             std::span<const std::uint8_t> layerTree, TUtils::ThreadManager& threads)
 {
     // Written aside and renamed when complete, so that no crash leaves half a file to be listed.
+    // Each scan sweeps the folder, which a sweep at every save would list again and again.
     TUtils::FileReplacement replacement;
-    if (auto error = replacement.begin(fileName))
+    if (auto error = replacement.begin(fileName, platform::Leftovers::Kept))
         return failed(error, "Failed to create file");
 
     const CharString temporary = replacement.temporaryPath();

@@ -28,9 +28,10 @@ std::vector<CharString> listImageFiles(const CharString& folder)
     return files;
 }
 
-std::int64_t getKnownFileSize(const HistoryItem& item)
+/// Asked outside the lock, which is never held while a file is touched; 0 for a file gone.
+std::int64_t measureFile(const CharString& path)
 {
-    return item.data ? std::max<std::int64_t>(item.data->fileSize, 0) : 0;
+    return std::max<std::int64_t>(platform::fileSize(path.ptr()), 0);
 }
 
 } // namespace
@@ -60,18 +61,23 @@ bool History::replaceItemsFromFolder()
     for (const CharString& unfinished : unfinishedFiles)
         std::erase(files, unfinished);
 
+    std::vector<std::int64_t> sizes;
+    for (const CharString& file : files)
+        sizes.push_back(measureFile(file));
+
     // Another scan or a save may have added items since they were cleared.
     const std::scoped_lock guard(lock);
     dropAllItems();
-    for (const CharString& file : files)
-        loadProc->queue(appendItem(file), file);
+    for (std::size_t index = 0; index < files.size(); ++index)
+        loadProc->queue(appendItem(files[index], sizes[index]), files[index]);
     return hasFolder;
 }
 
 int History::addHistoryImg(const CharString& fileName)
 {
+    const std::int64_t fileSize = measureFile(fileName);
     const std::scoped_lock guard(lock);
-    return appendItem(fileName);
+    return appendItem(fileName, fileSize);
 }
 
 Table<HistoryItemRef> History::getItems() const
@@ -140,24 +146,19 @@ void History::trimHistory()
         notify(&HistoryObserver::onHistoryListChanged);
 }
 
-/// Counts whole megabytes, so a folder less than one over the limit loses nothing.
+/// Counts whole megabytes, so a folder less than one over the limit loses nothing. The sizes are
+/// those of the listing, so the limit holds whether or not anybody collects the reads.
 Table<HistoryItemRef> History::dropItemsOverLimit()
 {
     // A loaded limit may be negative, and would then take even the file that was just saved.
     const int limit = std::max(props.maxSize->getValue(), 0);
 
     const std::scoped_lock guard(lock);
-    if (loadProc->hasOutstandingReads())
-        return {};
-
-    std::int64_t total = 0;
-    for (const auto& [id, item] : itemsById)
-        total += getKnownFileSize(*item);
-
     Table<HistoryItemRef> dropped;
-    for (std::int64_t excess = (total / kMegabyte - limit) * kMegabyte; excess > 0;) {
+    for (std::int64_t excess = (listedBytes / kMegabyte - limit) * kMegabyte;
+         excess > 0 && !idsByAge.empty();) {
         const HistoryItemRef oldest = itemsById.at(idsByAge.front());
-        excess -= getKnownFileSize(*oldest);
+        excess -= oldest->fileSize;
         dropItem(oldest->id);
         dropped.append(oldest);
     }
@@ -173,13 +174,15 @@ void History::clearItems()
     resetCompareState();
 }
 
-int History::appendItem(const CharString& fileName)
+int History::appendItem(const CharString& fileName, std::int64_t fileSize)
 {
     const int id = nextId;
     nextId = (nextId + 1) % std::numeric_limits<int>::max();
 
-    itemsById[id] = std::make_shared<const HistoryItem>(HistoryItem{id, fileName, nullptr});
+    itemsById[id] =
+        std::make_shared<const HistoryItem>(HistoryItem{id, fileName, nullptr, fileSize});
     idsByAge.push_back(id);
+    listedBytes += fileSize;
     return id;
 }
 
@@ -191,6 +194,10 @@ bool History::setItemData(int id, HistoryItemData data)
         return false;
 
     HistoryItem item = *found->second;
+    if (data.fileSize >= 0) {
+        listedBytes += data.fileSize - item.fileSize;
+        item.fileSize = data.fileSize;
+    }
     item.data = std::make_shared<const HistoryItemData>(std::move(data));
     found->second = std::make_shared<const HistoryItem>(std::move(item));
     return true;
@@ -199,7 +206,12 @@ bool History::setItemData(int id, HistoryItemData data)
 void History::dropItem(int id)
 {
     loadProc->cancel(id);
-    itemsById.erase(id);
+    const auto found = itemsById.find(id);
+    if (found == itemsById.end())
+        return;
+
+    listedBytes -= found->second->fileSize;
+    itemsById.erase(found);
     std::erase(idsByAge, id);
 }
 
@@ -208,6 +220,7 @@ void History::dropAllItems()
     loadProc->cancelAll();
     itemsById.clear();
     idsByAge.clear();
+    listedBytes = 0;
 }
 
 } // namespace kelm

@@ -10,6 +10,7 @@
 #include "kelm2/core/core_members.h"
 #include "kelm2/core/output/shared_output_settings.h"
 #include "kelm2/core/preferences/history_properties.h"
+#include "kelm2/core/render/render_image_manager.h"
 #include "kelm2/core/view/shown_image.h"
 #include "kelm2/history/history_file.h"
 #include "kelm2/history/history_load_proc.h"
@@ -68,6 +69,7 @@ ErrorChain History::saveCurrentToHistory()
     props.requestProjectPath();
     const CharString folder = props.getHistoryFolder();
     if (auto error = makeFolder(folder)) {
+        members.renderImage.tellHost(error);
         members.sendToHost(HostCommand::HistorySaveFailed);
         return error;
     }
@@ -83,6 +85,8 @@ ErrorChain History::saveCurrentToHistory()
     if (auto error = writeShownImage(shown, fileName)) {
         abandonFile(fileName);
         shown.release(); // The host may answer by setting an image up.
+        members.renderImage.tellHost(
+            wrapError(error, kWhere, -1, "Cannot save the history image \"%s\"", fileName.ptr()));
         members.sendToHost(HostCommand::HistorySaveFailed);
         return error;
     }

@@ -25,9 +25,13 @@ Size getThumbnailSize(const TUtils::TNRegionData& image, Size box)
     if (!(aspect >= kMinAspect))
         return {1, 1};
 
-    const Size size = fitIntoBox(aspect, box);
+    Size size = fitIntoBox(aspect, box);
     if (std::max(size.width, size.height) > kMaxThumbnailSize)
-        return fitIntoBox(aspect, {kMaxThumbnailSize, kMaxThumbnailSize});
+        size = fitIntoBox(aspect, {kMaxThumbnailSize, kMaxThumbnailSize});
+
+    // An enlarged preview would show nothing more, and cost its file and every reader the bytes.
+    if (size.width > image.getWidth() || size.height > image.getHeight())
+        return {std::max(1, image.getWidth()), std::max(1, image.getHeight())};
     return size;
 }
 

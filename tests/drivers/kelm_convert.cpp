@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace kelm {
@@ -121,6 +122,30 @@ ErrorChain applyLayers(ImageFileData& image, const char* layersPath)
     return {};
 }
 
+constexpr const char* kUsage =
+    R"(Usage: kelm_convert [--layers FILE.kelml] IN [OUT.tnimg | OUT.exr]
+
+Loads IN as the frame buffer does: a raw image (.tnimg, .tnprog), OpenEXR, PNG, JPEG, TIFF,
+TGA, BMP, Radiance HDR, SGI, PIC, PSD or DDS. With OUT it writes the image again with all its
+channels as 32-bit floats, the colours linear: a raw image for .tnimg, a scan-line OpenEXR for .exr,
+and each channel name that OpenEXR cannot take as it stands, with the name it got, on standard
+error. Without OUT it only loads.
+
+Options:
+  --layers FILE  Runs the RGB channel through the layer tree of FILE, as the display would.
+  --help, -h     Prints this and exits.
+
+Exits with 0 on success, 1 with the error on standard error, and 2 where only a part of IN
+could be loaded: what was loaded is written, and the error is on standard error.
+)";
+
+bool asksForHelp(const std::vector<const char*>& arguments)
+{
+    return std::ranges::any_of(arguments, [](std::string_view argument) {
+        return argument == "--help" || argument == "-h";
+    });
+}
+
 constexpr int kPartlyConverted = 2;
 
 /// `partly` becomes true when only a part of the input could be loaded.
@@ -154,8 +179,14 @@ ErrorChain convert(std::vector<const char*> arguments, bool& partly)
 
 int main(int argc, char** argv)
 {
+    const std::vector<const char*> arguments(argv + 1, argv + argc);
+    if (kelm::asksForHelp(arguments)) {
+        std::cout << kelm::kUsage;
+        return 0;
+    }
+
     bool partly = false;
-    const TUtils::ErrorChain error = kelm::convert({argv + 1, argv + argc}, partly);
+    const TUtils::ErrorChain error = kelm::convert(arguments, partly);
     if (error) {
         std::cerr << error << '\n';
         return 1;

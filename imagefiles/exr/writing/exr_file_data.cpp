@@ -14,6 +14,8 @@
 #include <ImfPartType.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <limits>
 #include <numeric>
 
@@ -37,9 +39,31 @@ int chooseStripHeight(int width, Imf::Compression compression)
     return (rows + block - 1) / block * block;
 }
 
+/// How long a host that pumps its messages waits at most between two calls during a write.
+constexpr std::chrono::milliseconds kProgressPeriod(50);
+
 int clampTo(std::int64_t value, int limit)
 {
     return static_cast<int>(std::clamp<std::int64_t>(value, 0, limit));
+}
+
+/// For a host that pumps its messages from `progress`, runs `write` on a thread of its own and
+/// pumps when it begins and then every `kProgressPeriod` until it ends: a strip of many channels
+/// can take longer to compress than a window may stay unanswered. What `write` throws is thrown
+/// here.
+template <class Write>
+void writePumping(Write write, TUtils::ProgressCallback* progress)
+{
+    if (!progress || !progress->pumpsMessages()) {
+        write();
+        return;
+    }
+
+    std::future<void> written = std::async(std::launch::async, std::move(write));
+    do {
+        progress->pumpMessages();
+    } while (written.wait_for(kProgressPeriod) != std::future_status::ready);
+    written.get();
 }
 
 /// What the image has of the region; the whole image when that is nothing.
@@ -244,13 +268,11 @@ void ExrFileData::writeParts(const TNRegionData& image, TUtils::ProgressCallback
         for (int y = window.y0; y < window.y1; y += stripHeight) {
             const RegionRect strip(window.x0, y, window.x1, std::min(y + stripHeight, window.y1));
             output.setFrameBuffer(copyStrip(part, image, strip, activeCorrectors));
-            output.writePixels(strip.height);
+            writePumping([&output, rows = strip.height] { output.writePixels(rows); }, progress);
 
             rowsDone += strip.height;
-            if (progress) {
+            if (progress)
                 progress->setProgress(clampTo(rowsDone, kMaxProgress));
-                progress->pumpMessages();
-            }
         }
     }
 }

@@ -45,6 +45,16 @@ struct CoreMembers;
 ///     saveOutputFile, closeOutputFile             as the host chooses
 ///     renderFinished
 ///
+/// The operations that change the image, its files or the render (`setupImage`, `resizeImage`,
+/// `renderFinished`, `resumeImageFile`, `beginOutputFile`, `saveOutputFile`, `closeOutputFile`,
+/// `putRegion`, `setSceneInfo`, `writeResumingData`, `setTileInfo`, `setTovanInfo`) call the host
+/// back on the calling thread: its log, its resume handler, its listener. From within such a
+/// callback, on that thread, each of them is refused with an error or a line in the log; any
+/// other operation may be made there. Out of order they are refused as well: `putRegion`,
+/// `resumeImageFile`, `beginOutputFile` and `saveOutputFile` before any setup, a bucket between
+/// `resumeImageFile` and `beginOutputFile` of a render with an output file, and a bucket after
+/// `renderFinished`.
+///
 /// Operations are called on the host's main thread, which is also the window's, unless they say
 /// otherwise. Texts are UTF-8. What the host lends stays the host's. No operation throws: one that
 /// runs out of memory, or meets an exception from an object of the host, returns an error when it
@@ -109,7 +119,9 @@ public:
     virtual void regionStarted(const RegionRecord& region, const char* hostName) noexcept = 0;
 
     /// Copies a finished bucket into the image, channel to channel by index, and writes it to the
-    /// output file. A failed write does not stop the render: `saveOutputFile` reports it.
+    /// output file. A failed write does not stop the render: `saveOutputFile` reports it. A bucket
+    /// whose channel at some index differs in name or type from the image's there is refused; one
+    /// with fewer channels than the image leaves the image's others as they were.
     virtual ErrorChain putRegion(const TUtils::TNRegionData& bucket) noexcept = 0;
 
     /// Removes the mark of the bucket with the same rectangle, and redraws that rectangle.
@@ -230,7 +242,8 @@ public:
     /// a tiled file takes it only before its first bucket, and the log says when it came too late.
     virtual void setTovanInfo(const TUtils::StringMap& rendererInfo) noexcept = 0;
 
-    /// Stores the scene's name and the render time in the output settings and the open files.
+    /// Stores the scene's name and the render time in the output settings and the open raw image
+    /// file. An OpenEXR file takes neither: give them to it in `OutputSettings::extraAttributes`.
     virtual ErrorChain setSceneInfo(const RISceneInfo& sceneInfo) noexcept = 0;
 
     /// The names that `resumeImageFile` made of its two patterns. They outlast the render.

@@ -67,7 +67,8 @@ enum class HostCommand : int {
     /// `a`, `b`: the view's width and height in pixels; both 0 after a test-resolution change.
     ViewResized = packHostCommand(2, 13),
 
-    /// An image could not be written to the history folder.
+    /// An image could not be written to the history folder. The reason, which names the folder or
+    /// the file, has gone to the render's log or the standard error just before.
     HistorySaveFailed = packHostCommand(2, 14),
 
     /// Open the scene of a history image; `TovanKELM2Core::getOpenSceneRequest` gives its path.

@@ -27,16 +27,11 @@ TovanKELM2CoreImpl::TovanKELM2CoreImpl(TUtils::ThreadManager& threadManager)
       members(memberSet->getMembers())
 {}
 
-TovanKELM2CoreImpl::~TovanKELM2CoreImpl() = default;
-
-bool TovanKELM2CoreImpl::refuse(const char* name, Reach reach) const noexcept
+TovanKELM2CoreImpl::~TovanKELM2CoreImpl()
 {
-    return withoutThrowing([&] {
-        auto error = members.renderImage.checkCaller(name, reach);
-        if (error)
-            members.renderImage.reportMisuse(error);
-        return static_cast<bool>(error);
-    });
+    // Its widgets and threads read the managers to the last.
+    if (CoreWindow* const window = members.window.exchange(nullptr))
+        window->destroyBeforeCore();
 }
 
 CoreMembers& TovanKELM2CoreImpl::getMembers() noexcept
@@ -56,51 +51,42 @@ void TovanKELM2CoreImpl::setOptions(const CoreOptions& options) noexcept
 
 void TovanKELM2CoreImpl::setupImage(const ImageSetup& setup) noexcept
 {
-    if (refuse("setupImage", Reach::Layout))
-        return;
-
-    pixelAspect = setup.pixelAspect;
-    withoutThrowing([&] { members.renderImage.setupImage(setup); });
-    withoutThrowing([&] { members.renderView.setupImage(setup.interactive != 0); });
-    members.regionsGen.clearMarkers();
+    guarded("setupImage", Reach::Layout, Needs::Nothing, [&] {
+        pixelAspect = setup.pixelAspect;
+        withoutThrowing([&] { members.renderImage.setupImage(setup); });
+        withoutThrowing([&] { members.renderView.setupImage(setup.interactive != 0); });
+        members.regionsGen.clearMarkers();
+    });
 }
 
 ErrorChain TovanKELM2CoreImpl::resumeImageFile(const ResumeSettings& settings) noexcept
 {
-    if (auto error = members.renderImage.checkCaller("resumeImageFile", Reach::Layout))
-        return error;
-    return withoutThrowing([&] { return members.renderImage.resumeImageFile(settings); });
+    return guarded("resumeImageFile", Reach::Layout, Needs::Setup,
+                   [&] { return members.renderImage.resumeImageFile(settings); });
 }
 
 ErrorChain TovanKELM2CoreImpl::beginOutputFile() noexcept
 {
-    if (auto error = members.renderImage.checkCaller("beginOutputFile", Reach::Layout))
-        return error;
-    return withoutThrowing(
-        [&] { return members.renderImage.beginOutputFile(outputSettings.copy()); });
+    return guarded("beginOutputFile", Reach::Layout, Needs::Setup,
+                   [&] { return members.renderImage.beginOutputFile(outputSettings.copy()); });
 }
 
 ErrorChain TovanKELM2CoreImpl::saveOutputFile() noexcept
 {
-    if (auto error = members.renderImage.checkCaller("saveOutputFile", Reach::Files))
-        return error;
-    return withoutThrowing([&] { return members.renderImage.saveOutputFile(); });
+    return guarded("saveOutputFile", Reach::Files, Needs::Setup,
+                   [&] { return members.renderImage.saveOutputFile(); });
 }
 
 ErrorChain TovanKELM2CoreImpl::closeOutputFile(bool close, int reason) noexcept
 {
-    if (auto error = members.renderImage.checkCaller("closeOutputFile", Reach::Files))
-        return error;
-    return withoutThrowing([&] { return members.renderImage.closeOutputFile(close, reason); });
+    return guarded("closeOutputFile", Reach::Files, Needs::Nothing,
+                   [&] { return members.renderImage.closeOutputFile(close, reason); });
 }
 
 int TovanKELM2CoreImpl::resizeImage(int width, int height,
                                     const TUtils::ChannelList* channelList) noexcept
 {
-    if (refuse("resizeImage", Reach::Layout))
-        return 0;
-
-    return withoutThrowing([&] {
+    return guarded("resizeImage", Reach::Layout, Needs::Nothing, [&] {
         const auto changes = members.renderImage.resizeImage(width, height, channelList);
         return (changes.size ? kSizeChanged : 0) | (changes.channels ? kChannelsChanged : 0);
     });
@@ -113,12 +99,8 @@ void TovanKELM2CoreImpl::regionStarted(const RegionRecord& region, const char* h
 
 ErrorChain TovanKELM2CoreImpl::putRegion(const TUtils::TNRegionData& bucket) noexcept
 {
-    if (auto error = members.renderImage.checkCaller("putRegion", Reach::Files))
-        return error;
-    return withoutThrowing([&] {
-        members.renderImage.putRegion(bucket);
-        return ErrorChain();
-    });
+    return guarded("putRegion", Reach::Files, Needs::Buckets,
+                   [&] { return members.renderImage.putRegion(bucket); });
 }
 
 void TovanKELM2CoreImpl::regionFinished(const RegionRecord& region) noexcept
@@ -156,13 +138,12 @@ RegsGenCallback* TovanKELM2CoreImpl::getRegionsGenCallback() noexcept
 
 void TovanKELM2CoreImpl::renderFinished() noexcept
 {
-    if (refuse("renderFinished", Reach::Layout))
-        return;
-
-    // Each step on its own: whatever becomes of the display, the image must still be saved.
-    withoutThrowing([&] { members.regionsGen.renderFinished(); });
-    withoutThrowing([&] { members.renderView.renderFinished(); });
-    withoutThrowing([&] { members.renderImage.renderFinished(); });
+    guarded("renderFinished", Reach::Layout, Needs::Nothing, [&] {
+        // Each step on its own: whatever becomes of the display, the image must still be saved.
+        withoutThrowing([&] { members.regionsGen.renderFinished(); });
+        withoutThrowing([&] { members.renderView.renderFinished(); });
+        withoutThrowing([&] { members.renderImage.renderFinished(); });
+    });
 }
 
 void TovanKELM2CoreImpl::setPostEffectsList(TUtils::PostEffectsList* list) noexcept

@@ -2,11 +2,15 @@
 #pragma once
 
 #include "kelm2/core/api/core.h"
+#include "kelm2/core/core_members.h"
+#include "kelm2/core/facade/host_boundary.h"
 #include "kelm2/core/output/shared_output_settings.h"
 #include "kelm2/core/render/render_image_manager.h"
 
 #include <atomic>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 class LocalizationManager;
 
@@ -124,10 +128,14 @@ public:
 
 private:
     using Reach = RenderImageManager::Reach;
+    using Needs = RenderImageManager::Needs;
 
-    /// True when the calling thread may not make the host operation `name` now; the host is then
-    /// told why.
-    bool refuse(const char* name, Reach reach) const noexcept;
+    /// Runs the host operation `name`, which changes the image, its files or the render, unless
+    /// `RenderImageManager::checkCaller` refuses it: then an operation that returns an error
+    /// returns that one, and any other tells the host and returns zero. Whatever the host is
+    /// called back for during `operation` is made on this thread from within it.
+    template <class Operation>
+    auto guarded(const char* name, Reach reach, Needs needs, Operation&& operation) noexcept;
 
     const std::unique_ptr<LocalizationManager> localization;
 
@@ -138,5 +146,25 @@ private:
     const std::unique_ptr<CoreMemberSet> memberSet;
     CoreMembers& members;
 };
+
+template <class Operation>
+auto TovanKELM2CoreImpl::guarded(const char* name, Reach reach, Needs needs,
+                                 Operation&& operation) noexcept
+{
+    using Result = std::invoke_result_t<Operation>;
+    ErrorChain refusal =
+        withoutThrowing([&] { return members.renderImage.checkCaller(name, reach, needs); }, name);
+    if (refusal) {
+        if constexpr (std::is_same_v<Result, ErrorChain>) {
+            return refusal;
+        } else {
+            withoutThrowing([&] { members.renderImage.tellHost(refusal); }, name);
+            return Result();
+        }
+    }
+
+    const RenderImageManager::Operation running(members.renderImage, name);
+    return withoutThrowing(std::forward<Operation>(operation), name);
+}
 
 } // namespace kelm

@@ -41,16 +41,13 @@ float TovanKELM2CoreImpl::getPixelAspect() noexcept
 
 void TovanKELM2CoreImpl::setTovanInfo(const TUtils::StringMap& rendererInfo) noexcept
 {
-    if (refuse("setTovanInfo", Reach::Files))
-        return;
-    withoutThrowing([&] { members.renderImage.getOutputFile().setTovanInfo(rendererInfo); });
+    guarded("setTovanInfo", Reach::Files, Needs::Nothing,
+            [&] { members.renderImage.getOutputFile().setTovanInfo(rendererInfo); });
 }
 
 ErrorChain TovanKELM2CoreImpl::setSceneInfo(const RISceneInfo& sceneInfo) noexcept
 {
-    if (auto error = members.renderImage.checkCaller("setSceneInfo", Reach::Files))
-        return error;
-    return withoutThrowing([&] {
+    return guarded("setSceneInfo", Reach::Files, Needs::Nothing, [&] {
         outputSettings.edit([&](OutputSettings& record) { record.sceneInfo = sceneInfo; });
         return members.renderImage.getOutputFile().addSceneInfoToImageFile(sceneInfo);
     });
@@ -73,17 +70,15 @@ bool TovanKELM2CoreImpl::isResumed() noexcept
 
 ErrorChain TovanKELM2CoreImpl::writeResumingData(PStream& data) noexcept
 {
-    if (auto error = members.renderImage.checkCaller("writeResumingData", Reach::Files))
-        return error;
-    return withoutThrowing(
-        [&] { return members.renderImage.getOutputFile().writeResumingData(data); });
+    return guarded("writeResumingData", Reach::Files, Needs::Nothing,
+                   [&] { return members.renderImage.getOutputFile().writeResumingData(data); });
 }
 
 void TovanKELM2CoreImpl::setTileInfo(int width, int height, int variableSize) noexcept
 {
-    if (refuse("setTileInfo", Reach::Files))
-        return;
-    members.renderImage.getOutputFile().setTileInfo({width, height, variableSize});
+    guarded("setTileInfo", Reach::Files, Needs::Nothing, [&] {
+        members.renderImage.getOutputFile().setTileInfo({width, height, variableSize});
+    });
 }
 
 } // namespace kelm

@@ -11,6 +11,7 @@
 #include "kelm2/history/history.h"
 #include "platform/process.h"
 
+#include <algorithm>
 #include <new>
 
 namespace kelm {
@@ -37,40 +38,73 @@ bool channelsFitInMemory(int width, int height, const TUtils::ChannelList& chann
     return TUtils::fitsInMemory(pixelBytes * width * height);
 }
 
-/// A save that runs on this thread, in a list from the innermost out: a host's log may call back
-/// from within it, and the save of another core may be under way further out.
-struct SaveOnThread {
-    const RenderImageManager* manager = nullptr;
-    const SaveOnThread* outer = nullptr;
-};
+/// The innermost host operation under way on this thread, of any core.
+thread_local const RenderImageManager::Operation* operationsOnThread = nullptr;
 
-thread_local const SaveOnThread* savesOnThread = nullptr;
-
-class [[nodiscard]] SavingScope {
-public:
-    explicit SavingScope(const RenderImageManager& manager) : save{&manager, savesOnThread}
-    {
-        savesOnThread = &save;
-    }
-    ~SavingScope() { savesOnThread = save.outer; }
-
-    SavingScope(const SavingScope&) = delete;
-    SavingScope& operator=(const SavingScope&) = delete;
-
-private:
-    const SaveOnThread save;
-};
-
-bool isSavingOnThisThread(const RenderImageManager& manager)
+const RenderImageManager::Operation* findOperationOnThisThread(const RenderImageManager& manager)
 {
-    for (const SaveOnThread* save = savesOnThread; save; save = save->outer) {
-        if (save->manager == &manager)
-            return true;
+    for (const auto* operation = operationsOnThread; operation; operation = operation->outer) {
+        if (&operation->manager == &manager)
+            return operation;
     }
-    return false;
+    return nullptr;
+}
+
+const char* describeType(TUtils::DataType type)
+{
+    using TUtils::DataType;
+    switch (type) {
+    case DataType::Float:
+        return "float";
+    case DataType::Color:
+        return "colour";
+    case DataType::Vector2:
+        return "two-float vector";
+    case DataType::Int:
+        return "integer";
+    case DataType::Vector:
+        return "vector";
+    case DataType::Rgba:
+        return "RGBA";
+    case DataType::None:
+        break;
+    }
+    return "no type";
+}
+
+/// Buckets go into the image by index, so a bucket of another list would land in other channels.
+ErrorChain checkBucketChannels(const TNRegionData& bucket, const TUtils::ChannelList& channels)
+{
+    const int count = std::min(bucket.getChannelCount(), static_cast<int>(channels.size()));
+    for (int index = 0; index < count; ++index) {
+        const TUtils::Channel& given = *bucket.getChannel(index);
+        const TUtils::RegionChannelCallback* const expected = channels[index];
+        if (!expected || given.callback == expected)
+            continue;
+        const CharString name = expected->name();
+        if (given.type == expected->dataType() && given.name == name)
+            continue;
+        return makeError("putRegion", -1,
+                         "Refused a bucket whose channel %d is \"%s\" (%s), where the image has "
+                         "\"%s\" (%s)",
+                         index, given.name.ptr(), describeType(given.type), name.ptr(),
+                         describeType(expected->dataType()));
+    }
+    return {};
 }
 
 } // namespace
+
+RenderImageManager::Operation::Operation(const RenderImageManager& manager, const char* name)
+    : manager(manager), name(name), outer(operationsOnThread)
+{
+    operationsOnThread = this;
+}
+
+RenderImageManager::Operation::~Operation()
+{
+    operationsOnThread = outer;
+}
 
 RenderImageManager::RenderImageManager(CoreMembers& members)
     : members(members), outputFile(std::make_unique<RawImageManager>())
@@ -93,20 +127,41 @@ void RenderImageManager::disconnectObservers()
     RenderViewObserver::detach();
 }
 
-ErrorChain RenderImageManager::checkCaller(const char* name, Reach reach) const
+ErrorChain RenderImageManager::checkCaller(const char* name, Reach reach, Needs needs) const
 {
-    if (isSavingOnThisThread(*this))
+    if (const Operation* running = findOperationOnThisThread(*this))
         return makeError(name, -1,
-                         "Called from within a save of the output file, on the saving thread; "
-                         "refused. Call again once saveOutputFile has returned");
+                         "Called from within %s, by a callback on the same thread; refused. Call "
+                         "again once %s has returned",
+                         running->name, running->name);
     if (reach == Reach::Layout && lock.isReadByThisThread())
         return makeError(name, -1,
                          "Called while the calling thread holds the image from lockImage; "
                          "refused. Call unlockImage first");
+    return checkStage(name, needs);
+}
+
+ErrorChain RenderImageManager::checkStage(const char* name, Needs needs) const
+{
+    const Stage now = stage;
+    if (needs == Needs::Nothing)
+        return {};
+    if (now == Stage::None)
+        return makeError(name, -1, "Called before any setupImage; refused. Set up the image first");
+    if (needs == Needs::Setup)
+        return {};
+    if (now == Stage::Resumed)
+        return makeError(name, -1,
+                         "Called between resumeImageFile and beginOutputFile; refused. Open the "
+                         "output file with beginOutputFile first");
+    if (now == Stage::Finished)
+        return makeError(name, -1,
+                         "Called after renderFinished; refused. Begin the next render with "
+                         "setupImage first");
     return {};
 }
 
-void RenderImageManager::reportMisuse(const ErrorChain& error) const
+void RenderImageManager::tellHost(const ErrorChain& error) const
 {
     const CharString text = TUtils::getErrorChainText(error);
     TUtils::debugPrint("%s\n", text.ptr());
@@ -126,9 +181,10 @@ void RenderImageManager::setupImage(const ImageSetup& setup)
     outputFile->clearNames();
 
     if (setup.width < 0 || setup.height < 0)
-        reportMisuse(makeError("setupImage", -1, "Refused an image of %d x %d pixels", setup.width,
-                               setup.height));
+        tellHost(makeError("setupImage", -1, "Refused an image of %d x %d pixels", setup.width,
+                           setup.height));
 
+    stage = Stage::SetUp;
     setupFlags = setup.flags;
     outputFileParams = setup.outputFile;
     colorSpaceIndex = setup.colorSpaceIndex;
@@ -148,10 +204,14 @@ RenderImageManager::Changes RenderImageManager::resizeImage(int newWidth, int ne
                                                             const TUtils::ChannelList* channels)
 {
     if (newWidth < 0 || newHeight < 0) {
-        reportMisuse(makeError("resizeImage", -1, "Refused an image of %d x %d pixels", newWidth,
-                               newHeight));
+        tellHost(makeError("resizeImage", -1, "Refused an image of %d x %d pixels", newWidth,
+                           newHeight));
         return {.size = false, .channels = false, .image = false};
     }
+
+    // Resizing sets an image up, also between the renders of an interactive session.
+    if (stage == Stage::None || stage == Stage::Finished)
+        stage = Stage::SetUp;
 
     Changes changes;
     {
@@ -223,6 +283,7 @@ void RenderImageManager::renderFinished()
     notify(&RenderImageManagerObserver::onRenderFinished);
     outputFile->closeFiles();
     log = nullptr;
+    stage = Stage::Finished;
 }
 
 bool RenderImageManager::wantsAutoSave() const
@@ -232,8 +293,13 @@ bool RenderImageManager::wantsAutoSave() const
            (!preferences.autoSaveCompleted->getValue() || members.history.isRenderCompleted());
 }
 
-void RenderImageManager::putRegion(const TNRegionData& bucket)
+ErrorChain RenderImageManager::putRegion(const TNRegionData& bucket)
 {
+    if (const TUtils::ChannelList* const channels = channelList) {
+        if (auto error = checkBucketChannels(bucket, *channels))
+            return error;
+    }
+
     bool stored = false;
     {
         const ReadLock guard(lock);
@@ -249,6 +315,7 @@ void RenderImageManager::putRegion(const TNRegionData& bucket)
 
     if (stored)
         notify(&RenderImageManagerObserver::onPixelsUpdated);
+    return {};
 }
 
 void RenderImageManager::putPixels(const float* color1, const float* color2, const Rect& rect,
@@ -279,7 +346,10 @@ ErrorChain RenderImageManager::resumeImageFile(const ResumeSettings& settings)
     // Ahead of the lock: the layers answer under the tree's, whose holder may be waiting to read.
     notify(&RenderImageManagerObserver::onBeforeResume);
 
+    // Without an output file a bucket has nothing to wait for.
     const WriteLock guard(lock);
+    if ((setupFlags & ImageSetup::kWriteOutputFile) != 0)
+        stage = Stage::Resumed;
     log = settings.log;
     return outputFile->resumeImageFile(settings, regionData.get(), channelList);
 }
@@ -287,13 +357,13 @@ ErrorChain RenderImageManager::resumeImageFile(const ResumeSettings& settings)
 ErrorChain RenderImageManager::beginOutputFile(const OutputSettings& settings)
 {
     const WriteLock guard(lock);
+    stage = Stage::Open;
     notify(&RenderImageManagerObserver::onBeforeOpenOutput);
     return outputFile->beginRender(settings, regionData.get(), channelList);
 }
 
 ErrorChain RenderImageManager::saveOutputFile()
 {
-    const SavingScope saving(*this);
     const ReadLock guard(lock);
     notify(&RenderImageManagerObserver::onBeforeSaveOutput);
     if (!regionData || !outputFile->savesFromImage())
@@ -351,9 +421,9 @@ TNRegionData* RenderImageManager::lockForReading()
 void RenderImageManager::unlockForReading()
 {
     if (!lock.unlockRead())
-        reportMisuse(makeError("unlockImage", -1,
-                               "The calling thread holds no lock of lockImage; the unlock is "
-                               "ignored"));
+        tellHost(makeError("unlockImage", -1,
+                           "The calling thread holds no lock of lockImage; the unlock is "
+                           "ignored"));
 }
 
 bool RenderImageManager::hasImage() const

@@ -48,6 +48,32 @@ public:
         Layout, ///< The image's layout as well, under the write lock.
     };
 
+    /// What a host operation needs to have come before it.
+    enum class Needs {
+        Nothing,
+        Setup,   ///< A `setupImage` or `resizeImage`.
+        Buckets, ///< A render that takes buckets: set up, its output file open after a resume,
+                 ///< and not finished.
+    };
+
+    /// Marks, for its lifetime, the calling thread as inside the host operation `name` of this
+    /// core. From within such an operation the frame buffer calls into the host (its log, its
+    /// resume handler, the history's and the window's commands), and the host may call back on
+    /// the same thread; `checkCaller` refuses what would change the image, its files or the
+    /// render from under the operation. `name` must be a literal.
+    class [[nodiscard]] Operation {
+    public:
+        Operation(const RenderImageManager& manager, const char* name);
+        ~Operation();
+
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+
+        const RenderImageManager& manager;
+        const char* const name;
+        const Operation* const outer; ///< Of this or another core, further out on the thread.
+    };
+
     explicit RenderImageManager(CoreMembers& members);
     ~RenderImageManager() override;
 
@@ -59,7 +85,9 @@ public:
     Changes resizeImage(int newWidth, int newHeight, const TUtils::ChannelList* channels);
     void renderFinished();
 
-    void putRegion(const TUtils::TNRegionData& bucket);
+    /// Refuses a bucket whose channel at some index differs in name or type from the image's
+    /// there. It may have fewer channels than the image, and more, which are left out.
+    ErrorChain putRegion(const TUtils::TNRegionData& bucket);
     void putPixels(const float* color1, const float* color2, const Rect& rect, int channel1,
                    int channel2);
     void updateRect(const RegionRecord& region);
@@ -72,15 +100,15 @@ public:
     /// For the operations on the output files that do not concern the image.
     RawImageManager& getOutputFile() { return *outputFile; }
 
-    /// Null when the calling thread may make the host operation `name` now. A host's log that
-    /// pumps messages may call from within a save, on the saving thread, where the operation
-    /// would pull the files from under the save; and a thread that holds the image from
-    /// `lockForReading` would wait for itself to change its layout.
-    ErrorChain checkCaller(const char* name, Reach reach) const;
+    /// Null when the calling thread may make the host operation `name` now. It may not from within
+    /// an `Operation` of this core on the same thread, where it would pull the image or the files
+    /// from under that one; nor change the layout while it holds the image from `lockForReading`,
+    /// since it would wait for itself; nor make it before what it `needs`.
+    ErrorChain checkCaller(const char* name, Reach reach, Needs needs = Needs::Nothing) const;
 
-    /// Tells the host of a mistake of its own: in the render's log when it lent one, else on the
-    /// standard error. Any thread.
-    void reportMisuse(const ErrorChain& error) const;
+    /// Tells the host what no call of its own returns: a mistake of its own, or a failure of the
+    /// history's. In the render's log when it lent one, else on the standard error. Any thread.
+    void tellHost(const ErrorChain& error) const;
 
     /// Takes a read lock and returns the image, or null. Unlock in either case.
     TUtils::TNRegionData* lockForReading();
@@ -124,6 +152,18 @@ private:
     /// writes it while buckets go on arriving. Null when there is no room for one.
     std::unique_ptr<TUtils::TNRegionData> takePicture() const;
 
+    /// Where the host is in the sequence of a render's calls.
+    enum class Stage {
+        None,     ///< No image was set up yet.
+        SetUp,    ///< Set up or resized.
+        Resumed,  ///< `resumeImageFile` named the output file, which `beginOutputFile` has yet to
+                  ///< open.
+        Open,     ///< Taking buckets.
+        Finished, ///< Since `renderFinished`.
+    };
+
+    ErrorChain checkStage(const char* name, Needs needs) const;
+
     CoreMembers& members;
 
     // Of the last setup; used only by the host's main thread.
@@ -134,6 +174,7 @@ private:
     std::atomic<int> width = 0;
     std::atomic<int> height = 0;
     std::atomic<const TUtils::ChannelList*> channelList = nullptr;
+    std::atomic<Stage> stage = Stage::None;
 
     /// Lent by the host from `resumeImageFile` to the end of the render.
     std::atomic<TUtils::ProgressCallback*> log = nullptr;

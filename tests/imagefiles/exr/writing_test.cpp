@@ -205,6 +205,33 @@ TEST_F(ExrWriting, WritesWideImagesInStripsOfWholeBlocks)
     EXPECT_TRUE(holds(judgePixels("R,G,B"), *image, 0, {3, 9, 1923, 759}));
 }
 
+TEST_F(ExrWriting, PumpsTheHostsMessagesWhileEachStripIsWritten)
+{
+    struct PumpingProgress : RecordingProgress {
+        void setProgress(int value) override { events.push_back(std::to_string(value)); }
+        bool pumpsMessages() override { return true; }
+        void pumpMessages() override
+        {
+            if (events.empty() || events.back() != "pump")
+                events.push_back("pump");
+        }
+
+        std::vector<std::string> events;
+    };
+
+    const auto image = makeImage({0, 0, 1930, 760}, {rgbChannel()});
+    paintPattern(*image);
+    ExrFile file;
+    PumpingProgress progress;
+    file.setCompression(ExrCompression::Zip);
+    begin(file, *image, 16);
+    ASSERT_OK(file.WTRegion(image.get(), -1, 0, 0, &progress));
+    ASSERT_OK(file.Close());
+
+    EXPECT_THAT(progress.events, ElementsAre("pump", "736", "pump", "760"));
+    EXPECT_TRUE(holds(judgePixels("R,G,B"), *image, 0, {0, 0, 1930, 760}));
+}
+
 TEST_F(ExrWriting, WritesTheMainPartFirstAndCountsTheRowsOfAll)
 {
     const auto image = makeImage({0, 0, 8, 120}, {{"effects", DataType::Color, 153}, rgbChannel()});

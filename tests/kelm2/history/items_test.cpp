@@ -151,11 +151,6 @@ TEST_F(Items, SaveTrimsTheOldestIntoTheTrash)
 {
     props.maxSize->setValue(100);
     addSparseFiles({"a.tnimg", "b.tnimg", "c.tnimg"}, 60 * kMegabyte);
-    history.getLoadProc().waitUntilIdle();
-    history.trimHistory();
-    EXPECT_EQ(getNames().size(), 3u);
-
-    finishLoading();
     saveRender(Color(1.0f));
     EXPECT_THAT(getNames(), ElementsAre(testing::StartsWith("kelmHistory_"), "c.tnimg"));
     EXPECT_THAT(dataHome.list("Trash/files"), ElementsAre("a.tnimg", "b.tnimg"));
@@ -163,10 +158,25 @@ TEST_F(Items, SaveTrimsTheOldestIntoTheTrash)
                 testing::HasSubstr("Path=" + folder.path("a.tnimg")));
 }
 
+TEST_F(Items, AutoSaveWithoutAWindowHoldsTheLimit)
+{
+    // Nobody collects the reads of the thumbnails, as the window's timer would.
+    props.maxSize->setValue(1);
+    props.autoSave->setValue(true);
+    addSparseFiles({"a.tnimg", "b.tnimg", "c.tnimg"}, kMegabyte);
+    for (const float grey : {0.25f, 0.5f, 0.75f})
+        render(32, 18, Color(grey));
+
+    EXPECT_THAT(dataHome.list("Trash/files"), ElementsAre("a.tnimg", "b.tnimg"));
+    EXPECT_EQ(folder.list().size(), 4u);
+    EXPECT_EQ(getNames().size(), 4u);
+}
+
 TEST_F(Items, TrimCountsWholeMegabytes)
 {
+    // The render's file, of a few kilobytes, with this one stays short of 101 megabytes.
     props.maxSize->setValue(100);
-    addSparseFiles({"a.tnimg"}, 101 * kMegabyte - 1);
+    addSparseFiles({"a.tnimg"}, 101 * kMegabyte - kMegabyte / 2);
     finishLoading();
     saveRender(Color(1.0f));
     EXPECT_EQ(folder.list().size(), 2u);

@@ -205,9 +205,11 @@ TEST_F(Saving, SaysWhyNothingCanBeSaved)
     for (const std::string& path : {file, file + "/history", std::string()}) {
         SCOPED_TRACE(path);
         props.path->setValue(path.c_str());
-        EXPECT_STREQ(history.saveCurrentToHistory().message(),
-                     path.empty() ? "Missing destination folder"
-                                  : ("Cannot make the history folder \"" + path + "\"").c_str());
+        const std::string reason = path.empty() ? "Missing destination folder"
+                                                : "Cannot make the history folder \"" + path + "\"";
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(history.saveCurrentToHistory().message(), reason);
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr(reason));
         EXPECT_EQ(listener.count(HostCommand::HistorySaveFailed), 1);
         listener.take();
     }
@@ -253,13 +255,18 @@ TEST_F(Saving, SimultaneousSavesAndScansListEachFileOnce)
 TEST_F(Saving, FailedWriteLeavesNoFileAndKeepsTheRender)
 {
     const HistoryItemRef earlier = saveRender(Color(0.5f));
-    render(32, 18, Color(0.25f));
+    render(300, 200, Color(0.25f));
     leaveRenderUnsaved();
     log.take();
     listener.take();
 
     const FileSizeLimit limit(20000);
+    testing::internal::CaptureStderr();
     EXPECT_STREQ(history.saveCurrentToHistory().message(), "Failed to write preview");
+    EXPECT_THAT(
+        testing::internal::GetCapturedStderr(),
+        testing::AllOf(testing::HasSubstr("Cannot save the history image \"" + folder.path()),
+                       testing::HasSubstr("Failed to write preview")));
     EXPECT_EQ(listener.take(), (HostCalls{{2, 14}}));
 
     history.loadIntoFrameBuffer(earlier->id);
@@ -424,13 +431,14 @@ TEST_F(Saving, FailedResaveLeavesTheOriginal)
     EXPECT_GT(readFile(path).size(), original.size() + 100);
 }
 
-TEST(MakeThumbnail, FitsTheBoxAndIsMagentaWithoutColour)
+TEST(MakeThumbnail, FitsTheBoxWithoutEnlargingAndIsMagentaWithoutColour)
 {
     const struct {
         Size image, box, thumbnail;
     } cases[] = {
-        {{108, 192}, {512, 512}, {288, 512}},  {{100, 50}, {32, 256}, {32, 16}},
-        {{100, 50}, {2000, 2000}, {512, 256}}, {{2000, 1}, {512, 512}, {512, 1}},
+        {{1080, 1920}, {512, 512}, {288, 512}}, {{100, 50}, {32, 256}, {32, 16}},
+        {{100, 50}, {2000, 2000}, {100, 50}},   {{2000, 1}, {512, 512}, {512, 1}},
+        {{108, 192}, {512, 512}, {108, 192}},   {{1, 1}, {512, 512}, {1, 1}},
         {{0, 0}, {512, 512}, {1, 1}},
     };
     for (const auto& [size, box, expected] : cases) {

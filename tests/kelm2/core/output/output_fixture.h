@@ -167,6 +167,14 @@ while at < len(data):
 index = struct.unpack_from('<q', data, 12)[0]
 )";
 
+/// Expects `error` to be a refusal by the operation `name` that says `part`.
+inline void expectRefusal(const ErrorChain& error, const char* name, const std::string& part)
+{
+    const std::string text = errorText(error);
+    EXPECT_NE(text.find("[" + std::string(name) + "]"), std::string::npos) << text;
+    EXPECT_NE(text.find(part), std::string::npos) << text;
+}
+
 /// What is wrong with a raw file that should hold the pattern; empty when nothing is.
 std::string findRawFileFault(const std::string& path);
 

@@ -4,6 +4,7 @@
 #include "tests/support/temp_folder.h"
 #include "utils/kelm2/kelm2_qt/src/shell/qt_main.h"
 
+#include <QPointer>
 #include <QTest>
 #include <QThread>
 #include <QToolBar>
@@ -80,20 +81,33 @@ TEST_F(UI, IsDestroyedOnTheGuiThreadWhenAWorkerAsks)
     ASSERT_EQ(ui->createUI(nullptr, "T"), 0);
     ASSERT_EQ(otherUi->createUI(nullptr, "O"), 0);
 
+    // Plain values, which the hand-over must order for ThreadSanitizer to stay silent: the worker
+    // writes what the GUI thread reads during the destruction, and reads what it wrote there.
+    int round = 0;
     std::vector<QThread*> destroyedOn;
+    std::vector<int> seenOnGui;
     for (KELM2QTUIInterface* const each : {ui.get(), otherUi}) {
         QObject::connect(static_cast<TovanKELMUIControl*>(each->getInterface(kUIAccessInterfaceID))
                              ->getMainWindow(),
-                         &QObject::destroyed,
-                         [&] { destroyedOn.push_back(QThread::currentThread()); });
+                         &QObject::destroyed, [&] {
+                             destroyedOn.push_back(QThread::currentThread());
+                             seenOnGui.push_back(round);
+                         });
     }
 
     int answer = -1;
+    std::vector<std::size_t> seenOnWorker;
     runOnHostThread([&] {
+        round = 1;
         answer = ui->destroyUI();
+        seenOnWorker.push_back(destroyedOn.size());
+        round = 2;
         deleteKELM2QTUI(otherUi);
+        seenOnWorker.push_back(destroyedOn.size());
     });
     EXPECT_EQ(answer, 0);
+    EXPECT_EQ(seenOnGui, (std::vector{1, 2}));
+    EXPECT_EQ(seenOnWorker, (std::vector<std::size_t>{1, 2}));
     EXPECT_FALSE(ui->isCreated());
     const std::vector<QThread*> gui(2, QCoreApplication::instance()->thread());
     EXPECT_EQ(destroyedOn, gui);
@@ -174,6 +188,98 @@ TEST_F(UI, FallsBackToTheBuiltInStyleSheet)
 
     EXPECT_EQ(sheetWith(folder.write("own.qss", "* { color: red; }")), "* { color: red; }");
     EXPECT_TRUE(sheetWith(folder.path("missing.qss")).contains("kelm--PixelInfoWidget"));
+}
+
+/// A UI of its own, which the host deletes from a callback of its window.
+class HostOfItsOwn : public TestCore {
+public:
+    HostOfItsOwn()
+    {
+        ui->setListener(&windowListener);
+        EXPECT_EQ(ui->createUI(nullptr, "T"), 0);
+        ui->showUI();
+        window = control().getMainWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        QCoreApplication::processEvents();
+    }
+
+    TovanKELMUIControl& control() const
+    {
+        return *static_cast<TovanKELMUIControl*>(ui->getInterface(kUIAccessInterfaceID));
+    }
+
+    struct Listener : UIListener {
+        void windowActivated() override {}
+        void windowHidden() override
+        {
+            if (onHidden)
+                onHidden();
+        }
+
+        std::function<void()> onHidden;
+    } windowListener;
+
+    KELM2QTUIInterface* ui = newKELM2QTUI(&core);
+    QPointer<QWidget> window;
+};
+
+TEST(UIFromItsOwnCallbacks, GoesOnceTheCallbackHasReturned)
+{
+    using Trigger = std::function<void(HostOfItsOwn&)>;
+    using Callback = std::function<void(HostOfItsOwn&, std::function<void()>)>;
+    const struct {
+        const char* callback;
+        Callback handle;
+        Trigger trigger;
+    } callbacks[] = {
+        {"windowHidden",
+         [](HostOfItsOwn& host, std::function<void()> call) {
+             host.windowListener.onHidden = std::move(call);
+         },
+         [](HostOfItsOwn& host) { host.ui->hideUI(); }},
+        {"ViewResized",
+         [](HostOfItsOwn& host, std::function<void()> call) {
+             host.listener.handle(HostCommand::ViewResized, [call](const HostCall&) {
+                 call();
+                 return 1;
+             });
+         },
+         [](HostOfItsOwn& host) { host.window->resize(host.window->size() + QSize(40, 30)); }},
+    };
+    const struct {
+        const char* call;
+        bool deletes;
+    } calls[] = {{"deleteKELM2QTUI", true}, {"destroyUI", false}};
+
+    for (const auto& [callback, handle, trigger] : callbacks) {
+        for (const auto& [call, deletes] : calls) {
+            SCOPED_TRACE(std::string(call) + " from " + callback);
+            HostOfItsOwn host;
+            bool called = false;
+            handle(host, [&, deletes = deletes] {
+                if (std::exchange(called, true))
+                    return;
+                if (deletes)
+                    deleteKELM2QTUI(std::exchange(host.ui, nullptr));
+                else
+                    host.ui->destroyUI();
+            });
+            trigger(host);
+            ASSERT_TRUE(called);
+            if (!deletes) {
+                EXPECT_FALSE(host.ui->isCreated());
+            }
+            EXPECT_TRUE(waitUntil([&] { return host.window.isNull(); }));
+            deleteKELM2QTUI(host.ui);
+        }
+    }
+}
+
+TEST(UIFromItsOwnCallbacks, ACoreDeletedBeforeItsUIDestroysTheUIFirst)
+{
+    HostOfItsOwn host;
+    host.deleteCore();
+    EXPECT_TRUE(host.window.isNull());
 }
 
 std::atomic<int> threadWarnings = 0;

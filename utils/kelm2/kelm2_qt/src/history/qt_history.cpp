@@ -19,6 +19,8 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <unordered_set>
+#include <utility>
 
 namespace kelm {
 
@@ -267,32 +269,50 @@ void QtHistory::scheduleListChange(void (QtHistory::*change)())
 void QtHistory::clearModel()
 {
     rowOfId.clear();
+    rowIds.clear();
     model->setRowCount(0);
 }
 
 /// The rows of items that stay are kept, so that an auto-save spares a note that is being typed.
+/// Only the rows that go or come touch the model, so that a save costs the same at any length.
 void QtHistory::fillModel()
 {
     const Table<HistoryItemRef> items = history.getItems();
-    rowOfId.clear();
-    for (int row = 0; row < items.count(); ++row)
-        rowOfId[items[row]->id] = row;
+    std::unordered_set<int> listed;
+    listed.reserve(static_cast<std::size_t>(items.count()));
+    for (const HistoryItemRef& item : items)
+        listed.insert(item->id);
 
-    list->clearSelection();
-    for (int row = model->rowCount() - 1; row >= 0; --row) {
-        if (!rowOfId.contains(getItemId(model->index(row, 0))))
-            model->removeRow(row);
+    bool changed = false;
+    for (auto row = static_cast<int>(rowIds.size()) - 1; row >= 0; --row) {
+        if (listed.contains(rowIds[row]))
+            continue;
+        if (!std::exchange(changed, true))
+            list->clearSelection();
+        model->removeRow(row);
+        rowIds.erase(rowIds.begin() + row);
     }
 
     for (int row = 0; row < items.count(); ++row) {
-        if (getItemId(model->index(row, 0)) == items[row]->id)
+        const int id = items[row]->id;
+        if (row < std::ssize(rowIds) && rowIds[row] == id)
             continue;
+        if (!std::exchange(changed, true))
+            list->clearSelection();
 
         auto* const entry = new QStandardItem;
-        entry->setData(items[row]->id, kHistoryIdRole);
+        entry->setData(id, kHistoryIdRole);
         entry->setToolTip(itemToolTip(items[row].get()));
         model->insertRow(row, entry);
+        rowIds.insert(rowIds.begin() + row, id);
     }
+
+    if (!changed)
+        return;
+    rowOfId.clear();
+    rowOfId.reserve(static_cast<int>(rowIds.size()));
+    for (std::size_t row = 0; row < rowIds.size(); ++row)
+        rowOfId.insert(rowIds[row], static_cast<int>(row));
 }
 
 /// A newly saved item gets its row only here, once there is a thumbnail to show.

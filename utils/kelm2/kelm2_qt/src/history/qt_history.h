@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <vector>
 
 class QMenu;
 class QStandardItemModel;
@@ -92,6 +93,7 @@ private:
     QAction* openSceneAction = nullptr;
 
     QHash<int, int> rowOfId;
+    std::vector<int> rowIds; ///< The item of each row of the model, in its order.
     CompareMode lastCompareMode = CompareMode::Horizontal;
     std::atomic<unsigned> listChangeCount = 0;
     GuiDispatcher dispatcher;

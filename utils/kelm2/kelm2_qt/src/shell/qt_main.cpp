@@ -169,18 +169,23 @@ bool QtMain::event(QEvent* event)
     if (!listener)
         return QWidget::event(event);
 
+    // The host may destroy the window from within, which then waits for this event's end.
     switch (event->type()) {
     case QEvent::Show:
         ++showCount;
         return true;
     case QEvent::Hide:
         // Hiding a minimised window sends a second event.
-        if (showCount > 0 && --showCount == 0)
+        if (showCount > 0 && --showCount == 0) {
+            const CoreMembers::HostCall calling(members);
             listener->windowHidden();
+        }
         return true;
-    case QEvent::WindowActivate:
+    case QEvent::WindowActivate: {
+        const CoreMembers::HostCall calling(members);
         listener->windowActivated();
         return true;
+    }
     default:
         return QWidget::event(event);
     }

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -43,41 +44,73 @@ bool isGuiThread()
     return !application || QThread::currentThread() == application->thread();
 }
 
-/// Runs `task` on the GUI thread and returns when it is done: at once when called there, else
-/// while that thread runs its event loop, as `createUI` needs it to.
-void runOnGuiThread(const std::function<void()>& task)
+} // namespace
+
+KELM2QTUIInterfaceImpl::KELM2QTUIInterfaceImpl(TovanKELM2Core& core) : core(core)
+{
+    CoreWindow* none = nullptr;
+    core.getMembers().window.compare_exchange_strong(none, this);
+}
+
+KELM2QTUIInterfaceImpl::~KELM2QTUIInterfaceImpl()
+{
+    CoreWindow* self = this;
+    core.getMembers().window.compare_exchange_strong(self, nullptr);
+
+    destroyUI();
+    for (const QPointer<MainWindow>& window : destroyedWindows)
+        delete window.data();
+}
+
+void KELM2QTUIInterfaceImpl::runOnGuiThread(const std::function<void()>& task)
 {
     if (isGuiThread()) {
         task();
         return;
     }
 
-    // Qt's event queue already orders the two threads, but ThreadSanitizer cannot see into it.
-    std::mutex handOver;
+    // The dispatcher's queue and the event order the two threads in ways the sanitizers see.
     platform::Event done(platform::Event::Reset::manual);
-    {
-        const std::scoped_lock guard(handOver);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [&] {
-                {
-                    const std::scoped_lock taken(handOver);
-                }
-                withoutThrowing(task);
-                done.set();
-            },
-            Qt::QueuedConnection);
-    }
+    dispatcher.post([&] {
+        withoutThrowing(task);
+        done.set();
+    });
     done.wait();
 }
 
-} // namespace
-
-KELM2QTUIInterfaceImpl::KELM2QTUIInterfaceImpl(TovanKELM2Core& core) : core(core) {}
-
-KELM2QTUIInterfaceImpl::~KELM2QTUIInterfaceImpl()
+void KELM2QTUIInterfaceImpl::release()
 {
-    destroyUI();
+    runOnGuiThread([this] {
+        if (!core.getMembers().isCallingHost()) {
+            delete this;
+            return;
+        }
+        released = true;
+        scheduleSweep();
+    });
+}
+
+void KELM2QTUIInterfaceImpl::destroyBeforeCore() noexcept
+{
+    withoutThrowing([this] { runOnGuiThread([this] { delete this; }); });
+}
+
+void KELM2QTUIInterfaceImpl::scheduleSweep()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = std::weak_ptr(alive)] {
+        if (alive.lock())
+            sweep();
+    });
+}
+
+void KELM2QTUIInterfaceImpl::sweep()
+{
+    if (released) {
+        delete this;
+        return;
+    }
+    for (const QPointer<MainWindow>& window : std::exchange(destroyedWindows, {}))
+        delete window.data();
 }
 
 PluginInterface* KELM2QTUIInterfaceImpl::getInterface(InterfaceID id)
@@ -150,7 +183,10 @@ void KELM2QTUIInterfaceImpl::buildWindow(QWidget* parent)
     content->attachToMainWindow(*window);
 
     // The host may delete the window's parent, and so the window, without a word to us.
-    QObject::connect(window.get(), &QObject::destroyed, [this] { forgetWindow(); });
+    QObject::connect(window.get(), &QObject::destroyed, [this, gone = window.get()] {
+        if (mainWindow == gone)
+            forgetWindow();
+    });
 
     main = content;
     nativeHandle = window->winId();
@@ -169,8 +205,12 @@ int KELM2QTUIInterfaceImpl::destroyUI() noexcept
     withoutThrowing([this] {
         runOnGuiThread([this] {
             // Forgotten first: the host hears that the window hides, and may call back.
-            const std::unique_ptr<MainWindow> window(mainWindow);
+            std::unique_ptr<MainWindow> window(mainWindow);
             forgetWindow();
+            if (window && core.getMembers().isCallingHost()) {
+                destroyedWindows.emplace_back(window.release());
+                scheduleSweep();
+            }
         });
     });
     return 0;
@@ -242,5 +282,5 @@ void deleteKELM2QTUI(kelm::KELM2QTUIInterface* ui) noexcept
 {
     // Its widgets, icons and dispatcher belong to the GUI thread.
     if (ui)
-        kelm::withoutThrowing([ui] { kelm::runOnGuiThread([ui] { delete ui; }); });
+        kelm::withoutThrowing([ui] { static_cast<kelm::KELM2QTUIInterfaceImpl*>(ui)->release(); });
 }

@@ -2,24 +2,37 @@
 #pragma once
 
 #include "foundation/vocabulary.h"
+#include "kelm2/core/core_members.h"
 #include "platform/sync.h"
 #include "utils/kelm2/kelm2_qt/src/api/ui.h"
 #include "utils/kelm2/kelm2_qt/src/common/gui_dispatcher.h"
 #include "utils/kelm2/kelm2_qt/src/common/ui_context.h"
 
+#include <QPointer>
+
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace kelm {
 
 class MainWindow;
 class QtMain;
 
-class KELM2QTUIInterfaceImpl final : public KELM2QTUIInterface, public TovanKELMUIControl {
+class KELM2QTUIInterfaceImpl final : public KELM2QTUIInterface,
+                                     public TovanKELMUIControl,
+                                     private CoreWindow {
 public:
-    /// Any thread, once there is a Qt application. Borrows `core`.
+    /// Any thread, once there is a Qt application. Borrows `core`, which destroys the object
+    /// first if the host has not.
     explicit KELM2QTUIInterfaceImpl(TovanKELM2Core& core);
     ~KELM2QTUIInterfaceImpl() override;
+
+    /// What `deleteKELM2QTUI` does: deletes the object on the GUI thread, and waits for that from
+    /// another. From within a call of its window into the host, whose widgets are still on the
+    /// stack, the object goes once that call has returned to the event loop.
+    void release();
 
     PluginInterface* getInterface(InterfaceID id) override;
 
@@ -46,7 +59,19 @@ private:
     /// Runs `operation` on the content, on the GUI thread, if there is a window by then.
     void withContent(std::function<void(QtMain&)> operation) noexcept;
 
+    void destroyBeforeCore() noexcept override;
+
+    /// Runs `task` on the GUI thread and returns when it is done: at once when called there, else
+    /// while that thread runs its event loop, as `createUI` needs it to.
+    void runOnGuiThread(const std::function<void()>& task);
+
     // GUI thread only.
+
+    /// Deletes the windows that were destroyed from within their own calls into the host, and
+    /// the object itself after a `release` there.
+    void sweep();
+    void scheduleSweep();
+
     void createWindow(QWidget* parent) noexcept;
     void buildWindow(QWidget* parent);
     void forgetWindow();
@@ -61,6 +86,11 @@ private:
     std::atomic<MainWindow*> mainWindow = nullptr; ///< Owned, together with the host's parent.
     std::atomic<std::uintptr_t> nativeHandle = 0;
     std::atomic<UIListener*> listener = nullptr;
+
+    // GUI thread only.
+    std::vector<QPointer<MainWindow>> destroyedWindows;
+    bool released = false;
+    const std::shared_ptr<bool> alive = std::make_shared<bool>(true); ///< For a scheduled sweep.
 
     /// Guards the two texts, and makes `creating` and `created` change together.
     mutable std::mutex lock;

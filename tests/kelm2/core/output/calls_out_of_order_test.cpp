@@ -1,0 +1,69 @@
+// A host's mistakes of order are refused and leave the image and its file alone.
+#include "tests/kelm2/core/output/output_fixture.h"
+
+namespace kelm::test {
+namespace {
+
+/// The whole image, with every pixel of its first channel `value`.
+std::unique_ptr<TUtils::TNRegionData> makeFilledBucket(OutputHost& host, float value)
+{
+    auto bucket = makeImage({0, 0, OutputHost::kWidth, OutputHost::kHeight}, host.channels);
+    fillChannel(*bucket, OutputHost::kRgbChannel, TUtils::Color(value));
+    return bucket;
+}
+
+TEST(CallsOutOfOrder, BeforeAnySetupAreRefused)
+{
+    const TempFolder folder;
+    OutputHost host(folder.path("img.tnimg"));
+    const auto bucket = makeFilledBucket(host, 0.5f);
+    expectRefusal(host.core.putRegion(*bucket), "putRegion", "before any setupImage");
+    expectRefusal(host.core.beginOutputFile(), "beginOutputFile", "before any setupImage");
+    expectRefusal(host.core.saveOutputFile(), "saveOutputFile", "before any setupImage");
+    expectRefusal(host.core.resumeImageFile(host.resume), "resumeImageFile",
+                  "before any setupImage");
+    EXPECT_EQ(folder.list(), Lines{});
+}
+
+TEST(CallsOutOfOrder, ABucketBetweenTheResumeAndTheOpenedFileIsRefused)
+{
+    const TempFolder folder;
+    const std::string path = folder.path("img.tnimg");
+    OutputHost host(path);
+    ASSERT_OK(host.setUpAndResume());
+    const auto early = makeFilledBucket(host, 0.5f);
+    expectRefusal(host.core.putRegion(*early), "putRegion", "beginOutputFile first");
+    EXPECT_EQ(host.readPixel(OutputHost::kRgbChannel, 3, 3), TUtils::Color(0.0f));
+
+    ASSERT_OK(host.core.beginOutputFile());
+    host.deliverMissing();
+    EXPECT_OK(host.core.saveOutputFile());
+    EXPECT_EQ(findRawFileFault(path), "");
+
+    // Without an output file the bucket goes into the image.
+    host.setup.flags = ImageSetup::kKeepInMemory;
+    ASSERT_OK(host.setUpAndResume());
+    EXPECT_OK(host.core.putRegion(*early));
+    EXPECT_EQ(host.readPixel(OutputHost::kRgbChannel, 3, 3), TUtils::Color(0.5f));
+}
+
+TEST(CallsOutOfOrder, ABucketAfterTheEndOfTheRenderIsRefused)
+{
+    const TempFolder folder;
+    OutputHost host(folder.path("img.tnimg"));
+    ASSERT_OK(host.renderAndSave());
+    host.core.renderFinished();
+    const TUtils::Color finished = host.readPixel(OutputHost::kRgbChannel, 3, 3);
+
+    const auto late = makeFilledBucket(host, 0.75f);
+    expectRefusal(host.core.putRegion(*late), "putRegion", "after renderFinished");
+    EXPECT_EQ(host.readPixel(OutputHost::kRgbChannel, 3, 3), finished);
+
+    // The next render takes buckets again.
+    host.core.setupImage(host.setup);
+    EXPECT_OK(host.core.putRegion(*late));
+    EXPECT_EQ(host.readPixel(OutputHost::kRgbChannel, 3, 3), TUtils::Color(0.75f));
+}
+
+} // namespace
+} // namespace kelm::test
