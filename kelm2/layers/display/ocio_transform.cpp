@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <stdexcept>
 
 namespace ocio = OCIO_NAMESPACE;
 
@@ -121,6 +122,13 @@ void selectByVariable(const char* variable, const std::vector<Item>& items, int&
         selected = index;
 }
 
+/// The library opens the configuration itself, and would wait for ever on a pipe.
+void refuseUnlessRegularFile(const CharString& path)
+{
+    if (platform::checkRegularFile(path.ptr()) == platform::kErrorNotRegularFile)
+        throw std::runtime_error("\"" + path.toStdString() + "\" is not a regular file.");
+}
+
 } // namespace
 
 OcioConfig OcioConfig::loadFromEnvironment()
@@ -130,7 +138,10 @@ OcioConfig OcioConfig::loadFromEnvironment()
     CharString path;
     if (!TUtils::readEnvVariable("OCIO", path))
         return load([] { return ocio::Config::CreateRaw(); });
-    return load([] { return makeCurrent(ocio::Config::CreateFromEnv()); });
+    return load([&] {
+        refuseUnlessRegularFile(path);
+        return makeCurrent(ocio::Config::CreateFromEnv());
+    });
 }
 
 OcioConfig OcioConfig::loadFromFile(const CharString& path)
@@ -139,6 +150,7 @@ OcioConfig OcioConfig::loadFromFile(const CharString& path)
         return loadFromEnvironment();
 
     OcioConfig config = load([&] {
+        refuseUnlessRegularFile(path);
         return makeCurrent(
             ocio::Config::CreateFromFile(platform::toNativePath(path.ptr()).c_str()));
     });

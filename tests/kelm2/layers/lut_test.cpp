@@ -16,6 +16,9 @@
 #include <span>
 #include <tuple>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kelm::test {
 namespace {
 
@@ -227,8 +230,12 @@ TEST(LutTable, TablesTheReaderCannotFollowAreRefusedWithTheReason)
         {"steps down.3dl", "0 600 500 1023\n", "input steps go down"},
         {"short.3dl", "0 512 1023\n0 0 0\n", "holds 1 entries, and a 3D table of size 3 needs 27"},
         {"missing.cube", "", "cannot be opened: No such file"},
+        {"pipe.cube", "", "cannot be opened: Not a regular file"},
+        {"zeros.cube", "", "cannot be opened: Not a regular file"},
     };
     const TempFolder folder;
+    ASSERT_EQ(::mkfifo(folder.path("pipe.cube").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", folder.path("zeros.cube").c_str()), 0);
     for (const auto& [name, text, reason] : cases) {
         const std::string path = text.empty() ? folder.path(name) : folder.write(name, text);
         LutTable table;
