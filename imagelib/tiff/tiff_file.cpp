@@ -3,12 +3,25 @@
 #include "imagelib/decoding/loader_support.h"
 
 #include <cerrno>
+#include <cstdio>
 
 namespace {
 
 /// Answers that the message is dealt with, which keeps it from the process-wide handlers.
 int dropMessage(TIFF*, void*, const char*, const char*, va_list)
 {
+    return 1;
+}
+
+/// Keeps the first error in the `std::string` that `kept` points to.
+int keepFirstError(TIFF*, void* kept, const char*, const char* format, va_list arguments)
+{
+    auto& text = *static_cast<std::string*>(kept);
+    if (text.empty()) {
+        char buffer[512];
+        std::vsnprintf(buffer, sizeof buffer, format, arguments);
+        text = buffer;
+    }
     return 1;
 }
 
@@ -28,7 +41,7 @@ bool TIFFFile::open(const char* path)
         TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
     if (!options)
         return false;
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), dropMessage, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepFirstError, &complaint);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), dropMessage, nullptr);
 
     // "m": a mapped file that another process truncates would kill the host.

@@ -5,6 +5,7 @@
 #include "imagelib/decoding/sha1_text.h"
 #include "imagelib/tiff/tiff_file.h"
 #include "imagelib/tiff/tiff_pixels.h"
+#include "platform/file.h"
 
 #include <algorithm>
 
@@ -237,8 +238,14 @@ void loadTIFFRGBAFallback(const TIFFFile& file, ImgSize size, ImgBuffer& sink)
 ErrorChain loadTIFF(const char* where, const char* path, ImgBuffer* sink, ImgInfo* info)
 {
     TIFFFile file;
-    if (!file.open(path))
-        return makeOpenError(where);
+    if (!file.open(path) && platform::lastError() != 0)
+        return makeOpenError(where, path);
+    if (!file.get()) {
+        const std::string& reason = file.firstError();
+        return TUtils::makeImageError(
+            where, ImgErrorCode::CannotOpen, "\"%s\" is not a TIFF file that can be read: %s", path,
+            reason.empty() ? "it has no image directory" : reason.c_str());
+    }
 
     return catchImgErrors(
         [&] {
