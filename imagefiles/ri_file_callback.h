@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/containers/string_map.h"
+#include "foundation/error_chain.h"
 #include "foundation/text/char_string.h"
 #include "imagefiles/image_records.h"
 #include "imagefiles/raw/raw_format.h"
@@ -79,6 +80,9 @@ public:
     /// Which copy of a colour channel to deliver when a file holds it both corrected and as
     /// rendered.
     virtual bool wantsUncorrectedRGB() { return false; }
+
+    /// A tag too short for its record was passed over, and the parse goes on; `reason` names it.
+    virtual void tagSkipped(const TUtils::ErrorChain& /*reason*/) {}
 
 protected:
     ~RIFileCallback() = default;

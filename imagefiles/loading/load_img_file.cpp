@@ -45,8 +45,10 @@ ErrorChain loadThroughLibrary(ImageFileData& image, const char* path)
     return error;
 }
 
-/// Reads a format that holds render channels and what is known about the render.
-ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader)
+/// Reads a format that holds render channels and what is known about the render. The tags that
+/// the reader passed over go to `skipped`.
+ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader,
+                      ErrorChain& skipped)
 {
     // Such a file may well open, but no reader finds a header in it.
     if (!platform::checkRegularFile(path) && platform::fileSize(path) == 0)
@@ -60,6 +62,7 @@ ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader
     ReadRegionDataCb callback(image, &settings.camera, &settings.region, &settings.sceneInfo, true);
     ErrorChain error = reader.ParseFile(callback);
     image.pixelsStored = callback.hasStoredPixels();
+    skipped = std::move(callback.skippedTags);
     if (error)
         return error;
 
@@ -103,20 +106,23 @@ ErrorChain loadByExtension(ImageFileData& image, const char* path,
     }
 
     const std::string_view type = extension;
+    ErrorChain skipped;
     if (type == "tnimg") {
         RIFileMT reader(threadManager);
-        if (auto error = loadRender(image, path, reader))
+        if (auto error = loadRender(image, path, reader, skipped))
             return error;
 
         // A render that ended before its first bucket left only the head: not a black picture.
         if (!image.pixelsStored)
             return makeImageError(kWhere, ImgErrorCode::BadFormat, "File \"%s\" holds no pixels",
                                   path);
-        return readSingleTags(image, path);
+        ErrorChain errors = readSingleTags(image, path);
+        copyErrorChain(errors, skipped);
+        return errors;
     }
     if (type == "exr") {
         ExrFile reader(ExrFile::Kind::ScanLine);
-        return loadRender(image, path, reader);
+        return loadRender(image, path, reader, skipped);
     }
     return loadThroughLibrary(image, path);
 }

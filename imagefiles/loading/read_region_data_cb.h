@@ -37,6 +37,7 @@ public:
     bool setOverlayTextData(PStream& stream) override;
     bool setEXRExtraAttr(const TUtils::CharString& text) override;
     bool wantsUncorrectedRGB() override { return useUncorrectedRGB; }
+    void tagSkipped(const TUtils::ErrorChain& reason) override;
 
     /// Whether a block of pixels reached the image, also when the parse failed after it.
     bool hasStoredPixels() const { return storedPixels; }
@@ -50,6 +51,7 @@ public:
     bool hasCameraInfo = false;
     bool hasExtraAttributes = false;
     bool hasRendererInfo = false;
+    TUtils::ErrorChain skippedTags; ///< The newest first.
 
 private:
     bool expectsBuffer(int channelIndex) const;

@@ -261,6 +261,28 @@ TEST_F(LoadImgFile, AFileWithoutPixelsSaysSo)
     EXPECT_OK(loadImgFile(image, path.c_str()));
 }
 
+TEST_F(LoadImgFile, AMetadataTagTooShortForItsRecordIsSkippedByName)
+{
+    const std::string block = tag(260, {1, 0, 0, 2, 2}, zlibStream(packed(1.0f, 2.0f, 3.0f, 4.0f)));
+    const std::string whole = tag(265, {}, packed(0, 1, 2, 3, 4));
+    writeFile(path, fileHeader() + smallImageHead() + block + tag(267, {}, "ab") +
+                        tag(264, {}, "ab") + tag(265, {}, "ab") + whole);
+
+    const std::string text = errorText(loadImgFile(image, path.c_str()));
+    for (const char* skipped : {"scene information tag (267) holds 2 bytes where 4 are needed",
+                                "camera tag (264) holds 2 bytes where 104 are needed",
+                                "render region tag (265) holds 2 bytes where 20 are needed"})
+        EXPECT_THAT(text, testing::HasSubstr(skipped));
+    EXPECT_TRUE(image.pixelsStored);
+    EXPECT_EQ(image.getChannelCount(), 1);
+    EXPECT_EQ(settings.region, kRegion) << "the tags behind are read";
+
+    // A tag whose record the file cuts off is damage, not a short tag.
+    writeFile(path, fileHeader() + smallImageHead() + block + tag(264, {}, "ab", 144));
+    EXPECT_THAT(errorText(loadImgFile(image, path.c_str())),
+                testing::HasSubstr("Error reading camera information"));
+}
+
 TEST_F(LoadImgFile, RefusesAFileWhoseChannelsOnlyTogetherExceedMemory)
 {
     // Each channel has one pixel in the file and a whole display window in memory.
