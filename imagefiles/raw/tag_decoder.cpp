@@ -266,7 +266,7 @@ ErrorChain RITagDecoder::readBlock(int width, int height, int elementSize, Chunk
     const std::int64_t count = std::int64_t{width} * height;
     const std::int64_t inFile = available / elementSize;
     if (width >= 0 && height >= 0 && count > inFile)
-        return TUtils::makeError(kWhere, -1, "Expcected %lld elements, got %lld",
+        return TUtils::makeError(kWhere, -1, "Expected %lld elements, got %lld",
                                  static_cast<long long>(count), static_cast<long long>(inFile));
     if (width < 0 || height < 0)
         return TUtils::makeError(kWhere, -1,

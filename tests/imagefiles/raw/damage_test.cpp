@@ -104,7 +104,7 @@ TEST_F(RawDamage, BothReadersTellWhyABlockIsShort)
         {"negative height", 2, -2, good,
          "Unexpected uncompressed size (a block of 2 x -2 elements: its size is negative)."},
         {"flat, more elements than 32 bits can count", 50000, 50000, kFourFloats,
-         "Expcected 2500000000 elements, got 4", kFlat},
+         "Expected 2500000000 elements, got 4", kFlat},
         {"flat, negative block", -2, -2, kFourFloats,
          "A block of -2 x -2 elements, refused: its size is negative.", kFlat},
     };
