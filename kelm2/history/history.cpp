@@ -1,6 +1,7 @@
 #include "kelm2/history/history.h"
 
 #include "foundation/streams/buf_stream.h"
+#include "imagefiles/raw/raw_format.h"
 #include "imagefiles/raw/single_tags.h"
 #include "kelm2/core/core_members.h"
 #include "kelm2/core/preferences/user_preferences.h"
@@ -92,8 +93,9 @@ ErrorChain History::setImageNote(int id, const CharString& note)
     if (auto error = replaceImageFileNote(item->fileName, note))
         return error;
 
+    // The cell shows what the file holds.
     HistoryItemData data = *item->data;
-    data.note = note;
+    data.note = CharString(cutToNote(note.view()));
 
     std::unique_lock guard(lock);
     const bool stillListed = setItemData(id, std::move(data));

@@ -181,10 +181,15 @@ TEST_F(Items, NoteIsShownOnlyOnceItIsStored)
     ASSERT_OK(history.setImageNote(item->id, "暖光\nsecond line"));
     EXPECT_EQ(readInNewCore(), "暖光\nsecond line");
 
+    // A long note is cut where a character begins, and the cell shows what the file holds.
     const auto size = getSize();
     ASSERT_OK(history.setImageNote(item->id, std::string(2000, 'x').c_str()));
     EXPECT_EQ(readInNewCore(), std::string(1023, 'x'));
     EXPECT_EQ(getSize(), size);
+    const std::string split = std::string(1022, 'x') + "暖光";
+    ASSERT_OK(history.setImageNote(item->id, split.c_str()));
+    EXPECT_EQ(readInNewCore(), std::string(1022, 'x'));
+    EXPECT_EQ(getNewest()->data->note.toStdString(), std::string(1022, 'x'));
 }
 
 TEST(HistoryFile, NoteAndLayersComeBackUnderADecimalComma)
