@@ -3,6 +3,7 @@
 
 #include "foundation/json/json.h"
 #include "kelm2/layers/display/display_correction_layer.h"
+#include "kelm2/layers/layer_class_ids.h"
 #include "kelm2/properties/property.h"
 
 namespace kelm {
@@ -85,7 +86,13 @@ void LayerManager::layerFromJson(Layer& layer, const JsonValue& value)
 
     for (const JsonValue& element : json::getElements(value, kChildrenKey)) {
         if (auto instance = instantiateFromJson(element)) {
-            Layer& child = layer.appendChild(std::move(instance));
+            // The window shows the tree from a display correction right under the root, so one
+            // that a file nests deeper, in a Sorvel layer say, moves up there with its layers.
+            Layer* parent = &layer;
+            while (instance->isOfClass(layer_class::kDisplayCorrection) && parent->getParent())
+                parent = parent->getParent();
+
+            Layer& child = parent->appendChild(std::move(instance));
             child.onLoadedUnderParent();
             layerFromJson(child, element);
         }

@@ -111,9 +111,12 @@ TEST_F(LayerStorageTest, CompletesWhatAFileBrings)
                                 {"class": "zenta.pe.denoiser"}, {"class": "zenta.pe.denoiser"})")),
               "displayCorrection[sourcefolder denoiser denoiser lensfx]");
     EXPECT_EQ(load(inDisplay(R"({"class": "zenta.ref.sorvel"})")), kDefaultOutline);
+
+    // A display correction nested deeper than the window shows one moves up with its layers.
     EXPECT_EQ(load(R"({"class": "root", "sub-layers": [{"class": "zenta.ref.sorvel",
-                       "sub-layers": [{"class": "zenta.displayCorrection"}]}]})"),
-              "sorvel[" + std::string(kDefaultOutline) + "]");
+                       "sub-layers": [{"class": "zenta.displayCorrection",
+                       "sub-layers": [{"class": "zenta.cc.levels"}]}]}]})"),
+              "displayCorrection[sourcefolder[sorvel composite] levels denoiser lensfx]");
 }
 
 TEST_F(LayerStorageTest, AFailureIsReportedAndKeepsTheTree)
