@@ -81,8 +81,16 @@ std::unique_ptr<Layer> LayerManager::instantiateFromJson(const JsonValue& value)
 
 void LayerManager::layerFromJson(Layer& layer, const JsonValue& value)
 {
-    if (const JsonValue* properties = json::findMember(value, kPropertiesKey))
+    const JsonValue* const properties = json::findMember(value, kPropertiesKey);
+    if (properties)
         layer.fromJSON(*properties);
+
+    // A display correction read without a profile shows the picture as that of a new tree does.
+    if (auto* const correction = dynamic_cast<LayerDC_Builtin*>(&layer)) {
+        const char* const key = correction->getProfileProperty()->getName().ptr();
+        if (!properties || !json::findMember(*properties, key))
+            correction->setProfile(DisplayProfile::Srgb);
+    }
 
     for (const JsonValue& element : json::getElements(value, kChildrenKey)) {
         if (auto instance = instantiateFromJson(element)) {

@@ -119,6 +119,23 @@ TEST_F(LayerStorageTest, CompletesWhatAFileBrings)
               "displayCorrection[sourcefolder[sorvel composite] levels denoiser lensfx]");
 }
 
+TEST_F(LayerStorageTest, ADisplayCorrectionWithoutAProfileShowsAsInANewTree)
+{
+    const std::pair<const char*, DisplayProfile> cases[] = {
+        {R"({"version": 1})", DisplayProfile::Srgb},
+        {"[]", DisplayProfile::Srgb},
+        {R"({"version": 1, "profile": 0})", DisplayProfile::None},
+        {R"({"version": 1, "profile": 4})", DisplayProfile::Gamma22},
+    };
+    for (const auto& [properties, profile] : cases) {
+        manager.setDisplayProfile(DisplayProfile::Icc);
+        load(std::string(R"({"class": "root", "sub-layers": [{"class": "zenta.displayCorrection",
+                            "properties": )") +
+             properties + "}]}");
+        EXPECT_EQ(display().getProfile(), profile) << properties;
+    }
+}
+
 TEST_F(LayerStorageTest, AFailureIsReportedAndKeepsTheTree)
 {
     const Layer* const root = manager.getRoot();
