@@ -215,23 +215,45 @@ void loadBlocks(const TIFFFile& file, const TIFFLayout& layout, const ImgInfo& i
     });
 }
 
-void loadTIFFRGBAFallback(const TIFFFile& file, ImgSize size, ImgBuffer& sink)
+/// The raster of libtiff's RGBA reader has the image's bottom row first. A raster read only in
+/// part is zero where nothing was read, and such rows are left out.
+void deliverRGBARaster(const std::uint32_t* raster, ImgSize size, bool whole, ImgBuffer& sink)
 {
-    const Scratch<std::uint32_t> raster(size.pixelCount());
-    if (!TIFFReadRGBAImage(file.get(), static_cast<std::uint32_t>(size.width),
-                           static_cast<std::uint32_t>(size.height), raster.data(), 0))
-        throw ImgErrorCode::Unsupported;
-
     beginImage(sink, size);
     const Scratch<std::uint32_t> row(size.width);
-    const std::uint32_t* next = raster.data();
+    const std::uint32_t* next = raster;
     for (int y = size.height - 1; y >= 0; --y) {
+        const std::span<const std::uint32_t> read(next, static_cast<std::size_t>(size.width));
+        if (!whole && std::ranges::all_of(read, [](std::uint32_t abgr) { return abgr == 0; })) {
+            next += size.width;
+            continue;
+        }
         for (std::uint32_t& pixel : row) {
             const std::uint32_t abgr = *next++;
             pixel = packPixel(TIFFGetR(abgr), TIFFGetG(abgr), TIFFGetB(abgr), TIFFGetA(abgr));
         }
         sink.setRun8(0, y, row);
     }
+}
+
+/// Stops at the first block that cannot be read: the library would otherwise fill its place with
+/// the last one that could, and answer success. What was read is delivered, and the failure after.
+void loadTIFFRGBAFallback(const TIFFFile& file, ImgSize size, ImgBuffer& sink)
+{
+    char refusal[1024] = {};
+    if (!TIFFRGBAImageOK(file.get(), refusal))
+        throw ImgErrorCode::Unsupported;
+
+    const Scratch<std::uint32_t> raster(size.pixelCount());
+    std::fill_n(raster.data(), size.pixelCount(), 0u);
+    const bool whole =
+        TIFFReadRGBAImage(file.get(), static_cast<std::uint32_t>(size.width),
+                          static_cast<std::uint32_t>(size.height), raster.data(), 1) != 0;
+    decodeReportingFailure(sink, [&] {
+        deliverRGBARaster(raster.data(), size, whole, sink);
+        if (!whole)
+            throw ImgErrorCode::ReadFailed;
+    });
 }
 
 /// Reads the header into `info`, and the pixels too when there is a sink.
