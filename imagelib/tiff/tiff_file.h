@@ -20,6 +20,9 @@ public:
     /// the content.
     bool open(const char* path);
 
+    /// A palette image whose colour map is missing, which libtiff would read as grey.
+    bool lacksColorMap() const { return paletteWithoutMap; }
+
     /// libtiff's first complaint about the file, empty while it has none.
     const std::string& firstError() const { return complaint; }
 
@@ -48,4 +51,5 @@ private:
     std::unique_ptr<TIFF, decltype(&TIFFCleanup)> tiff{nullptr, TIFFCleanup};
     std::int64_t fileSize = 0;
     std::string complaint;
+    bool paletteWithoutMap = false;
 };

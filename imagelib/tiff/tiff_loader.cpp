@@ -268,6 +268,9 @@ ErrorChain loadTIFF(const char* where, const char* path, ImgBuffer* sink, ImgInf
             where, ImgErrorCode::CannotOpen, "\"%s\" is not a TIFF file that can be read: %s", path,
             reason.empty() ? "it has no image directory" : reason.c_str());
     }
+    if (file.lacksColorMap())
+        return TUtils::makeImageError(where, ImgErrorCode::BadFormat,
+                                      "\"%s\" is a palette image without its colour map", path);
 
     return catchImgErrors(
         [&] {
