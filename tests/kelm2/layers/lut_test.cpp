@@ -229,6 +229,8 @@ TEST(LutTable, TablesTheReaderCannotFollowAreRefusedWithTheReason)
         {"shaper.cube", cubes, "both a 1D and a 3D table"},
         {"steps down.3dl", "0 600 500 1023\n", "input steps go down"},
         {"short.3dl", "0 512 1023\n0 0 0\n", "holds 1 entries, and a 3D table of size 3 needs 27"},
+        {"two steps.3dl", "0 1023\n0 0 0\n0 0 1023\n0 1023 0\n0 1023 1023\n1023 0 0\n",
+         "line of input steps holds 2, and a table needs at least 3"},
         {"missing.cube", "", "cannot be opened: No such file"},
         {"pipe.cube", "", "cannot be opened: Not a regular file"},
         {"zeros.cube", "", "cannot be opened: Not a regular file"},
