@@ -242,7 +242,7 @@ void loadTIFFRGBAFallback(const TIFFFile& file, ImgSize size, ImgBuffer& sink)
 {
     char refusal[1024] = {};
     if (!TIFFRGBAImageOK(file.get(), refusal))
-        throw ImgErrorCode::Unsupported;
+        throw ImgFailure{ImgErrorCode::Unsupported, refusal};
 
     const Scratch<std::uint32_t> raster(size.pixelCount());
     std::fill_n(raster.data(), size.pixelCount(), 0u);
