@@ -107,6 +107,12 @@ void Commands::saveImage(kelm::SaveMode mode, QString fileName)
         host.core.writeImage(qUtf8Printable(fileName), writer, flags, 0, 0);
     if (!error)
         host.log.add("Saved " + fileName);
+    for (const QString& notice : writer.getNotices())
+        host.log.add(notice);
+    if (const QString notices = writer.getNotices().join('\n'); !notices.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [=, this] { host.windows.tell(notices); }, Qt::QueuedConnection);
+    }
     report(error);
 }
 

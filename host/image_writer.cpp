@@ -3,10 +3,12 @@
 #include "foundation/files/file_replacement.h"
 #include "image/region_data.h"
 #include "imagefiles/exr/exr_file.h"
+#include "imagefiles/file_channels.h"
 #include "imagefiles/raw/ri_file.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <functional>
 
@@ -28,13 +30,24 @@ void borrowChannels(TNRegionData& copy, const TNRegionData& source, const std::v
     }
 }
 
-/// "out.exr" and "Object ID" give "out.Object_ID.exr". The name may come from a loaded file.
-std::string nameForChannel(const QFileInfo& file, QString channel)
+/// The channel's part of the file's name: every character that is not a letter, a digit or an
+/// underscore becomes an underscore.
+QString fileNamePart(QString channel)
 {
-    channel.replace(QRegularExpression(R"(\W)", QRegularExpression::UseUnicodePropertiesOption),
-                    "_");
-    return (file.path() + '/' + file.completeBaseName() + '.' + channel + '.' + file.suffix())
-        .toStdString();
+    return channel.replace(
+        QRegularExpression(R"(\W)", QRegularExpression::UseUnicodePropertiesOption), "_");
+}
+
+/// Every channel that the render's own output file holds, hidden ones included: without the
+/// Sorvel channel a loaded file offers no lights to mix.
+void chooseSavedChannels(const TNRegionData& image,
+                         const std::function<void(const Channel&, int)>& choose)
+{
+    for (int index = 0; const Channel& channel : image.getChannels()) {
+        if (hasPixelsInFile(channel.flags))
+            choose(channel, index);
+        ++index;
+    }
 }
 
 template <typename File>
@@ -56,6 +69,39 @@ ErrorChain writeAs(const char* path, ColCorList correctors,
 
 } // namespace
 
+ChannelFileNames nameChannelFiles(const QString& target, const std::vector<QString>& channels)
+{
+    const QFileInfo file(target);
+    const auto pathFor = [&](const QString& part) {
+        return file.path() + '/' + file.completeBaseName() + '.' + part + '.' + file.suffix();
+    };
+
+    // A channel whose name needs no change keeps it, whatever the order: names that meet once
+    // their punctuation is replaced give way, with a number.
+    ChannelFileNames files;
+    files.paths.resize(channels.size());
+    QSet<QString> taken;
+    for (const bool kept : {true, false}) {
+        for (std::size_t i = 0; i < channels.size(); ++i) {
+            const QString part = fileNamePart(channels[i]);
+            if ((part == channels[i]) != kept)
+                continue;
+
+            QString unique = part;
+            for (int number = 2; taken.contains(unique); ++number)
+                unique = part + '_' + QString::number(number);
+            taken.insert(unique);
+            files.paths[i] = pathFor(unique).toStdString();
+            if (unique != part) {
+                files.notices.append(QString("The channel \"%1\" is saved as %2, since %3 is "
+                                             "another channel's")
+                                         .arg(channels[i], pathFor(unique), pathFor(part)));
+            }
+        }
+    }
+    return files;
+}
+
 PluginInterface* ImageWriter::getInterface(InterfaceID id)
 {
     PluginInterface* const offered[] = {static_cast<RawImageSettings*>(this),
@@ -76,11 +122,15 @@ ErrorChain ImageWriter::write(const char* target, int /*frame*/, PixelBufferInte
 
     const int only = pixels.getRestrictedChannel();
     std::vector<int> chosen;
-    image->enumVisibleChannels([&](const Channel& channel, int index) {
+    const auto choose = [&](const Channel& channel, int index) {
         if (image->getChannelBuffer(index) &&
             (only < 0 || index == only || channel.alias == kAliasAlpha))
             chosen.push_back(index);
-    });
+    };
+    if (mode == kelm::SaveMode::SingleFile)
+        chooseSavedChannels(*image, choose);
+    else
+        image->enumVisibleChannels(choose);
 
     TNRegionData content;
     if (mode != kelm::SaveMode::SeparateFiles) {
@@ -88,10 +138,15 @@ ErrorChain ImageWriter::write(const char* target, int /*frame*/, PixelBufferInte
         return writeFile(target, content);
     }
 
-    for (const int index : chosen) {
-        borrowChannels(content, *image, {index});
-        if (auto error = writeFile(
-                nameForChannel(QFileInfo(target), image->getChannel(index)->name.ptr()), content))
+    std::vector<QString> names;
+    for (const int index : chosen)
+        names.push_back(QString::fromUtf8(image->getChannel(index)->name.ptr()));
+    const ChannelFileNames files = nameChannelFiles(QString::fromUtf8(target), names);
+    notices = files.notices;
+
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        borrowChannels(content, *image, {chosen[i]});
+        if (auto error = writeFile(files.paths[i], content))
             return error;
     }
     return {};

@@ -5,7 +5,22 @@
 #include "kelm2/core/api/host_listener.h"
 #include "kelm2/core/api/image_writer.h"
 
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
 namespace host {
+
+/// Where each channel goes when every channel is saved to a file of its own.
+struct ChannelFileNames {
+    std::vector<std::string> paths; ///< One for each channel, in their order; no two alike.
+    QStringList notices;            ///< A sentence for each channel whose file has another name.
+};
+
+/// "out.exr" and "Object ID" give "out.Object_ID.exr". A channel's name may come from a loaded
+/// file. Names that meet once their punctuation is replaced are told apart by a number.
+ChannelFileNames nameChannelFiles(const QString& target, const std::vector<QString>& channels);
 
 /// For one call of `writeImage`. It saves linear colours, with the layers' corrections applied.
 class ImageWriter final : public TUtils::ImageWriter,
@@ -15,6 +30,9 @@ class ImageWriter final : public TUtils::ImageWriter,
                           private TUtils::WriterFurtherSettings {
 public:
     explicit ImageWriter(kelm::SaveMode mode) : mode(mode) {}
+
+    /// What the user should hear of the last write, beside its error.
+    const QStringList& getNotices() const { return notices; }
 
 private:
     PluginBase* getPlugin() override { return this; }
@@ -56,6 +74,7 @@ private:
     kelm::OutputSettings settings;
     const TUtils::TNRegionData* image = nullptr;
     TUtils::ColCorList correctors;
+    QStringList notices;
 };
 
 } // namespace host

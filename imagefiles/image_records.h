@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 /// The camera that rendered an image. Raw image files hold it exactly as it lies in memory.
 struct RICameraInfo {
@@ -52,5 +53,15 @@ struct RISceneInfo {
     static constexpr std::int32_t flagsForColorSpace(int index)
     {
         return kHasColorSpace | (index << 1);
+    }
+
+    /// The colour-space index that `flags` carry: none without `kHasColorSpace`, and 0 where the
+    /// index is not known.
+    constexpr std::optional<int> getColorSpace() const
+    {
+        constexpr int kLastColorSpace = 2;
+        if (!(flags & kHasColorSpace))
+            return std::nullopt;
+        return flags >= 0 && flags <= flagsForColorSpace(kLastColorSpace) ? flags >> 1 : 0;
     }
 };

@@ -9,11 +9,21 @@ struct ImgPixel {
     float rgba[4];
 };
 
+/// How the colour that a loader stores relates to its alpha.
+enum class ImgAlpha {
+    Premultiplied, ///< The colour has alpha multiplied in, as in OpenEXR.
+    Straight,      ///< It has not, as in PNG.
+};
+
 /// A loader calls `setSize`, then `initChannels`, then stores pixels inside that size in any order.
-/// Row 0 is the top row.
+/// Row 0 is the top row. A loader whose format stores straight alpha says so before its first
+/// pixel, and leaves it to the sink to multiply alpha in.
 class ImgBuffer {
 public:
     virtual ~ImgBuffer() = default;
+
+    void setAlphaKind(ImgAlpha kind) { alphaKind = kind; }
+    ImgAlpha getAlphaKind() const { return alphaKind; }
 
     /// Both are at least 1, and their product fits an int.
     virtual void setSize(int width, int height) = 0;
@@ -39,4 +49,7 @@ public:
     virtual void setRun8(int x, int y, std::span<const std::uint32_t> pixels);
     virtual void setRunFloat(int x, int y, std::span<const ImgPixel> pixels);
     virtual void setRunEncoded(int x, int y, std::span<const ImgPixel> pixels);
+
+private:
+    ImgAlpha alphaKind = ImgAlpha::Premultiplied;
 };

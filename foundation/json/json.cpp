@@ -1,6 +1,9 @@
 #include "foundation/json/json.h"
 
+#include <charconv>
 #include <cmath>
+#include <iterator>
+#include <system_error>
 
 namespace kelm::json {
 namespace {
@@ -41,6 +44,22 @@ std::optional<double> toDouble(const JsonValue& value)
     if (!value.IsNumber() || !std::isfinite(value.GetDouble()))
         return std::nullopt;
     return value.GetDouble();
+}
+
+JsonValue makeFloat(float value)
+{
+    if (!std::isfinite(value))
+        return JsonValue();
+
+    // A reader takes the decimal as a double and then as a float: the double is kept only when
+    // that gives `value` back.
+    char digits[32];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), value);
+    double shortest = 0.0;
+    const bool parsed = written.ec == std::errc() &&
+                        std::from_chars(digits, written.ptr, shortest).ec == std::errc();
+    return JsonValue(parsed && static_cast<float>(shortest) == value ? shortest
+                                                                     : static_cast<double>(value));
 }
 
 const char* toText(const JsonValue& value)

@@ -44,6 +44,10 @@ std::optional<double> getDouble(const JsonValue& object, const char* name);
 const char* getText(const JsonValue& object, const char* name);
 std::span<const JsonValue> getElements(const JsonValue& object, const char* name);
 
+/// The shortest decimal that reads back as `value`: 0.2f is written 0.2, where the float's own
+/// double would give 0.20000000298023224. Null for a NaN or an infinity, which JSON cannot hold.
+JsonValue makeFloat(float value);
+
 /// A value that holds its own copy of `text`; null gives the empty text.
 JsonValue makeText(const char* text, JsonAllocator& allocator);
 
@@ -55,7 +59,10 @@ template <class T>
 requires std::integral<T> || std::floating_point<T>
 void addMember(JsonValue& object, const char* name, T value, JsonAllocator& allocator)
 {
-    addMember(object, name, JsonValue(value), allocator);
+    if constexpr (std::same_as<T, float>)
+        addMember(object, name, makeFloat(value), allocator);
+    else
+        addMember(object, name, JsonValue(value), allocator);
 }
 
 } // namespace kelm::json

@@ -13,6 +13,14 @@ inline constexpr char kChannelInfoAttribute[] = "tovanChannelInfo";
 inline constexpr int kAliasDepth = 117;
 inline constexpr char kExrDepthName[] = "Z";
 
+/// The name of a main image that holds luminance alone, stored as one channel of that name.
+inline constexpr char kExrLuminanceName[] = "Y";
+
+/// The parts of a multi-part file in which our writer keeps the main channels and the channels of
+/// one value without a layer; a reader takes their channels under their names alone. Every other
+/// part is named after the layer of its channels.
+inline constexpr std::string_view kExrPartsWithoutLayer[] = {"rgba", "depth", "other"};
+
 struct ExrChannelInfo {
     int alias = TUtils::kAliasNone;
     int index = 0; ///< Orders the channels.

@@ -98,7 +98,7 @@ ErrorChain ExrFile::ParseFile(RIFileCallback& callback)
 {
     constexpr const char* kWhere = "ExrFile::ParseFile";
 
-    EXRInputFile* file = data ? data->getInputFile() : nullptr;
+    EXRMultiPartInputFile* file = data ? data->getInputFile() : nullptr;
     if (!file)
         return makeError(kWhere, -1, "File not opened");
 

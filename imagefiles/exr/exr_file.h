@@ -51,7 +51,7 @@ public:
     TUtils::ErrorChain open(TUtils::TextRef path, PStream* source = nullptr) override;
     TUtils::ErrorChain Close() override;
 
-    /// Reads part 0 only, and ignores the answers of `callback`.
+    /// Reads every part, and ignores the answers of `callback`.
     TUtils::ErrorChain ParseFile(RIFileCallback& callback) override;
 
     /// Up to 16 bits store halves, more store floats.

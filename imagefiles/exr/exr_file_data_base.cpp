@@ -82,7 +82,8 @@ ErrorChain ExrFileDataBase::open()
     inputFile.reset();
     return catchExceptions("ExrFileDataBase::open", "Error opening OpenExr file: ", [&] {
         ensureExrThreadPool();
-        inputFile = std::make_unique<EXRInputFile>(fileName.ptr(), TUtils::getNumThreads());
+        inputFile =
+            std::make_unique<EXRMultiPartInputFile>(fileName.ptr(), TUtils::getNumThreads());
     });
 }
 
@@ -194,6 +195,12 @@ ErrorChain ExrFileDataBase::closeFiles(const char* where,
     blocks.clear();
     creationTried = false;
     creationError.clear();
+    return finishFile(where, std::move(outputFile));
+}
+
+ErrorChain ExrFileDataBase::finishFile(const char* where,
+                                       std::unique_ptr<EXROStreamHolder> outputFile)
+{
     if (!outputFile)
         return {};
 

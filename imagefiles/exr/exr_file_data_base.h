@@ -32,7 +32,7 @@ public:
     TUtils::ErrorChain open();
 
     /// Null unless the file is open for reading.
-    EXRInputFile* getInputFile() { return inputFile.get(); }
+    EXRMultiPartInputFile* getInputFile() { return inputFile.get(); }
 
     /// Called before each `writeRegion`. After a failure it answers that failure until `close`.
     virtual TUtils::ErrorChain create() = 0;
@@ -85,6 +85,10 @@ protected:
     /// Finishes `outputFile`, which may be null, and drops all that belongs to one file.
     TUtils::ErrorChain closeFiles(const char* where, std::unique_ptr<EXROStreamHolder> outputFile);
 
+    /// Finishes `outputFile` alone, and answers whether all of it reached the disk.
+    static TUtils::ErrorChain finishFile(const char* where,
+                                         std::unique_ptr<EXROStreamHolder> outputFile);
+
     TUtils::CharString fileName;
     std::vector<Imf::Header> headers;  ///< One for each part.
     std::vector<ExrPixelBlock> blocks; ///< One for each channel.
@@ -97,6 +101,6 @@ private:
 
     Imf::PixelType pixelType = Imf::HALF;
     ExrCompression compression = ExrCompression::Zips;
-    std::unique_ptr<EXRInputFile> inputFile;
+    std::unique_ptr<EXRMultiPartInputFile> inputFile;
     bool creationTried = false;
 };

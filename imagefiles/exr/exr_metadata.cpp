@@ -4,16 +4,21 @@
 #include "imagefiles/exr/channel_info_map.h"
 #include "imagefiles/exr/exr_exceptions.h"
 
+#include "image/color_spaces.h"
+
 #include <IexBaseExc.h>
+#include <ImfChromaticitiesAttribute.h>
 #include <ImfFloatAttribute.h>
 #include <ImfFloatVectorAttribute.h>
 #include <ImfHeader.h>
 #include <ImfIntAttribute.h>
 #include <ImfMatrixAttribute.h>
+#include <ImfStandardAttributes.h>
 #include <ImfStringAttribute.h>
 #include <ImfStringVectorAttribute.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using TUtils::CharString;
@@ -63,6 +68,22 @@ constexpr std::string_view kStructuralAttributes[] = {
     "tiles",
     "preview",
 };
+
+/// The primaries and the white point of ACEScg.
+const Imf::Chromaticities kAp1Chromaticities({0.713f, 0.293f}, {0.165f, 0.830f}, {0.128f, 0.044f},
+                                             {0.32168f, 0.33767f});
+
+bool isNear(const Imath::V2f& a, const Imath::V2f& b)
+{
+    constexpr float kTolerance = 1e-3f;
+    return std::abs(a.x - b.x) <= kTolerance && std::abs(a.y - b.y) <= kTolerance;
+}
+
+bool isNear(const Imf::Chromaticities& a, const Imf::Chromaticities& b)
+{
+    return isNear(a.red, b.red) && isNear(a.green, b.green) && isNear(a.blue, b.blue) &&
+           isNear(a.white, b.white);
+}
 
 bool isCameraAttribute(std::string_view name)
 {
@@ -188,6 +209,21 @@ void readExrExtraAttributes(const Imf::Header& header, TUtils::StringMap& render
         else if (const auto* text = header.findTypedAttribute<Imf::StringAttribute>(entry.name()))
             rendererInfo.insert(CharString(name.substr(kRendererInfoPrefix.size())), text->value());
     }
+}
+
+int readExrColorSpace(const Imf::Header& header)
+{
+    const bool ap1 =
+        Imf::hasChromaticities(header) && isNear(Imf::chromaticities(header), kAp1Chromaticities);
+    return ap1 ? TUtils::kColorSpaceAcesCg : TUtils::kColorSpaceRaw;
+}
+
+void writeExrColorSpace(Imf::Header& header, int colorSpace)
+{
+    if (colorSpace == TUtils::kColorSpaceAcesCg)
+        Imf::addChromaticities(header, kAp1Chromaticities);
+    else if (colorSpace == TUtils::kColorSpaceLinearSrgb)
+        Imf::addChromaticities(header, Imf::Chromaticities());
 }
 
 bool isExtraExrAttribute(std::string_view name)

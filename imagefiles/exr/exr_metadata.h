@@ -26,6 +26,15 @@ bool readExrCameraInfo(const Imf::Header& header, RICameraInfo& camera);
 void readExrExtraAttributes(const Imf::Header& header, TUtils::StringMap& rendererInfo,
                             RIAttributeList& attributes);
 
+/// The colour space that the header's chromaticities name: ACEScg for the primaries and white of
+/// AP1. `TUtils::kColorSpaceRaw` without chromaticities and for any others, which a reader takes
+/// as what the image holds.
+int readExrColorSpace(const Imf::Header& header);
+
+/// Gives the header the chromaticities of an image in `colorSpace`: AP1 for ACEScg, Rec. 709 for
+/// linear sRGB. A raw image has none.
+void writeExrColorSpace(Imf::Header& header, int colorSpace);
+
 /// False for OpenEXR's structural attributes, the camera's and the channel information.
 bool isExtraExrAttribute(std::string_view name);
 

@@ -115,6 +115,14 @@ void decodeFloatRun(const ImgPixel* __restrict pixels, Color* __restrict colors,
         decoded[i] = decodeSRGB(decoded[i]);
 }
 
+/// The colours of `count` pixels times their alphas, which repeat the alpha in each component.
+KELM_WIDE_KERNEL
+void multiplyByAlpha(float* __restrict colors, const float* __restrict alphas, std::size_t count)
+{
+    for (std::size_t i = 0; i < 3 * count; ++i)
+        colors[i] *= alphas[i];
+}
+
 } // namespace
 
 void ImgBufferRegionData::setSize(int newWidth, int height)
@@ -167,9 +175,16 @@ void ImgBufferRegionData::setPixelEncoded(int x, int y, const float* rgba)
 
 void ImgBufferRegionData::setPixelFloat(int x, int y, const float* rgba)
 {
-    *colorAt(x, y) = {rgba[0], rgba[1], rgba[2]};
+    const Color color(rgba[0], rgba[1], rgba[2]);
+    *colorAt(x, y) = getAlphaKind() == ImgAlpha::Straight ? color * rgba[3] : color;
     *alphaAt(x, y) = Color(rgba[3]);
     storedPixels = true;
+}
+
+void ImgBufferRegionData::premultiplyRun(int x, int y, std::size_t count) const
+{
+    if (getAlphaKind() == ImgAlpha::Straight)
+        multiplyByAlpha(components(colorAt(x, y)), components(alphaAt(x, y)), count);
 }
 
 Color* ImgBufferRegionData::colorAt(int x, int y) const
@@ -185,18 +200,21 @@ Color* ImgBufferRegionData::alphaAt(int x, int y) const
 void ImgBufferRegionRuns::setRun8(int x, int y, std::span<const std::uint32_t> pixels)
 {
     decodeRun(pixels.data(), components(colorAt(x, y)), components(alphaAt(x, y)), pixels.size());
+    premultiplyRun(x, y, pixels.size());
     storedPixels = storedPixels || !pixels.empty();
 }
 
 void ImgBufferRegionRuns::setRunFloat(int x, int y, std::span<const ImgPixel> pixels)
 {
     splitRun(pixels.data(), colorAt(x, y), alphaAt(x, y), pixels.size());
+    premultiplyRun(x, y, pixels.size());
     storedPixels = storedPixels || !pixels.empty();
 }
 
 void ImgBufferRegionRuns::setRunEncoded(int x, int y, std::span<const ImgPixel> pixels)
 {
     decodeFloatRun(pixels.data(), colorAt(x, y), alphaAt(x, y), pixels.size());
+    premultiplyRun(x, y, pixels.size());
     storedPixels = storedPixels || !pixels.empty();
 }
 

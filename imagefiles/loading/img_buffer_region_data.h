@@ -13,7 +13,8 @@ namespace kelm {
 
 /// Leaves the image with the channels "RGB color" and "Alpha", and its colour-space index as it
 /// was. Packed pixels and encoded floats are decoded from sRGB; other floats are stored as they
-/// come. Every pixel passes through `setPixelFloat`.
+/// come. Straight alpha is then multiplied into the linear colour. Every single pixel passes
+/// through `setPixelFloat`.
 class ImgBufferRegionData : public ImgBuffer {
 public:
     /// Borrows `regionData`.
@@ -33,6 +34,9 @@ protected:
     // The rest of the row follows each pixel.
     TUtils::Color* colorAt(int x, int y) const;
     TUtils::Color* alphaAt(int x, int y) const;
+
+    /// Multiplies straight alpha into `count` pixels stored from (`x`, `y`) on.
+    void premultiplyRun(int x, int y, std::size_t count) const;
 
     bool storedPixels = false;
 

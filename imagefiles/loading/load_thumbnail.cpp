@@ -3,6 +3,7 @@
 #include "foundation/streams/file_stream.h"
 #include "image/chunked_buffer.h"
 #include "image/col_cor.h"
+#include "image/color_spaces.h"
 #include "imagefiles/loading/history_item_data.h"
 #include "imagefiles/raw/ri_file.h"
 #include "imagefiles/ri_file_callback.h"
@@ -17,7 +18,8 @@ namespace {
 using TUtils::Color;
 using TUtils::RGB24;
 
-constexpr int kPreviewColorSpace = 1;
+/// Where a file records none.
+constexpr int kPreviewColorSpace = TUtils::kColorSpaceLinearSrgb;
 
 /// The columns or the rows of a preview that are kept.
 struct Extent {
@@ -53,10 +55,10 @@ RGB24 toPixel(const Color& color)
 }
 
 /// `picture` is the part of a preview that starts at column `x0` and row `y0`.
-void correctPicture(RGB24Image& picture, ColCor* corrector, int x0, int y0)
+void correctPicture(RGB24Image& picture, ColCor* corrector, int colorSpace, int x0, int y0)
 {
     constexpr int kMode = ColCor::kApplyForDisplay;
-    const TUtils::ColCorSeries series({&corrector, 1}, kMode, false, kPreviewColorSpace);
+    const TUtils::ColCorSeries series({&corrector, 1}, kMode, false, colorSpace);
 
     const int width = picture.getWidth();
     std::vector<Color> colors(width);
@@ -70,9 +72,18 @@ void correctPicture(RGB24Image& picture, ColCor* corrector, int x0, int y0)
 
 class RIFileCallback_LoadThumbnail final : public RIMetadataCallback {
 public:
-    RIFileCallback_LoadThumbnail(HistoryItemData& data, ColCor* corrector)
-        : data(data), corrector(corrector)
+    RIFileCallback_LoadThumbnail(HistoryItemData& data, const PreviewCorrection& correction)
+        : data(data), correction(correction)
     {}
+
+    /// Once the whole file is read, since the colour space may come after the preview.
+    void correctPreview() const
+    {
+        if (!preview || !correction)
+            return;
+        if (const std::shared_ptr<ColCor> corrector = correction(colorSpace))
+            correctPicture(*preview, corrector.get(), colorSpace, previewX, previewY);
+    }
 
     TagAction parseTag(const RITagHeader& tag) override
     {
@@ -100,6 +111,7 @@ public:
     {
         data.renderTimeMs = sceneInfo.renderTime;
         data.scenePath = sceneInfo.name.ptr();
+        colorSpace = sceneInfo.getColorSpace().value_or(kPreviewColorSpace);
         return true;
     }
 
@@ -130,9 +142,9 @@ public:
             const std::int64_t first = std::int64_t{rows.first + y} * width + columns.first;
             pixels.readRun(picture->getRow(y), first, columns.count);
         }
-        if (corrector)
-            correctPicture(*picture, corrector, columns.first, rows.first);
-
+        preview = picture;
+        previewX = columns.first;
+        previewY = rows.first;
         data.thumbnail = std::move(picture);
         return true;
     }
@@ -156,21 +168,28 @@ private:
     }
 
     HistoryItemData& data;
-    ColCor* const corrector;
+    const PreviewCorrection& correction;
+    int colorSpace = kPreviewColorSpace;
+
+    /// The part of the preview that `data` holds, and where it starts.
+    std::shared_ptr<RGB24Image> preview;
+    int previewX = 0;
+    int previewY = 0;
 };
 
 } // namespace
 
-bool loadThumbnail(TUtils::TextRef path, HistoryItemData& data, ColCor* corrector)
+bool loadThumbnail(TUtils::TextRef path, HistoryItemData& data, const PreviewCorrection& correction)
 {
     RIFile file;
     if (file.open(path))
         return false;
 
     data.thumbnail.reset();
-    RIFileCallback_LoadThumbnail callback(data, corrector);
+    RIFileCallback_LoadThumbnail callback(data, correction);
     const TUtils::ErrorChain error = file.ParseFile(callback);
     file.Close().ignore();
+    callback.correctPreview();
 
     data.fileSize = PFileStream::getFileSizeByName(path);
     data.renderTimeText = formatRenderTime(data.renderTimeMs);

@@ -6,18 +6,6 @@
 
 using TUtils::DataType;
 
-namespace {
-
-int colorSpaceOf(const RISceneInfo& record)
-{
-    constexpr int kLastColorSpace = 2;
-    const bool known =
-        record.flags >= 0 && record.flags <= RISceneInfo::flagsForColorSpace(kLastColorSpace);
-    return known ? record.flags >> 1 : 0;
-}
-
-} // namespace
-
 ReadRegionDataCb::ReadRegionDataCb(TUtils::TNRegionData& regionData, RICameraInfo* camera,
                                    RIRenderRegion* renderRegion, RISceneInfo* sceneInfo,
                                    bool useUncorrectedRGB)
@@ -139,8 +127,8 @@ bool ReadRegionDataCb::setSceneInfo(const RISceneInfo& record)
 {
     if (sceneInfo)
         *sceneInfo = record;
-    if (record.flags & RISceneInfo::kHasColorSpace)
-        regionData.setSetupValue(colorSpaceOf(record));
+    if (const std::optional<int> colorSpace = record.getColorSpace())
+        regionData.setSetupValue(*colorSpace);
     return true;
 }
 

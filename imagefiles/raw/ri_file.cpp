@@ -166,6 +166,7 @@ ErrorChain RIFile::walkTags(RIFileCallback& callback)
 {
     constexpr const char* where = "RIFile::ParseFile";
 
+    failedTagOffset = -1;
     if (auto error = readHeader())
         return wrapError(std::move(error), where, -2, "Error reading raw image header");
     if (header.magic != RIFileHeader::kMagic)
@@ -173,12 +174,15 @@ ErrorChain RIFile::walkTags(RIFileCallback& callback)
 
     for (RITagCursor cursor(*stream); cursor.hasTag();) {
         RITagHeader tag;
+        const std::int64_t start = cursor.offset();
         if (auto error = cursor.seek())
             return wrapError(std::move(error), where, -5, "Seek error in raw image file");
         if (auto error = cursor.read(tag))
             return wrapError(std::move(error), where, -4, "Error reading raw image file");
-        if (auto error = ParseTag(tag, callback))
+        if (auto error = ParseTag(tag, callback)) {
+            failedTagOffset = start;
             return error;
+        }
     }
     return {};
 }

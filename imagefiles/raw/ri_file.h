@@ -78,6 +78,9 @@ public:
     /// Leaves the stream at its end, whatever the result, so that writing can go on.
     TUtils::ErrorChain ParseFile(RIFileCallback& callback) override;
 
+    /// Where the tag that the last `ParseFile` could not decode begins; -1 when there was none.
+    std::int64_t getFailedTagOffset() const { return failedTagOffset; }
+
     /// Decodes the tag whose header has just been read.
     TUtils::ErrorChain ParseTag(RITagHeader tag, RIFileCallback& callback);
 
@@ -253,6 +256,7 @@ private:
 
     std::unique_ptr<PFileStream> ownStream; ///< Null when the caller gave the stream.
     bool writing = false;
+    std::int64_t failedTagOffset = -1;
     TUtils::Table<RIInfoTag> infoTags;
     RIFileData corrections;
 

@@ -122,6 +122,15 @@ double leastSampleBytes(Imf::PixelType type, Imf::Compression compression)
     }
 }
 
+/// The fewest bytes that one sample of the data window leaves in a file that may have been cut
+/// short, whose whole chunks are still shown: as few as in a complete file of the best of the
+/// other compressions, whichever its own.
+double leastWindowSampleBytes(Imf::PixelType type, Imf::Compression compression)
+{
+    const double size = type == Imf::HALF ? 2 : 4;
+    return std::min(leastSampleBytes(type, compression), size / kBestDeflateRatio);
+}
+
 bool hasKnownBound(const Imf::Header& header)
 {
     const bool deep = header.hasType() && Imf::isDeepData(header.type());
@@ -134,9 +143,12 @@ struct ChannelBytes {
     double bytes = 0; ///< The fewest that the samples of a rectangle can take in the file.
 };
 
+using LeastSampleBytes = double (*)(Imf::PixelType, Imf::Compression);
+
 /// Counts the samples of a rectangle of `width` x `height` pixels at their fewest: a channel
 /// sampled every n pixels has at least the rectangle's size divided by n, rounded down.
-ChannelBytes countLeastBytes(const Imf::Header& header, double width, double height)
+ChannelBytes countLeastBytes(const Imf::Header& header, double width, double height,
+                             LeastSampleBytes least = leastSampleBytes)
 {
     ChannelBytes count;
     for (auto channel = header.channels().begin(); channel != header.channels().end(); ++channel) {
@@ -147,13 +159,13 @@ ChannelBytes countLeastBytes(const Imf::Header& header, double width, double hei
 
         count.bytes += std::floor(width / format.xSampling) *
                        std::floor(height / format.ySampling) *
-                       leastSampleBytes(format.type, header.compression());
+                       least(format.type, header.compression());
     }
     return count;
 }
 
-/// Empty when a complete file may hold the data window. Otherwise says why none can: a complete
-/// file stores each sample, shrunk at most by the best ratio of its compression.
+/// Empty when a file, complete or cut short, may hold the data window. Otherwise says why none
+/// can: a file stores each sample, shrunk at most by the best ratio of a compression.
 std::string checkDataWindow(const Imf::Header& header, double width, double height,
                             std::uint64_t fileSize)
 {
@@ -171,7 +183,7 @@ std::string checkDataWindow(const Imf::Header& header, double width, double heig
         return complaint;
     }
 
-    const ChannelBytes claimed = countLeastBytes(header, width, height);
+    const ChannelBytes claimed = countLeastBytes(header, width, height, leastWindowSampleBytes);
     const double leastBytes = std::ceil(claimed.bytes);
     if (leastBytes <= double(fileSize))
         return {};

@@ -4,6 +4,7 @@
 #include "imagelib/exr/exr_streams.h"
 
 #include <ImfInputFile.h>
+#include <ImfMultiPartInputFile.h>
 #include <ImfTiledInputFile.h>
 
 /// A base class, so that the stream is made before the file that uses it and goes after it.
@@ -20,6 +21,14 @@ class EXRInputFile final : private EXRIStreamHolder, public Imf::InputFile {
 public:
     EXRInputFile(const char* path, int threadCount)
         : EXRIStreamHolder(path), InputFile(inputStream, threadCount)
+    {}
+};
+
+/// Reads every part of a file, and single-part files too. Throws as OpenEXR does.
+class EXRMultiPartInputFile final : private EXRIStreamHolder, public Imf::MultiPartInputFile {
+public:
+    EXRMultiPartInputFile(const char* path, int threadCount)
+        : EXRIStreamHolder(path), MultiPartInputFile(inputStream, threadCount)
     {}
 };
 

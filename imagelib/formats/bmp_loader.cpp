@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kFileHeaderSize = 14;
 constexpr int kInfoHeaderSize = 40;
+constexpr int kVersion4HeaderSize = 108;
+constexpr int kAlphaMaskOffset = 52; ///< In the info header, from its fourth version on.
 
 using Palette = std::array<std::uint32_t, 256>;
 
@@ -24,6 +26,9 @@ struct BMPHeader {
     std::int64_t height; ///< Negative when the top row comes first.
     int bits;
     std::uint32_t coloursUsed;
+
+    /// Of 32-bit pixels, whose fourth byte is otherwise padding.
+    bool hasAlpha;
 
     bool hasPalette() const { return bits <= 8; }
 };
@@ -42,11 +47,14 @@ BMPHeader bmpReadHeader(ImgByteSource& source)
     header.paletteOffset = kFileHeaderSize + infoSize;
 
     source.seek(kFileHeaderSize);
-    const std::uint8_t* fields = source.take(kInfoHeaderSize);
+    const bool hasAlphaMask = infoSize >= kVersion4HeaderSize;
+    const std::uint8_t* fields = source.take(hasAlphaMask ? kAlphaMaskOffset + 4 : kInfoHeaderSize);
     header.width = loadLittleEndian<std::int32_t>(fields + 4);
     header.height = loadLittleEndian<std::int32_t>(fields + 8);
     header.bits = loadLittleEndian<std::uint16_t>(fields + 14);
     header.coloursUsed = loadLittleEndian<std::uint32_t>(fields + 32);
+    header.hasAlpha = hasAlphaMask && header.bits == 32 &&
+                      loadLittleEndian<std::uint32_t>(fields + kAlphaMaskOffset) == kOpaqueBlack;
 
     const bool compressed = loadLittleEndian<std::uint32_t>(fields + 16) != 0;
     if (compressed || std::ranges::count(std::array{1, 4, 8, 24, 32}, header.bits) == 0)
@@ -90,6 +98,8 @@ void bmpReadBody(ImgByteSource& source, const BMPHeader& header, ImgBuffer& sink
     source.seek(header.pixelOffset);
     size.requireData(rowBytes * size.height, source);
 
+    if (header.hasAlpha || header.hasPalette())
+        sink.setAlphaKind(ImgAlpha::Straight);
     beginImage(sink, size);
     const Scratch<std::uint32_t> row(size.width);
     for (int fileRow = 0; fileRow < size.height; ++fileRow) {
@@ -98,6 +108,10 @@ void bmpReadBody(ImgByteSource& source, const BMPHeader& header, ImgBuffer& sink
             lookUpRow(bytes, static_cast<unsigned>(header.bits), palette, row);
         else
             packPixels(header.bits == 24 ? ByteLayout::BGR : ByteLayout::BGRA, bytes, row);
+        if (header.bits == 32 && !header.hasAlpha) {
+            for (std::uint32_t& pixel : row)
+                pixel |= kOpaqueBlack;
+        }
 
         sink.setRun8(0, header.height < 0 ? fileRow : size.height - 1 - fileRow, row);
     }

@@ -20,6 +20,7 @@ constexpr std::uint32_t kHasAlpha = 0x1 | 0x2; ///< Beside the colour, or alone.
 constexpr std::uint32_t kHasFourCC = 0x4;
 constexpr std::uint32_t kHasRGB = 0x40;
 constexpr std::uint32_t kHasLuminance = 0x20000;
+constexpr std::uint32_t kAlphaPremultiplied = 0x8000;
 
 // Format numbers that stand in place of four characters.
 constexpr std::uint32_t kRGBA16 = 36;
@@ -206,12 +207,18 @@ float fromFloatBits(std::uint32_t bits)
     return std::bit_cast<float>(bits);
 }
 
+/// Alpha is straight unless the header says otherwise. The premultiplied DXT formats come out of
+/// their decoder straight.
 void decodeSurface(ImgByteSource& source, const DDSHeader& header, ImgBuffer& sink)
 {
+    sink.setAlphaKind(ImgAlpha::Straight);
     for (const auto& [name, format] : kDXTFormats) {
         if (header.formatName == name)
             return decodeDXT(source, header, format, sink);
     }
+
+    if (header.has(kAlphaPremultiplied))
+        sink.setAlphaKind(ImgAlpha::Premultiplied);
     if (header.has(kHasAlpha | kHasRGB | kHasLuminance))
         return decodeDDSMasked(source, header, sink);
 

@@ -130,6 +130,8 @@ void pngReadImage(std::FILE* file, ImgBuffer& sink, ImgInfo* info)
                      ImgErrorCode::ReadFailed);
 
     const Scratch<std::uint8_t> rows = reader.readRows();
+    if (reader.channels() % 2 == 0)
+        sink.setAlphaKind(ImgAlpha::Straight);
     beginImage(sink, size);
 
     const Scratch<std::uint32_t> packed(size.width);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 using TUtils::ImgErrorCode;
@@ -163,8 +164,37 @@ private:
     std::uint8_t runValue[4] = {};
 };
 
+/// Alpha is straight unless the extension area of a file of the second version says that it is
+/// premultiplied. Leaves the source where it was.
+ImgAlpha readAlphaKind(ImgByteSource& source)
+{
+    constexpr std::string_view kSignature("TRUEVISION-XFILE.\0", 18);
+    constexpr std::int64_t kFooterSize = 26;
+    constexpr std::int64_t kAttributesOffset = 494;
+    constexpr int kPremultiplied = 4;
+
+    const std::int64_t start = source.tell();
+    const std::int64_t footer = source.size() - kFooterSize;
+    ImgAlpha kind = ImgAlpha::Straight;
+    if (footer >= kHeaderSize) {
+        source.seek(footer);
+        const std::uint8_t* bytes = source.take(kFooterSize);
+        const std::int64_t extension = loadLittleEndian<std::uint32_t>(bytes);
+        const bool hasSignature = std::equal(kSignature.begin(), kSignature.end(), bytes + 8);
+        if (hasSignature && extension >= kHeaderSize && extension + kAttributesOffset < footer) {
+            source.seek(extension + kAttributesOffset);
+            if (source.readByte() == kPremultiplied)
+                kind = ImgAlpha::Premultiplied;
+        }
+    }
+    source.seek(start);
+    return kind;
+}
+
 void readPixels(ImgByteSource& source, const TGAHeader& header, ImgBuffer& sink)
 {
+    if ((header.usesMap() ? header.entryBits : header.depth) == 32)
+        sink.setAlphaKind(readAlphaKind(source));
     const ImgSize size(header.width, header.height);
     source.skip(header.idLength);
     const PixelConverter converter(source, header);

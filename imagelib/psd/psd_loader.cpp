@@ -103,8 +103,10 @@ PSDPicture composeCanvas(PSDFile& psd, const PSDName& layerName, const PSDName& 
 }
 
 /// The bytes of a document of floats stand for linear values; the others for sRGB-encoded colour.
+/// Layers and extra channels give straight alpha.
 void deliver(const PSDPicture& canvas, int depth, ImgBuffer& sink)
 {
+    sink.setAlphaKind(ImgAlpha::Straight);
     beginImage(sink, {canvas.rect.width, canvas.rect.height});
     const Scratch<ImgPixel> floats(depth == 32 ? canvas.rect.width : 0);
     const Scratch<std::uint32_t> packed(depth == 32 ? 0 : canvas.rect.width);

@@ -180,9 +180,21 @@ ImgSize readBlockSize(const TIFFFile& file, const ImgInfo& info, ImgSize size)
     return checkedSize(file, info, TIFFTAG_TILEWIDTH, TIFFTAG_TILELENGTH);
 }
 
+/// Whether the fourth sample of an RGB pixel is alpha that is not multiplied into the colour.
+bool hasUnassociatedAlpha(const TIFFFile& file, const TIFFLayout& layout)
+{
+    std::uint16_t count = 0;
+    const std::uint16_t* kinds = nullptr;
+    return layout.photometric == PHOTOMETRIC_RGB && layout.samples == 4 &&
+           TIFFGetField(file.get(), TIFFTAG_EXTRASAMPLES, &count, &kinds) && count > 0 &&
+           kinds[0] == EXTRASAMPLE_UNASSALPHA;
+}
+
 void loadBlocks(const TIFFFile& file, const TIFFLayout& layout, const ImgInfo& info, ImgSize size,
                 ImgBuffer& sink)
 {
+    if (hasUnassociatedAlpha(file, layout))
+        sink.setAlphaKind(ImgAlpha::Straight);
     TIFFPixelUnpacker unpacker(file, layout, size.width);
     const TIFFPixelTarget target(file, sink, size, layout.isEncoded());
     beginImage(sink, target.shownSize());
@@ -236,8 +248,9 @@ void deliverRGBARaster(const std::uint32_t* raster, ImgSize size, bool whole, Im
     }
 }
 
-/// Stops at the first block that cannot be read: the library would otherwise fill its place with
-/// the last one that could, and answer success. What was read is delivered, and the failure after.
+/// libtiff multiplies unassociated alpha in. Stops at the first block that cannot be read: the
+/// library would otherwise fill its place with the last one that could, and answer success. What
+/// was read is delivered, and the failure after.
 void loadTIFFRGBAFallback(const TIFFFile& file, ImgSize size, ImgBuffer& sink)
 {
     char refusal[1024] = {};

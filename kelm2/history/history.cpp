@@ -91,7 +91,8 @@ ErrorChain History::setImageNote(int id, const CharString& note)
     if (!item || !item->data)
         return {};
     if (auto error = replaceImageFileNote(item->fileName, note))
-        return error;
+        return wrapError(std::move(error), "kelm::History::setImageNote", -1,
+                         "Cannot store the note in \"%s\"", item->fileName.ptr());
 
     // The cell shows what the file holds.
     HistoryItemData data = *item->data;

@@ -68,9 +68,13 @@ bool HistoryImgDataLoadThreadProcedure::runPass()
 
     HistoryItemData data;
     try {
-        const TUtils::TNRegionData noImage;
-        const auto corrector = layers.createTreeCorrector(noImage, CorrectorScope::DisplayOnly);
-        loadThumbnail(*fileName, data, corrector.get());
+        // The display correction of an image in that colour space, as the view would make it.
+        const auto correction = [&](int colorSpace) -> std::shared_ptr<ColCor> {
+            TUtils::TNRegionData preview;
+            preview.setSetupValue(colorSpace);
+            return layers.createTreeCorrector(preview, CorrectorScope::DisplayOnly);
+        };
+        loadThumbnail(*fileName, data, correction);
     } catch (const std::exception&) {
         // The item stays blank, like that of any other file that cannot be read.
     }

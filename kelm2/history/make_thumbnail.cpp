@@ -46,7 +46,7 @@ RGB24Image makeThumbnail(TUtils::ThreadManager* threads, const TUtils::TNRegionD
     request.setSource(image, image.findChannelByAlias(TUtils::kAliasRgb));
     request.sourceRect = {0.0, 0.0, 1.0, 1.0};
     request.corrector = corrector;
-    request.correctorContext = ColCor::kApplyForOutput;
+    request.correctorContext = ColCor::kApplyWithoutDisplay;
     request.threadManager = threads;
     request.execute();
     return thumbnail;

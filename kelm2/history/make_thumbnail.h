@@ -18,8 +18,9 @@ class RGB24Image;
 inline constexpr int kMaxThumbnailSize = 512;
 
 /// The RGB channel of `image`, as large as fits `box` and at least one pixel; magenta for an image
-/// without one, and empty without memory. `corrector` may be null. It is applied as for a file, so
-/// the display correction is left to whoever shows the thumbnail.
+/// without one, and empty without memory. `corrector` may be null. The layers apply as on the
+/// screen, and the display correction is left to whoever shows the thumbnail, so that it applies
+/// once.
 RGB24Image makeThumbnail(TUtils::ThreadManager* threads, const TUtils::TNRegionData& image,
                          Size box, ColCor* corrector);
 

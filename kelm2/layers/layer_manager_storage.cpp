@@ -6,10 +6,13 @@
 #include "kelm2/layers/layer_class_ids.h"
 #include "kelm2/properties/property.h"
 
+#include <string_view>
+
 namespace kelm {
 namespace {
 
 constexpr int kTreeVersion = 1;
+constexpr int kNoTreeError = 1;
 
 constexpr char kVersionKey[] = "Version";
 constexpr char kClassKey[] = "class";
@@ -152,7 +155,14 @@ ErrorChain LayerManager::loadFromStream(PStream& stream)
 ErrorChain LayerManager::loadLayersFile(TextRef path, bool preview)
 {
     JsonDocument document;
-    if (auto error = loadRapidJSONDocFromFile(document, path.ptr())) {
+    ErrorChain error = loadRapidJSONDocFromFile(document, path.ptr());
+
+    // JSON of another kind would leave only the default layers.
+    const char* const classId = error ? nullptr : json::getText(document, kClassKey);
+    if (!error && !(classId && std::string_view(classId) == layer_class::kRoot))
+        error = makeError("kelm::LayerManager::loadLayersFile", kNoTreeError,
+                          "The file (%s) holds no layer tree", path.ptr());
+    if (error) {
         if (preview)
             applyPendingTree(true);
         return error;

@@ -29,7 +29,7 @@ JsonValue writeColor(const TUtils::Color& color, JsonAllocator& allocator)
 {
     JsonValue components(rapidjson::kArrayType);
     for (const float component : {color.r, color.g, color.b})
-        components.PushBack(writeNumber(component), allocator);
+        components.PushBack(json::makeFloat(component), allocator);
     return components;
 }
 
@@ -48,7 +48,7 @@ JsonValue writeValue(const Property& property, JsonAllocator& allocator)
     case PT_INT:
         return JsonValue(property.as<PropertyInt>()->getValue());
     case PT_FLOAT:
-        return writeNumber(property.as<PropertyFloat>()->getValue());
+        return json::makeFloat(property.as<PropertyFloat>()->getValue());
     case PT_DOUBLE:
         return writeNumber(property.as<PropertyDouble>()->getValue());
     case PT_COLOR:

@@ -131,15 +131,15 @@ public:
     int getLoadedVersion() const { return loadedVersion; }
 
     /// Makes `out` an object of "version" and a member for each saved property.
-    void toJSON(JsonValue& out, JsonAllocator& allocator,
-                const PropertySaveFilter* filter = nullptr) const;
+    virtual void toJSON(JsonValue& out, JsonAllocator& allocator,
+                        const PropertySaveFilter* filter = nullptr) const;
 
     /// Lenient: unknown keys and null values are skipped, a value of the wrong type gives the
     /// default, and only curves are validated. A number is held to what the panel would let the
     /// user type: within the spin box's limits and, for an integer with choices, one of them, else
     /// the default; a value held back is written to standard error. Announces one change with a
     /// null property, unless `value` is no object.
-    void fromJSON(const JsonValue& value);
+    virtual void fromJSON(const JsonValue& value);
 
     PropertyOwnerManager& getManager() const { return manager; }
     bool isManagedBy(const PropertyOwnerManager* candidate) const { return &manager == candidate; }

@@ -1,5 +1,6 @@
 // Loads an image file as the frame buffer does and writes it again, for other programs to judge.
 
+#include "foundation/files/file_replacement.h"
 #include "foundation/threads/thread_pool.h"
 #include "imagefiles/exr/exr_file.h"
 #include "imagefiles/loading/image_file_data.h"
@@ -32,8 +33,32 @@ ErrorChain load(ImageFileData& image, const char* path)
     return LoadImageFileBasic(path, sink);
 }
 
+ErrorChain writeFile(RIFileBase& file, const ImageFileData& image, const char* path)
+{
+    if (auto error = file.Create(path))
+        return error;
+    if (auto error = file.WriteHeader(kBitDepth))
+        return error;
+    if (auto error = file.WTResolution(image.getWidth(), image.getHeight(), image.pixelAspect))
+        return error;
+    if (auto error = file.WTChannelInfo(&image))
+        return error;
+    if (auto error = file.WTSceneInfo(image.outputSettings.sceneInfo))
+        return error;
+    if (const auto* exr = dynamic_cast<const ExrFile*>(&file)) {
+        for (const std::string& renamed : exr->getRenamedChannels())
+            std::cerr << renamed << '\n';
+    }
+    if (auto error = file.WTRegion(&image, -1, 0, 0, nullptr))
+        return error;
+    return file.Close();
+}
+
+/// Written aside and renamed over `path`, so that a failure keeps the file that was there.
 ErrorChain save(const ImageFileData& image, const char* path)
 {
+    // Made first and gone last, so that the file is closed before its temporary name is dropped.
+    TUtils::FileReplacement replacement;
     std::unique_ptr<RIFileBase> file;
     if (matchExtensionList(path, ".TNIMG"))
         file = std::make_unique<RIFile>();
@@ -42,21 +67,15 @@ ErrorChain save(const ImageFileData& image, const char* path)
     else
         return makeError("kelm_convert", -1, "\"%s\" is neither .tnimg nor .exr", path);
 
-    if (auto error = file->Create(path))
-        return error;
-    if (auto error = file->WriteHeader(kBitDepth))
-        return error;
-    if (auto error = file->WTResolution(image.getWidth(), image.getHeight(), image.pixelAspect))
-        return error;
-    if (auto error = file->WTChannelInfo(&image))
-        return error;
-    if (const auto* exr = dynamic_cast<const ExrFile*>(file.get())) {
-        for (const std::string& renamed : exr->getRenamedChannels())
-            std::cerr << renamed << '\n';
-    }
-    if (auto error = file->WTRegion(&image, -1, 0, 0, nullptr))
-        return error;
-    return file->Close();
+    auto error = replacement.begin(path);
+    if (!error)
+        error = writeFile(*file, image, replacement.temporaryPath());
+    if (!error)
+        error = replacement.commit();
+    if (error)
+        return wrapError(TUtils::replaceInMessages(error, replacement.temporaryPath(), path),
+                         "kelm_convert", -1, "Cannot write \"%s\"", path);
+    return {};
 }
 
 /// Runs the RGB channel through the layer tree of a file, as the display would.

@@ -38,7 +38,7 @@ void readRender(const FuzzInput& input)
 void readRawSequentially(const FuzzInput& input)
 {
     HistoryItemData item;
-    loadThumbnail(input.path, item, nullptr);
+    loadThumbnail(input.path, item, {});
 
     RIFile file;
     if (file.openForUpdate(input.path))

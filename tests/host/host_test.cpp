@@ -73,6 +73,32 @@ TEST_F(Host, EveryOutputRouteHoldsTheSamePixels)
     }
 }
 
+TEST_F(Host, AConversionThatCannotBeWrittenKeepsTheFileItWouldReplace)
+{
+    // Noise does not compress: the large file needs far more than the 64 KiB allowed.
+    const std::string small = folder.path("small.exr");
+    const std::string large = folder.path("large.exr");
+    ASSERT_TRUE(runProgram({"oiiotool", "--pattern", "constant:color=0.5,0.25,1", "4x4", "3", "-d",
+                            "float", "-o", small})
+                    .succeeded());
+    ASSERT_TRUE(runProgram({"oiiotool", "--pattern", "noise:type=uniform", "256x256", "3", "-d",
+                            "float", "-o", large})
+                    .succeeded());
+
+    for (const char* name : {"keep.exr", "keep.tnimg"}) {
+        const std::string target = folder.path(name);
+        ASSERT_TRUE(runProgram({KELM_CONVERT, small, target}).succeeded()) << name;
+        const std::string before = folder.read(name);
+
+        const ProgramResult failed =
+            runProgram({"bash", "-c", R"(trap '' XFSZ; ulimit -f 64; exec "$@")", "bash",
+                        KELM_CONVERT, large, target});
+        EXPECT_EQ(failed.exitCode, 1) << name << failed;
+        EXPECT_THAT(failed.errors, HasSubstr(target)) << name;
+        EXPECT_TRUE(folder.read(name) == before) << name << " was changed";
+    }
+}
+
 TEST_F(Host, AKilledRenderResumesToTheSamePixels)
 {
     const ProgramResult result = runProgram(

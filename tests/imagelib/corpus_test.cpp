@@ -134,6 +134,7 @@ struct Expectation {
     } outcome = kCompared;
     float tolerance = kExact;
     Judge judge = Judge::Oiiotool;
+    bool opaque = false; ///< The judge reads alpha where the format has none.
 };
 
 using Expect = Expectation (*)(const Header& header);
@@ -144,12 +145,15 @@ constexpr std::uint32_t fourCC(const char (&code)[5])
            std::uint32_t(code[3]) << 24;
 }
 
-/// Uncompressed files of 1, 4, 8, 24 or 32 bits, with at least the Windows header, are read.
+/// Uncompressed files of 1, 4, 8, 24 or 32 bits, with at least the Windows header, are read. The
+/// fourth byte of a 32-bit pixel is alpha only where a header of the fourth version or later gives
+/// it the alpha mask; the judge takes it for alpha in any header.
 Expectation bmpExpectation(const Header& header)
 {
     const bool read = header["header_size"] >= 40 && header["compression"] == 0 &&
                       header.isOneOf("bits", {1, 4, 8, 24, 32});
-    return {read ? Expectation::kCompared : Expectation::kRefused};
+    const bool padded = header["bits"] == 32 && header["alpha_mask"] != 0xFF000000;
+    return {.outcome = read ? Expectation::kCompared : Expectation::kRefused, .opaque = padded};
 }
 
 /// Colours and map entries of 8, 24 or 32 bits are read. The judge ignores the first entry of a
@@ -405,12 +409,13 @@ TEST_P(Corpus, ValidFilesAgreeWithAnotherReader)
     std::vector<std::string> compared;
     std::vector<float> tolerances;
     std::vector<const Header*> comparedHeaders;
+    std::vector<bool> opaques;
     for (const std::string& path : paths) {
         const Header* const header = headers.findReadable(path);
         if (!header)
             continue;
 
-        const auto [outcome, tolerance, judge] = GetParam().expect(*header);
+        const auto [outcome, tolerance, judge, opaque] = GetParam().expect(*header);
         if (outcome == Expectation::kRefused) {
             EXPECT_TRUE(LoadImageFileBasic(path.c_str(), sink)) << path;
         } else if (outcome == Expectation::kUnlike) {
@@ -428,6 +433,7 @@ TEST_P(Corpus, ValidFilesAgreeWithAnotherReader)
             compared.push_back(path);
             tolerances.push_back(tolerance);
             comparedHeaders.push_back(header);
+            opaques.push_back(opaque);
         }
     }
 
@@ -440,9 +446,10 @@ TEST_P(Corpus, ValidFilesAgreeWithAnotherReader)
         const std::string& path = compared[index];
         const Header& header = *comparedHeaders[index];
         const std::int64_t orientation = GetParam().name == "tiff" ? header["orientation"] : 1;
-        const auto reference =
-            showAsOriented(readReference(folder.path(std::to_string(index) + ".exr")),
-                           header["width"], header["height"], orientation);
+        auto reference = showAsOriented(readReference(folder.path(std::to_string(index) + ".exr")),
+                                        header["width"], header["height"], orientation);
+        for (Rgba& pixel : reference)
+            pixel[3] = opaques[index] ? 1 : pixel[3];
         EXPECT_OK(LoadImageFileBasic(path.c_str(), sink)) << path;
         EXPECT_LE(largestDifference(sink.pixels, reference), tolerances[index]) << path;
     }

@@ -56,6 +56,8 @@ def bmp(data, fields):
     # A negative height stores the rows from the top.
     fields.update(header_size=header_size, bits=bits, compression=compression, width=width,
                   height=abs(height))
+    if header_size >= 108:
+        fields.update(alpha_mask=data.number("<I", 66))
 
 
 def tga(data, fields):

@@ -1,6 +1,7 @@
 #include "foundation/files/file_system.h"
 #include "imagelib/decoding/img_byte_source.h"
 #include "imagelib/formats/hdr_loader.h"
+#include "imagelib/psd/psd_loader.h"
 #include "tests/imagelib/handmade_files.h"
 
 namespace kelm::test {
@@ -12,6 +13,8 @@ using testing::ElementsAre;
 TEST_F(SimpleFormats, DecodeHandmadePixels)
 {
     const std::string blueAndRed = bytesOf({255, 0, 0, 0, 0, 0, 255, 0});
+    std::string alphaMasked = bmpHeader(1, -2, 32, {}, 124);
+    alphaMasked.replace(14 + 52, 4, bytesOf({0, 0, 0, 0xFF}));
     const struct {
         const char* name;
         std::string bytes;
@@ -20,9 +23,12 @@ TEST_F(SimpleFormats, DecodeHandmadePixels)
         {"bottom-up, padded rows.bmp",
          bmpHeader(1, 2, 24) + bytesOf({1, 2, 3, 9, 4, 5, 6, 9}),
          {0xFF060504, 0xFF030201}},
-        {"top-down, alpha 0.bmp",
-         bmpHeader(1, -2, 32) + bytesOf({1, 2, 3, 0, 4, 5, 6, 0}),
-         {0x00030201, 0x00060504}},
+        {"top-down, padding in place of alpha.bmp",
+         bmpHeader(1, -2, 32) + bytesOf({1, 2, 3, 0, 4, 5, 6, 7}),
+         {0xFF030201, 0xFF060504}},
+        {"alpha mask in the fifth version of the header.bmp",
+         alphaMasked + bytesOf({1, 2, 3, 0, 4, 5, 6, 7}),
+         {0x00030201, 0x07060504}},
         {"one bit, long header.bmp",
          bmpHeader(2, 1, 1, blueAndRed, 124) + packed(0x80),
          {0xFFFF0000, 0xFF0000FF}},
@@ -63,6 +69,49 @@ TEST_F(SimpleFormats, DecodeHandmadePixels)
         EXPECT_EQ(sink.packedPixels(), pixels) << name;
         EXPECT_TRUE(sink.gotPackedPixels) << name;
     }
+}
+
+TEST_F(SimpleFormats, SayWhereTheirFormatStoresStraightAlpha)
+{
+    using enum ImgAlpha;
+    std::string alphaMasked = bmpHeader(1, 1, 32, {}, 124);
+    alphaMasked.replace(14 + 52, 4, bytesOf({0, 0, 0, 0xFF}));
+    const std::string extensionArea = std::string(494, '\0') + bytesOf({4});
+    const std::string premultipliedTGA = tgaHeader(2, 1, 1, 32) + bytesOf({1, 2, 3, 4}) +
+                                         extensionArea + packed(22, 0) + "TRUEVISION-XFILE." +
+                                         std::string(1, '\0');
+    const std::array<std::uint32_t, 4> masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    const auto rgbaTIFF = [](int extraSample) {
+        return tiffFile(1, 1, {{258, {8, 8, 8, 8}}, {262, {2}}, {277, {4}}, {338, {extraSample}}},
+                        bytesOf({1, 2, 3, 4}));
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        ImgAlpha alpha;
+    } cases[] = {
+        {"straight.png", readFile(makeWithOiiotool("made.png", 4)), Straight},
+        {"straight.tga", tgaHeader(2, 1, 1, 32) + bytesOf({1, 2, 3, 4}), Straight},
+        {"premultiplied by its extension area.tga", premultipliedTGA, Premultiplied},
+        {"alpha mask.bmp", alphaMasked + bytesOf({1, 2, 3, 4}), Straight},
+        {"DXT5.dds", ddsHeader(4, 4, 0x4, "DXT5") + std::string(16, '\0'), Straight},
+        {"masks.dds", ddsHeader(1, 1, 0x41, "", 32, masks) + bytesOf({1, 2, 3, 4}), Straight},
+        {"premultiplied masks.dds", ddsHeader(1, 1, 0x8041, "", 32, masks) + bytesOf({1, 2, 3, 4}),
+         Premultiplied},
+        {"unassociated.tif", rgbaTIFF(2), Straight},
+        {"associated.tif", rgbaTIFF(1), Premultiplied},
+    };
+    for (const auto& [name, bytes, alpha] : cases) {
+        EXPECT_OK(load(name, bytes)) << name;
+        EXPECT_EQ(sink.getAlphaKind(), alpha) << name;
+    }
+
+    // Its layers and extra channels.
+    const std::string psd = folder.write("a.psd", psdHeader(1, 1, 3, 8, 3) + std::string(14, '\0') +
+                                                      bytesOf({1, 2, 3}));
+    sink = {};
+    EXPECT_OK(LoadPSDFile(psd.c_str(), nullptr, nullptr, sink, &info));
+    EXPECT_EQ(sink.getAlphaKind(), Straight);
 }
 
 TEST_F(SimpleFormats, RefuseWithTheRightCode)

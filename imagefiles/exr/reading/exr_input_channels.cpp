@@ -4,9 +4,12 @@
 
 #include <ImfChannelList.h>
 #include <ImfHeader.h>
+#include <ImfMultiPartInputFile.h>
+#include <ImfPartType.h>
 #include <ImfStringAttribute.h>
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 using TUtils::CharString;
@@ -83,12 +86,11 @@ struct ComponentPlace {
 /// The names that our writer gives the components of the main image and the alpha.
 constexpr std::string_view kMainImageComponents[] = {"R", "G", "B", "A", "red", "green", "blue"};
 
-/// Our own files list every channel. One that is listed under its bare name, such as "b" or "x",
-/// is a channel of its own and no component of the main image.
+/// Our own files list every channel. One that is listed under its whole name, such as "b" or
+/// "mask.R", is a channel of its own and no component of another.
 bool isListedAlone(const ChannelInfoMap* map, std::string_view name)
 {
-    return map && name.find('.') == std::string_view::npos && map->find(name) &&
-           std::ranges::count(kMainImageComponents, name) == 0;
+    return map && map->find(name) && std::ranges::count(kMainImageComponents, name) == 0;
 }
 
 ComponentPlace splitExrChannelName(Imf::PixelType type, std::string_view name,
@@ -116,45 +118,133 @@ ComponentPlace splitExrChannelName(Imf::PixelType type, std::string_view name,
     return {.layer = name};
 }
 
+std::string toLower(std::string_view name)
+{
+    std::string key(name);
+    std::ranges::transform(key, key.begin(), TUtils::toLowerASCII);
+    return key;
+}
+
 class ExrInputChannelList {
 public:
     /// The record with this name in any letter case; a new one goes to the end.
-    ExrInputChannel& findOrAdd(std::string_view name)
+    ExrInputChannel& findOrAdd(std::string_view name, int part)
     {
-        std::string key(name);
-        std::ranges::transform(key, key.begin(), TUtils::toLowerASCII);
-
-        const auto [position, isNew] = positions.try_emplace(std::move(key), channels.size());
+        const auto [position, isNew] = positions.try_emplace(toLower(name), channels.size());
         if (isNew)
-            channels.emplace_back().name = CharString(name);
+            add(name, part);
         return channels[position->second];
+    }
+
+    /// A new record, under `name` or, where a record has it in any letter case, `name` and a
+    /// number.
+    ExrInputChannel& addApart(std::string_view name, int part)
+    {
+        std::string unique(name);
+        for (int number = 2; positions.contains(toLower(unique)); ++number)
+            unique = std::string(name) + '_' + std::to_string(number);
+        positions.emplace(toLower(unique), channels.size());
+        return add(unique, part);
     }
 
     std::vector<ExrInputChannel> take() && { return std::move(channels); }
 
 private:
+    ExrInputChannel& add(std::string_view name, int part)
+    {
+        ExrInputChannel& channel = channels.emplace_back();
+        channel.name = CharString(name);
+        channel.part = part;
+        return channel;
+    }
+
     std::vector<ExrInputChannel> channels;
     std::unordered_map<std::string, std::size_t> positions;
 };
 
-/// `map` is null without channel information.
-std::vector<ExrInputChannel> groupByLayer(const Imf::ChannelList& stored, const ChannelInfoMap* map)
+/// An OpenEXR channel, under the name that places it among the render channels.
+struct StoredChannel {
+    std::string name;
+    std::string nameInPart;
+    Imf::PixelType type;
+    int part;
+};
+
+/// The main part of another program's file is its first, and its channels may name their layer
+/// already.
+std::string placeInLayer(const Imf::Header& header, int part, std::string_view name, bool ownFile)
+{
+    const std::string partName = header.hasName() ? header.name() : std::string();
+    const bool named = !partName.empty() &&
+                       std::ranges::count(kExrPartsWithoutLayer, partName) == 0 &&
+                       (ownFile || (part > 0 && !name.starts_with(partName + '.')));
+    return named ? partName + '.' + std::string(name) : std::string(name);
+}
+
+std::vector<StoredChannel> listStoredChannels(const Imf::MultiPartInputFile& file, bool ownFile)
+{
+    std::vector<StoredChannel> list;
+    for (int part = 0; part < file.parts(); ++part) {
+        // Deep pixels have no place in an image.
+        const Imf::Header& header = file.header(part);
+        if (header.hasType() && Imf::isDeepData(header.type()))
+            continue;
+        for (auto entry = header.channels().begin(); entry != header.channels().end(); ++entry) {
+            list.push_back({.name = placeInLayer(header, part, entry.name(), ownFile),
+                            .nameInPart = entry.name(),
+                            .type = entry.channel().type,
+                            .part = part});
+        }
+    }
+    return list;
+}
+
+/// A file of luminance alone keeps it in a channel "Y", which is then the main image.
+void takeLuminanceForColor(std::vector<ExrInputChannel>& channels)
+{
+    for (ExrInputChannel& channel : channels) {
+        const auto& [red, luminance, blue, alpha] = channel.components;
+        if (channel.name == TUtils::kRgbChannelName &&
+            channel.componentKind == ComponentKind::Vector && red.empty() && blue.empty() &&
+            alpha.empty() && equalsNoCase(luminance, kExrLuminanceName)) {
+            channel.name = luminance;
+            channel.components = {luminance, {}, {}, {}};
+            channel.componentKind = ComponentKind::Luminance;
+        }
+    }
+}
+
+/// `map` is null without channel information. A channel whose place is taken already, such as "r"
+/// beside "R", or whose layer lies in another part, is a channel of its own.
+std::vector<ExrInputChannel> groupByLayer(const std::vector<StoredChannel>& stored,
+                                          const ChannelInfoMap* map)
 {
     ExrInputChannelList list;
-    for (auto entry = stored.begin(); entry != stored.end(); ++entry) {
-        const ComponentPlace place = splitExrChannelName(entry.channel().type, entry.name(), map);
-        ExrInputChannel& channel = list.findOrAdd(place.layer);
-        channel.components[place.slot] = entry.name();
-        channel.componentKind = place.kind;
+    for (const StoredChannel& entry : stored) {
+        ComponentPlace place = splitExrChannelName(entry.type, entry.name, map);
+        ExrInputChannel* channel = &list.findOrAdd(place.layer, entry.part);
+        if (!channel->components[place.slot].empty() || channel->part != entry.part) {
+            place = {.layer = entry.name,
+                     .kind =
+                         entry.type == Imf::UINT ? ComponentKind::Integer : ComponentKind::Color};
+            channel = &list.addApart(entry.name, entry.part);
+        }
+        channel->components[place.slot] = entry.nameInPart;
+        channel->componentKind = place.kind;
     }
-    return std::move(list).take();
+
+    std::vector<ExrInputChannel> channels = std::move(list).take();
+    takeLuminanceForColor(channels);
+    return channels;
 }
 
 void applyChannelInfo(std::vector<ExrInputChannel>& channels, const ChannelInfoMap& map)
 {
     // The type of a stored channel always follows from what is stored.
     for (ExrInputChannel& channel : channels) {
-        if (const ExrChannelInfo* info = map.find(channel.name))
+        const bool luminance = channel.componentKind == ComponentKind::Luminance;
+        if (const ExrChannelInfo* info =
+                map.find(luminance ? TUtils::kRgbChannelName : channel.name.view()))
             channel.info = {.alias = info->alias, .index = info->index, .flags = info->flags};
     }
 
@@ -179,6 +269,8 @@ int ExrInputChannel::getAlias() const
 {
     if (info.alias != TUtils::kAliasNone)
         return info.alias;
+    if (componentKind == ComponentKind::Luminance)
+        return TUtils::kAliasRgb;
 
     for (const LayerAlias& row : exrLayerAliases) {
         if (equalsNoCase(row.name, name))
@@ -191,6 +283,8 @@ DataType ExrInputChannel::getDataType() const
 {
     if (info.type != DataType::None)
         return info.type;
+    if (componentKind == ComponentKind::Luminance)
+        return DataType::Color;
 
     const auto count =
         std::ranges::count_if(components, [](const CharString& text) { return !text.empty(); });
@@ -210,18 +304,20 @@ DataType ExrInputChannel::getDeliveredType() const
     return getAlias() == TUtils::kAliasAlpha ? DataType::Color : getDataType();
 }
 
-std::vector<ExrInputChannel> readExrInputChannels(const Imf::Header& header)
+std::vector<ExrInputChannel> readExrInputChannels(const Imf::MultiPartInputFile& file)
 {
-    const auto* json = header.findTypedAttribute<Imf::StringAttribute>(kChannelInfoAttribute);
+    const auto* json =
+        file.header(0).findTypedAttribute<Imf::StringAttribute>(kChannelInfoAttribute);
     if (!json) {
-        std::vector<ExrInputChannel> channels = groupByLayer(header.channels(), nullptr);
+        std::vector<ExrInputChannel> channels =
+            groupByLayer(listStoredChannels(file, false), nullptr);
         moveRgbToFront(channels);
         return channels;
     }
 
     ChannelInfoMap map;
     readChannelInfoJSON(map, json->value());
-    std::vector<ExrInputChannel> channels = groupByLayer(header.channels(), &map);
+    std::vector<ExrInputChannel> channels = groupByLayer(listStoredChannels(file, true), &map);
     applyChannelInfo(channels, map);
     return channels;
 }

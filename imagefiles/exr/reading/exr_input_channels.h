@@ -9,9 +9,10 @@
 #include <array>
 #include <vector>
 
-/// One render channel, made of up to four OpenEXR channels.
+/// One render channel, made of up to four OpenEXR channels of one part.
 struct ExrInputChannel {
-    enum class ComponentKind { Color, Vector, Integer };
+    /// `Luminance` is a colour whose one component gives all three.
+    enum class ComponentKind { Color, Vector, Integer, Luminance };
 
     TUtils::CharString name;
     ExrChannelInfo info;
@@ -19,6 +20,7 @@ struct ExrInputChannel {
     /// The OpenEXR channels that hold R or X, G or Y, B or Z, and A; empty when absent.
     std::array<TUtils::CharString, 4> components;
     ComponentKind componentKind = ComponentKind::Color;
+    int part = 0;
 
     /// The alias of the channel information, else the one that the name is known by.
     int getAlias() const;
@@ -30,5 +32,6 @@ struct ExrInputChannel {
     TUtils::DataType getDeliveredType() const;
 };
 
-/// The render channels of a file, in the order in which they are announced.
-std::vector<ExrInputChannel> readExrInputChannels(const Imf::Header& header);
+/// The render channels of every part of a file, in the order in which they are announced. A part
+/// other than the main one names its channels' layer.
+std::vector<ExrInputChannel> readExrInputChannels(const Imf::MultiPartInputFile& file);

@@ -1,5 +1,6 @@
 #include "imagefiles/exr/reading/exr_parser.h"
 
+#include "image/color_spaces.h"
 #include "image/region_rect.h"
 #include "imagefiles/exr/exr_metadata.h"
 #include "imagefiles/exr/reading/exr_pixel_reader.h"
@@ -8,7 +9,7 @@
 
 #include <IexBaseExc.h>
 #include <ImfHeader.h>
-#include <ImfInputFile.h>
+#include <ImfMultiPartInputFile.h>
 
 #include <algorithm>
 #include <limits>
@@ -61,6 +62,11 @@ void announceMetadata(const Imf::Header& header, RIFileCallback& callback)
 {
     if (RICameraInfo camera; readExrCameraInfo(header, camera))
         callback.setCameraInfo(camera);
+    if (const int space = readExrColorSpace(header); space != TUtils::kColorSpaceRaw) {
+        RISceneInfo sceneInfo;
+        sceneInfo.flags = RISceneInfo::flagsForColorSpace(space);
+        callback.setSceneInfo(sceneInfo);
+    }
 
     TUtils::StringMap rendererInfo = initRendererInfoTable();
     RIAttributeList attributes;
@@ -79,15 +85,15 @@ int getByteCount(const TUtils::ChunkedBuffer& pixels, int width, int height)
 
 } // namespace
 
-void parseExrFile(Imf::InputFile& file, RIFileCallback& callback)
+void parseExrFile(Imf::MultiPartInputFile& file, RIFileCallback& callback)
 {
-    const Imf::Header& header = file.header();
+    const Imf::Header& header = file.header(0);
     const Imath::V2i size = measureWindow(header.displayWindow(), "display");
     const RIRenderRegion region = readRenderRegion(header);
     callback.setResolution(size.x, size.y, header.pixelAspectRatio());
     callback.setRenderRegion(region);
 
-    const std::vector<ExrInputChannel> channels = readExrInputChannels(header);
+    const std::vector<ExrInputChannel> channels = readExrInputChannels(file);
     announceChannels(channels, callback);
     announceMetadata(header, callback);
 

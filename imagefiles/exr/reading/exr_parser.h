@@ -5,6 +5,7 @@
 
 class RIFileCallback;
 
-/// Announces the resolution, the render region, the channels, the camera, the renderer information
-/// and the extra attributes, then delivers the pixels. Throws as OpenEXR does.
-void parseExrFile(Imf::InputFile& file, RIFileCallback& callback);
+/// Announces the resolution, the render region, the channels of every part, the camera, the
+/// renderer information and the extra attributes, then delivers the pixels. The first part's
+/// header speaks for the file. Throws as OpenEXR does.
+void parseExrFile(Imf::MultiPartInputFile& file, RIFileCallback& callback);

@@ -4,11 +4,14 @@
 #include "imagelib/exr/exr_blocks.h"
 #include "imagelib/exr/exr_input_file.h"
 
+#include <IexBaseExc.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
-#include <ImfInputFile.h>
+#include <ImfInputPart.h>
+#include <ImfMultiPartInputFile.h>
 #include <ImfPartType.h>
 #include <ImfTileDescriptionAttribute.h>
+#include <ImfTiledInputPart.h>
 #include <ImfVersion.h>
 
 #include <algorithm>
@@ -25,13 +28,20 @@ namespace {
 
 constexpr int kValueSize = sizeof(float);
 
+bool isPresent(const TUtils::CharString& component)
+{
+    return !component.empty();
+}
+
 /// A channel on its way from the file to the sink.
 struct Target {
     Target(const ExrInputChannel& channel, int index)
         : channel(&channel),
           index(index),
           type(channel.getDeliveredType()),
-          isAlpha(channel.getAlias() == TUtils::kAliasAlpha)
+          spreadsOneValue(channel.componentKind == ExrInputChannel::ComponentKind::Luminance ||
+                          (channel.getAlias() == TUtils::kAliasAlpha &&
+                           std::ranges::count_if(channel.components, isPresent) < 3))
     {}
 
     int getPixelSize() const { return TUtils::getDataTypeSize(type); }
@@ -39,18 +49,18 @@ struct Target {
     const ExrInputChannel* channel;
     int index;
     DataType type;
-    bool isAlpha;
+    bool spreadsOneValue; ///< One value read, as alpha or luminance, gives all three of a colour.
     ChunkedBuffer pixels; ///< One run of rows, in a single chunk.
 };
 
 /// Repeats the first value of each pixel in its other two.
-void spreadAlpha(std::byte* pixels, int count)
+void spreadFirstValue(std::byte* pixels, int count)
 {
     for (Color& pixel : std::span(reinterpret_cast<Color*>(pixels), count))
         pixel.g = pixel.b = pixel.r;
 }
 
-bool isTiled(const Imf::InputFile& file)
+bool isTiled(const Imf::InputPart& file)
 {
     const Imf::Header& header = file.header();
     const bool tiled =
@@ -59,18 +69,19 @@ bool isTiled(const Imf::InputFile& file)
 }
 
 /// The rows that OpenEXR decompresses together: a block of scan lines, or a row of tiles.
-int getBlockRows(const Imf::InputFile& file)
+int getBlockRows(const Imf::InputPart& file)
 {
     if (isTiled(file))
         return std::max(1, static_cast<int>(file.header().tileDescription().ySize));
     return getExrLinesPerBlock(file.header().compression());
 }
 
-/// Collects channels and reads them together, a run of rows at a time.
+/// Collects channels of one part and reads them together, a run of rows at a time.
 class PixelPass {
 public:
-    PixelPass(Imf::InputFile& file, std::int64_t budget)
-        : file(file),
+    PixelPass(Imf::MultiPartInputFile& parts, int part, std::int64_t budget)
+        : part(part),
+          file(parts, part),
           origin(file.header().dataWindow().min),
           width(file.header().dataWindow().size().x + 1),
           height(file.header().dataWindow().size().y + 1),
@@ -103,8 +114,8 @@ public:
             if (!readRows(row, rowCount, failure))
                 continue;
             for (Target& target : targets) {
-                if (target.isAlpha)
-                    target.pixels.forEachPiece(0, std::int64_t{rowCount} * width, spreadAlpha);
+                if (target.spreadsOneValue)
+                    target.pixels.forEachPiece(0, std::int64_t{rowCount} * width, spreadFirstValue);
                 deliver(target.index, target.pixels, row, rowCount);
             }
         }
@@ -191,9 +202,11 @@ private:
     bool readTilesOneByOne(int firstRow, int rowCount)
     {
         if (!tiles) {
+            // A file keeps one reader for each part: the tiles need a file of their own.
             try {
-                tiles =
-                    std::make_unique<EXRTiledInputFile>(file.fileName(), Imf::globalThreadCount());
+                tileFile = std::make_unique<EXRMultiPartInputFile>(file.fileName(),
+                                                                   Imf::globalThreadCount());
+                tiles = std::make_unique<Imf::TiledInputPart>(*tileFile, part);
             } catch (const std::bad_alloc&) {
                 throw;
             } catch (const std::exception&) {
@@ -259,7 +272,7 @@ private:
     {
         const Imf::PixelType type = target.type == DataType::Int ? Imf::UINT : Imf::FLOAT;
         const std::size_t stride = target.getPixelSize();
-        const std::size_t room = target.isAlpha ? kValueSize : stride;
+        const std::size_t room = target.spreadsOneValue ? kValueSize : stride;
 
         std::size_t offset = 0;
         for (const TUtils::CharString& name : target.channel->components) {
@@ -273,34 +286,53 @@ private:
         }
     }
 
-    Imf::InputFile& file;
+    int part;
+    Imf::InputPart file;
     Imath::V2i origin;
     int width;
     int height;
     int blockRows;
     std::int64_t budget;
     std::vector<Target> targets;
-    std::int64_t pixelSize = 0;               ///< Of all targets together.
-    std::unique_ptr<EXRTiledInputFile> tiles; ///< Opened once a row of tiles fails.
+    std::int64_t pixelSize = 0;                      ///< Of all targets together.
+    std::unique_ptr<EXRMultiPartInputFile> tileFile; ///< Opened once a row of tiles fails.
+    std::unique_ptr<Imf::TiledInputPart> tiles;
 };
 
 } // namespace
 
-void readExrPixels(Imf::InputFile& file, std::span<const ExrInputChannel> channels,
+void readExrPixels(Imf::MultiPartInputFile& file, std::span<const ExrInputChannel> channels,
                    const ExrPixelSink& deliver, std::int64_t budget)
 {
     std::exception_ptr failure;
-    PixelPass pass(file, budget);
-    for (int index = 0; index < std::ssize(channels); ++index) {
-        if (!hasPixelsInFile(channels[index].info.flags))
+    for (int part = 0; part < file.parts(); ++part) {
+        const auto inPart = [&](const ExrInputChannel& channel) {
+            return channel.part == part && hasPixelsInFile(channel.info.flags);
+        };
+        if (std::ranges::none_of(channels, inPart))
             continue;
+        if (file.header(part).dataWindow() != file.header(0).dataWindow()) {
+            if (!failure)
+                failure = std::make_exception_ptr(Iex::InputExc(
+                    TUtils::formatString(
+                        "Part %d has another data window than the first part, and is not read.",
+                        part)
+                        .ptr()));
+            continue;
+        }
 
-        Target target(channels[index], index);
-        if (!pass.hasRoomFor(target))
-            pass.run(deliver, failure);
-        pass.add(std::move(target));
+        PixelPass pass(file, part, budget);
+        for (int index = 0; index < std::ssize(channels); ++index) {
+            if (!inPart(channels[index]))
+                continue;
+
+            Target target(channels[index], index);
+            if (!pass.hasRoomFor(target))
+                pass.run(deliver, failure);
+            pass.add(std::move(target));
+        }
+        pass.run(deliver, failure);
     }
-    pass.run(deliver, failure);
 
     if (failure)
         std::rethrow_exception(failure);

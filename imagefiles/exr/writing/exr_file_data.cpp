@@ -2,6 +2,7 @@
 
 #include "foundation/progress_callback.h"
 #include "image/region_data.h"
+#include "imagefiles/exr/exr_metadata.h"
 #include "imagefiles/exr/writing/alpha_bounds.h"
 #include "imagefiles/file_channels.h"
 #include "imagefiles/raw/raw_format.h"
@@ -52,8 +53,8 @@ RegionRect clipRenderRegion(const RIRenderRegion& region, int width, int height)
 
 bool takesCorrections(const ExrOutputChannel& channel)
 {
-    return channel.type == TUtils::DataType::Color &&
-           (channel.alias == TUtils::kAliasRgb || channel.alias == TUtils::kAliasEffectsResult);
+    return channel.isRgb() || (channel.type == TUtils::DataType::Color &&
+                               channel.alias == TUtils::kAliasEffectsResult);
 }
 
 /// `block` holds `strip` of a colour channel of `image`.
@@ -128,6 +129,8 @@ ErrorChain ExrFileData::writeRegion(const TNRegionData& image, TUtils::ProgressC
 
     window = chooseWindow(image);
     setupHeaders();
+    if (!headers.empty())
+        writeExrColorSpace(headers.front(), image.getSetupValue());
     if (auto error = createFile())
         return error;
 
@@ -155,6 +158,7 @@ ExrChannelRules ExrFileData::chooseRules() const
     ExrChannelRules rules =
         makeChannelRules(std::ranges::count(channels, kAliasDepth, &ExrOutputChannel::alias) > 1);
     rules.longNamesForRgb = true;
+    rules.multiPart = multiPart;
     return rules;
 }
 

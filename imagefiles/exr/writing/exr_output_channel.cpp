@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 using TUtils::DataType;
 
@@ -72,6 +73,8 @@ std::string_view mainChannelKey(const ExrOutputChannel& channel)
     return channel.isAlpha() ? TUtils::kAlphaChannelName : kExrDepthName;
 }
 
+constexpr const char* kMainPartFault = "that of a part of the main channels";
+
 /// Why `name` would not do for `channel`; null when it would.
 const char* findNameFault(const ExrOutputChannel& channel, const std::string& name,
                           const ExrChannelRules& rules, const std::set<std::string>& takenNames,
@@ -85,6 +88,13 @@ const char* findNameFault(const ExrOutputChannel& channel, const std::string& na
         return "taken";
     if (!hasPixelsInFile(channel.flags))
         return nullptr;
+
+    ExrOutputChannel named = channel;
+    named.name = name.c_str();
+    if (rules.multiPart &&
+        std::ranges::count(kExrPartsWithoutLayer, splitPartName(named, rules).part) > 0 &&
+        (countValues(channel.type) > 1 || name.find('.') != std::string::npos))
+        return kMainPartFault;
 
     ExrOutputChannel laidOut = channel;
     laidOut.layOut(name, rules);
@@ -146,8 +156,15 @@ std::vector<std::string> nameChannelsApart(std::vector<ExrOutputChannel>& channe
             if (attempt > 1)
                 suffix += "_" + std::to_string(attempt);
 
-            // The longest suffix of a component is that of "green".
-            name = cutName(original, Imf::Name::MAX_LENGTH - suffix.size() - 6) + suffix;
+            // The longest suffix of a component is that of "green". A name that would fall into
+            // a part of the main channels gets its part renamed.
+            const std::size_t dot = original.find('.');
+            if (fault == kMainPartFault && dot != std::string::npos) {
+                name = cutName(original.substr(0, dot) + suffix + original.substr(dot),
+                               Imf::Name::MAX_LENGTH - 6);
+            } else {
+                name = cutName(original, Imf::Name::MAX_LENGTH - suffix.size() - 6) + suffix;
+            }
         }
 
         takenNames.insert(toLower(name));
@@ -171,6 +188,8 @@ void ExrOutputChannel::layOut(std::string_view prefix, const ExrChannelRules& ru
 
     if (isAlpha()) {
         components[0] = "A";
+    } else if (isLuminance()) {
+        components[0] = kExrLuminanceName;
     } else if (isSingleDepth(*this, rules)) {
         components[0] = kExrDepthName;
     } else if (countValues(type) == 1) {
@@ -185,7 +204,7 @@ void ExrOutputChannel::layOut(std::string_view prefix, const ExrChannelRules& ru
 
 void ExrOutputChannel::insertInto(Imf::Header& header)
 {
-    const int count = isAlpha() ? 1 : countValues(type);
+    const int count = isAlpha() || isLuminance() ? 1 : countValues(type);
     for (std::string& component : std::span(components).first(count)) {
         if (header.channels().findChannel(component))
             component.clear();
@@ -213,15 +232,24 @@ ExrPartName splitPartName(const ExrOutputChannel& channel, const ExrChannelRules
 std::vector<ExrOutputChannel> listOutputChannels(const TUtils::ChannelList& list)
 {
     std::vector<ExrOutputChannel> channels;
+    bool hasRgb = false;
+    bool hasAlpha = false;
     for (int index = 0; index < list.count(); ++index) {
         const TUtils::RegionChannelCallback* callback = list[index];
-        if (callback && isListedInFile(callback->flags())) {
-            channels.push_back({.index = index,
-                                .type = callback->dataType(),
-                                .alias = callback->alias(),
-                                .flags = callback->flags(),
-                                .name = callback->name()});
-        }
+        if (!callback || !isListedInFile(callback->flags()))
+            continue;
+
+        ExrOutputChannel& channel = channels.emplace_back(ExrOutputChannel{
+            .index = index,
+            .type = callback->dataType(),
+            .alias = callback->alias(),
+            .flags = callback->flags(),
+            .name = callback->name(),
+        });
+        if (channel.type == DataType::Color && channel.alias == TUtils::kAliasRgb)
+            channel.isMain = !std::exchange(hasRgb, true);
+        if (channel.type == DataType::Color && channel.alias == TUtils::kAliasAlpha)
+            channel.isMain = !std::exchange(hasAlpha, true);
     }
     return channels;
 }
@@ -231,8 +259,13 @@ void writeChannelInfo(Imf::Header& header, std::span<const ExrOutputChannel> cha
 {
     ChannelInfoMap map(rules.severalDepthChannels);
     int index = 0;
-    for (const ExrOutputChannel& channel : channels)
-        map.addChannel(channel.name, {channel.alias, index++, channel.flags, channel.type});
+    for (const ExrOutputChannel& channel : channels) {
+        const ExrChannelInfo info{channel.alias, index++, channel.flags, channel.type};
+        if (channel.isRgb() || channel.isAlpha() || channel.alias == kAliasDepth)
+            map.addChannel(channel.name, info);
+        else
+            map.insert(channel.name, info);
+    }
 
     header.insert(kChannelInfoAttribute, Imf::StringAttribute(writeChannelInfoJSON(map)));
 }

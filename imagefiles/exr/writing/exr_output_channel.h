@@ -25,6 +25,7 @@ struct ExrChannelRules {
     bool dwaCompression = false;
     bool severalDepthChannels = false;
     bool longNamesForRgb = false; ///< Whether `kChannelLossless` holds for the RGB channel too.
+    bool multiPart = false;       ///< Whether the channels are spread over parts by name.
 };
 
 struct ExrOutputChannel {
@@ -34,13 +35,18 @@ struct ExrOutputChannel {
     int flags = 0;
     TUtils::CharString name;
 
+    /// Whether it is the main image or its alpha: the first colour channel of its alias. A later
+    /// one is stored as any other channel.
+    bool isMain = false;
+
     /// The OpenEXR channels of the pixel's values, in order; empty for one that is not stored.
     std::array<std::string, 4> components{};
     Imf::PixelType pixelType = Imf::HALF;
     int part = -1;
 
-    bool isRgb() const { return type == TUtils::DataType::Color && alias == TUtils::kAliasRgb; }
-    bool isAlpha() const { return type == TUtils::DataType::Color && alias == TUtils::kAliasAlpha; }
+    bool isRgb() const { return isMain && alias == TUtils::kAliasRgb; }
+    bool isAlpha() const { return isMain && alias == TUtils::kAliasAlpha; }
+    bool isLuminance() const { return isRgb() && name == kExrLuminanceName; }
 
     /// Sets the components and the pixel type. `prefix` is the name, or what its part leaves of it.
     void layOut(std::string_view prefix, const ExrChannelRules& rules);
@@ -54,7 +60,8 @@ struct ExrOutputChannel {
 /// Renames the channels whose names would lose them in a file, or have a reader take them for
 /// another: a name that is empty, that an earlier channel or a main one (the RGB, the alpha, a
 /// single depth) has in any letter case, that a single value shares with a component of the main
-/// image, or that is too long for OpenEXR once its components' suffixes are added. Such a channel
+/// image, that would take the place of the main channels' part in a multi-part file, or that is too
+/// long for OpenEXR once its components' suffixes are added. Such a channel
 /// gets "_" and its index, after as much of its name as fits. The same list always gives the same
 /// names. Answers a sentence for each channel renamed.
 std::vector<std::string> nameChannelsApart(std::vector<ExrOutputChannel>& channels,

@@ -19,6 +19,17 @@ void averageColors(float* values, std::size_t count)
         values[i] = (values[3 * i] + values[3 * i + 1] + values[3 * i + 2]) * 0.33333334f;
 }
 
+/// Replaces the first `count` values by the Rec. 709 luminance of as many colours, written so that
+/// a grey gives back exactly its value.
+void weighLuminance(float* values, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const float green = values[3 * i + 1];
+        values[i] =
+            green + 0.2126f * (values[3 * i] - green) + 0.0722f * (values[3 * i + 2] - green);
+    }
+}
+
 /// The bits of the nearest half, ties to even. A NaN keeps its upper 16 bits. It has no branch.
 inline std::uint32_t toHalfBits(float value)
 {
@@ -85,6 +96,9 @@ void ExrPixelBlock::encode(const ExrOutputChannel& channel, Imath::V2i corner,
 {
     if (channel.isAlpha()) {
         averageColors(values.data(), getPixelCount());
+        valuesPerPixel = 1;
+    } else if (channel.isLuminance()) {
+        weighLuminance(values.data(), getPixelCount());
         valuesPerPixel = 1;
     }
     convertToHalf(channel.pixelType, {values.data(), getPixelCount() * valuesPerPixel});

@@ -225,7 +225,9 @@ public:
     /// Of the last setup; 1 before the first.
     virtual float getPixelAspect() noexcept = 0;
 
-    /// Replaces the renderer information that the output files of this render will hold.
+    /// Replaces the renderer information that the output files of this render will hold, that of
+    /// the output settings too. Call it before the setup or at any time until `saveOutputFile`;
+    /// a tiled file takes it only before its first bucket, and the log says when it came too late.
     virtual void setTovanInfo(const TUtils::StringMap& rendererInfo) noexcept = 0;
 
     /// Stores the scene's name and the render time in the output settings and the open files.

@@ -49,7 +49,7 @@ struct DisplayImageRequest {
     std::uint32_t flags = kClamp;
 
     ColCor* corrector = nullptr;                     ///< For colour channels other than alpha.
-    int correctorContext = ColCor::kApplyForDisplay; ///< Thumbnails use `kApplyForOutput`.
+    int correctorContext = ColCor::kApplyForDisplay; ///< Thumbnails use `kApplyWithoutDisplay`.
 
     TUtils::ThreadManager* threadManager = nullptr; ///< Null builds on the calling thread.
     TUtils::ProgressCallback* progress = nullptr;   ///< Asked before each row whether to abort.

@@ -5,6 +5,8 @@
 #include "kelm2/core/facade/host_boundary.h"
 #include "kelm2/core/output/output_file_head.h"
 
+#include <algorithm>
+
 namespace kelm {
 
 namespace {
@@ -76,7 +78,8 @@ ErrorChain BucketFile::writeRegion(const TUtils::TNRegionData& region)
         return {};
 
     return noteDamage(wrapError(std::move(error), kSetRegion, -4,
-                                "Error writing render region to raw image file."));
+                                raw ? "Error writing render region to raw image file."
+                                    : "Error writing render region to OpenEXR file."));
 }
 
 ErrorChain BucketFile::append(const TUtils::TNRegionData& region,
@@ -146,6 +149,15 @@ ErrorChain BucketFile::writeResumingData(PStream& data)
     return {};
 }
 
+ErrorChain BucketFile::writeRendererInfo(const StringMap& rendererInfo)
+{
+    const std::scoped_lock guard(lock);
+    if (onDisk)
+        return makeError("RawImageManager::setTovanInfo", -7,
+                         "The header of the OpenEXR file is written with its first tile");
+    return file->WTTovanInfo(rendererInfo);
+}
+
 ErrorChain BucketFile::close(const StringMap* rendererInfo)
 {
     const std::scoped_lock guard(lock);
@@ -189,6 +201,52 @@ ErrorChain BucketFile::getDamage() const
 {
     const std::scoped_lock guard(lock);
     return damage;
+}
+
+/// Walks the area in bands between the tops and bottoms of the blocks; each band must be covered
+/// from side to side by the blocks that span it.
+bool BucketFile::covers(const TUtils::RegionRect& area) const
+{
+    struct Span {
+        std::int64_t x0, y0, x1, y1;
+    };
+    std::vector<Span> blocks;
+    std::vector<std::int64_t> edges{area.y0, area.y1};
+    {
+        const std::scoped_lock guard(lock);
+        for (const auto& [key, size] : latestTags) {
+            RITagHeader tag;
+            tag.type = static_cast<RITag>(key[0]);
+            std::copy(key.begin() + 1, key.end(), tag.p.begin());
+            if (!tag.isChannelData())
+                continue;
+
+            const RIChannelBlock block = tag.block();
+            const Span clipped{
+                std::max<std::int64_t>(block.x, area.x0), std::max<std::int64_t>(block.y, area.y0),
+                std::min(std::int64_t{block.x} + block.width, std::int64_t{area.x1}),
+                std::min(std::int64_t{block.y} + block.height, std::int64_t{area.y1})};
+            if (clipped.x0 < clipped.x1 && clipped.y0 < clipped.y1) {
+                blocks.push_back(clipped);
+                edges.insert(edges.end(), {clipped.y0, clipped.y1});
+            }
+        }
+    }
+
+    std::ranges::sort(edges);
+    const auto [last, end] = std::ranges::unique(edges);
+    edges.erase(last, end);
+    std::ranges::sort(blocks, {}, &Span::x0);
+    for (std::size_t band = 0; band + 1 < edges.size(); ++band) {
+        std::int64_t reached = area.x0;
+        for (const Span& block : blocks) {
+            if (block.y0 <= edges[band] && block.y1 >= edges[band + 1] && block.x0 <= reached)
+                reached = std::max(reached, block.x1);
+        }
+        if (reached < area.x1)
+            return false;
+    }
+    return true;
 }
 
 /// A raw file closes itself when it cannot append a bucket.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/vocabulary.h"
+#include "image/region_rect.h"
 #include "imagefiles/raw/ri_file.h"
 
 #include <map>
@@ -45,6 +46,9 @@ public:
     /// Raw files only.
     ErrorChain writeResumingData(PStream& data);
 
+    /// OpenEXR files only, which write it with their header, before the first tile.
+    ErrorChain writeRendererInfo(const StringMap& rendererInfo);
+
     /// Closes the file, a raw one after `rendererInfo` when that is not null. A file that is not
     /// open needs no closing.
     ///
@@ -61,6 +65,9 @@ public:
 
     /// The first failure that left the file with a hole or a torn tag.
     ErrorChain getDamage() const;
+
+    /// Whether the blocks of a raw file reach every pixel of `area`.
+    bool covers(const TUtils::RegionRect& area) const;
 
 private:
     std::unique_ptr<RIEncodedRegion> takeEncoder();

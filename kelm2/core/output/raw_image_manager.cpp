@@ -66,6 +66,7 @@ void RawImageManager::createOutputFiles(std::uint32_t flags,
     log = nullptr;
     setupFlags = flags;
     params = newParams;
+    renderSetUp = true;
     if (!writesOutputFile()) {
         updateBucketRoute();
         return;
@@ -127,11 +128,19 @@ ErrorChain RawImageManager::resumeImageFile(const kelm::ResumeSettings& resume, 
     resumable = resume.resumable != 0;
     reportIncomplete = resume.reportIncomplete != 0;
 
-    rawName = makeOutputFileName(resume.outputPattern, resume);
+    const CharString name = makeOutputFileName(resume.outputPattern, resume);
     {
         const std::scoped_lock nameGuard(nameLock);
-        outputName = rawName;
+        outputName = name;
         secondName = makeOutputFileName(resume.secondOutputPattern, resume);
+    }
+
+    // A raw file beside an OpenEXR one has a name of its own, which no reader takes for the other.
+    rawName = name;
+    if (params.kind == OutputFileKind::OpenExr && hasRawStepFile() && !name.empty()) {
+        rawName = TUtils::replaceExtension(name, "tnimg");
+        if (rawName == name)
+            rawName += ".tnimg";
     }
 
     resumed = false;
@@ -140,6 +149,9 @@ ErrorChain RawImageManager::resumeImageFile(const kelm::ResumeSettings& resume, 
     if (resumable && hasRawStepFile()) {
         if (auto error = resumeFromPartialFile(resume, image, channels)) {
             updateBucketRoute();
+            if (log && !resumed)
+                log->logWarning("Cannot resume image file \"%s\": %s; the render starts afresh",
+                                rawName.ptr(), error.message());
             return TUtils::wrapError(std::move(error), nullptr, -1,
                                      "Error resuming image file \"%s\"", rawName.ptr());
         }
@@ -156,6 +168,8 @@ ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings,
 {
     const std::scoped_lock guard(lock);
     settings = newSettings;
+    if (hostRendererInfo)
+        settings.rendererInfo = *hostRendererInfo;
 
     // Before anything opens them, so that a pipe there cannot hold up every render thread.
     if (writesOutputFile()) {
@@ -172,16 +186,22 @@ ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings,
         return {};
     }
 
+    // Also a file written whole: what the save would write is not the image.
+    if (writesOutputFile() && !outputName.empty() && (stepFile || finalFile)) {
+        if (auto error = kelm::checkOutputResolution("RawImageManager::beginRender", image, params))
+            return error;
+    }
+
     // An image written whole leaves the file of its name alone until it is complete; only a
     // resumable render has its buckets on the way.
     if (!writesOutputFile() || outputName.empty() || !stepFile ||
         (wholeImageOutput && (!keepsImage() || !resumable)))
         return {};
 
-    if (auto error = kelm::checkOutputResolution("RawImageManager::beginRender", image, params))
-        return error;
-
     const bool tiledExr = !stepFile->isRaw();
+    if (tiledExr && resumable && log)
+        log->logWarning("A tiled OpenEXR file cannot be resumed: \"%s\" is written from the start",
+                        rawName.ptr());
     return stepFile->create(rawName, {.params = params,
                                       .settings = settings,
                                       .image = resumable ? nullptr : image,
@@ -219,6 +239,10 @@ void RawImageManager::closeFiles()
     finalRawFile = nullptr;
     sceneInfoPending = false;
     resumedPixelsError.clear();
+
+    // What the host set between two renders is for the next one.
+    if (std::exchange(renderSetUp, false))
+        hostRendererInfo.reset();
 
     // The host lends these for one render.
     params.colorCorrections = {};
@@ -279,7 +303,15 @@ void RawImageManager::setTileInfo(const kelm::TileInfo& tileInfo)
 void RawImageManager::setTovanInfo(const TUtils::StringMap& table)
 {
     const std::scoped_lock guard(lock);
+    hostRendererInfo = table;
     settings.rendererInfo = table;
+    if (!stepFile || stepFile->isRaw() || !stepFile->isOpen())
+        return;
+
+    // A raw file takes it when it is closed, an OpenEXR one with its header.
+    if (auto error = stepFile->writeRendererInfo(table); error && log)
+        log->logWarning("The renderer information does not reach \"%s\": %s", rawName.ptr(),
+                        error.message());
 }
 
 CharString RawImageManager::getOutputFileName() const

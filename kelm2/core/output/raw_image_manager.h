@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class PStream;
 class RIFileBase;
@@ -58,6 +59,9 @@ public:
     /// image's read lock.
     ErrorChain saveImageFile(TUtils::TNRegionData* image, const TUtils::ChannelList* channels);
 
+    /// Whether `saveImageFile` may write a file from the image, which buckets may go on filling.
+    bool savesFromImage() const;
+
     /// With `close`, closes the bucket file of a resumed render.
     ErrorChain closeOutput(bool close);
 
@@ -71,6 +75,9 @@ public:
     ErrorChain writeResumingData(PStream& data);
 
     void setTileInfo(const kelm::TileInfo& tileInfo);
+
+    /// Replaces the renderer information of the settings until the render ends, also those that
+    /// `beginRender` takes. A tiled file takes it until its first tile.
     void setTovanInfo(const TUtils::StringMap& table);
 
     TUtils::CharString getOutputFileName() const;
@@ -96,19 +103,20 @@ private:
     ErrorChain resumeFromPartialFile(const kelm::ResumeSettings& resume,
                                      TUtils::TNRegionData* image,
                                      const TUtils::ChannelList* channels);
-    ErrorChain surveyPartialFile(kelm::ResumeImageCb& survey);
+    ErrorChain surveyPartialFile(kelm::ResumeImageCb& survey, std::int64_t& damagedAt);
     ErrorChain offerResumingData(kelm::ResumeHandler& handler, PStream& data);
     void loadResumedPixels(TUtils::TNRegionData* image, const TUtils::ChannelList* channels);
 
     // Saving.
-    ErrorChain finishStepFile(const TUtils::TNRegionData* image, int abortState);
-    bool wantsFinalFile(int abortState) const;
+    ErrorChain finishStepFile(const TUtils::TNRegionData* image, bool complete);
+    bool wantsFinalFile(int abortState, bool complete) const;
+    bool isComplete(int abortState) const;
     ErrorChain saveFinalFile(const TUtils::TNRegionData* image,
                              const TUtils::ChannelList* channels);
     ErrorChain fillFinalFile(const TUtils::CharString& name, const TUtils::TNRegionData& image,
                              const TUtils::ChannelList* channels);
     ErrorChain writeWholeImage(const TUtils::TNRegionData& image);
-    void logOutcome(int abortState) const;
+    void logOutcome(int abortState, bool complete, bool finalWritten) const;
 
     /// Guards the fields below but the last ones. Buckets never take it.
     mutable std::recursive_mutex lock;
@@ -116,7 +124,9 @@ private:
     std::uint32_t setupFlags = 0;
     kelm::OutputFileParams params;
     kelm::OutputSettings settings;
-    bool sceneInfoPending = false; ///< It came before `stepFile` was open.
+    std::optional<TUtils::StringMap> hostRendererInfo; ///< From `setTovanInfo`, for this render.
+    bool renderSetUp = false;                          ///< From the setup to `closeFiles`.
+    bool sceneInfoPending = false;                     ///< It came before `stepFile` was open.
 
     // From the resume settings.
     bool wholeImageOutput = false;

@@ -71,25 +71,42 @@ ErrorChain loadPixels(RIFile& file, TNRegionData& image, const ChannelList* chan
 ErrorChain RawImageManager::resumeFromPartialFile(const kelm::ResumeSettings& resume,
                                                   TNRegionData* image, const ChannelList* channels)
 {
-    if (params.kind == kelm::OutputFileKind::OpenExr)
-        rawName = TUtils::replaceExtension(rawName, "tnimg");
     if (!hasPartialFile(rawName))
         return {};
 
-    ResumeImageCb survey(params.width, params.height, kelm::kOutputFilePixelAspect, resume.region);
-    auto error = surveyPartialFile(survey);
+    const auto makeSurvey = [&] {
+        return std::make_unique<ResumeImageCb>(params.width, params.height,
+                                               kelm::kOutputFilePixelAspect, resume.region);
+    };
+    std::unique_ptr<ResumeImageCb> survey = makeSurvey();
+    std::int64_t damagedAt = -1;
+    auto error = surveyPartialFile(*survey, damagedAt);
 
     // A file written whole gets its pixels from the image, where channels are matched by name.
     const bool isOnlyOutput = !finalFile && !wholeImageOutput;
-    const bool wouldMisfile = channels && survey.wouldMisfile(*channels);
+    const bool wouldMisfile = channels && survey->wouldMisfile(*channels);
+    if (!error && channels && survey->hasHead())
+        error = survey->findChannelMismatch(*channels);
     if (!error && isOnlyOutput && wouldMisfile)
         error = makeChannelsError();
-    const bool usable = !error && survey.hasHead();
+    const bool usable = !error && survey->hasHead();
 
-    const Table<ResumedBucket> buckets = survey.getCompleteBuckets();
+    // What cannot be read goes, with all that follows it: those buckets are rendered again.
+    if (usable && damagedAt >= 0) {
+        RIFile& file = stepFile->getRawFile();
+        error = file.cutOff(damagedAt);
+        if (!error && log)
+            log->logInfo("Resuming image file \"%s\": damaged data found and cut off",
+                         rawName.ptr());
+        survey = makeSurvey();
+        if (!error)
+            error = file.ParseFile(*survey);
+    }
+
+    const Table<ResumedBucket> buckets = survey->getCompleteBuckets();
     ResumeHandler* const handler = resume.handler;
-    if (usable && handler)
-        error = announceBuckets(*handler, survey, buckets, params);
+    if (usable && !error && handler)
+        error = announceBuckets(*handler, *survey, buckets, params);
 
     if (error || !usable) {
         // Gives the file its index back: it may well be the finished render of another image.
@@ -110,11 +127,12 @@ ErrorChain RawImageManager::resumeFromPartialFile(const kelm::ResumeSettings& re
     if (log)
         log->logInfo("Resuming image file \"%s\": %d completed buckets found", rawName.ptr(),
                      buckets.count());
-    return handler ? offerResumingData(*handler, survey.resumingData) : ErrorChain();
+    return handler ? offerResumingData(*handler, survey->resumingData) : ErrorChain();
 }
 
-/// Leaves the file open for appending, without what was only partly written.
-ErrorChain RawImageManager::surveyPartialFile(ResumeImageCb& survey)
+/// Leaves the file open for appending, without what was only partly written. `damagedAt` becomes
+/// the offset of a tag that could not be read.
+ErrorChain RawImageManager::surveyPartialFile(ResumeImageCb& survey, std::int64_t& damagedAt)
 {
     RIFile& file = stepFile->getRawFile();
     if (auto error = file.openForUpdate(rawName))
@@ -129,7 +147,13 @@ ErrorChain RawImageManager::surveyPartialFile(ResumeImageCb& survey)
     }
 
     auto error = file.ParseFile(survey);
-    return survey.error ? survey.error : error;
+    if (survey.error)
+        return survey.error;
+    if (error && file.getFailedTagOffset() >= 0) {
+        damagedAt = file.getFailedTagOffset();
+        return {};
+    }
+    return error;
 }
 
 ErrorChain RawImageManager::offerResumingData(ResumeHandler& handler, PStream& data)

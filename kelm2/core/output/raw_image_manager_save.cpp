@@ -34,6 +34,33 @@ void keepFirst(ErrorChain& first, ErrorChain next)
         first = std::move(next);
 }
 
+/// The channels that the post effects fill once the buckets are in, over what the buckets held.
+bool isPostEffectResult(const TUtils::Channel& channel)
+{
+    return channel.alias == TUtils::kAliasDenoiserResult ||
+           channel.alias == TUtils::kAliasEffectsResult;
+}
+
+/// `image` with the pixels of its post effects' results only, which it lends; empty when it has
+/// none of them.
+std::unique_ptr<TNRegionData> lendPostEffectResults(const TNRegionData& image)
+{
+    auto results = std::make_unique<TNRegionData>();
+    results->setRegion(image.getRegion());
+    results->setSetupValue(image.getSetupValue());
+    results->setNumChannels(image.getChannelCount());
+    bool lent = false;
+    for (int index = 0; index < image.getChannelCount(); ++index) {
+        const TUtils::Channel& channel = *image.getChannel(index);
+        results->setChannel(index, channel.type, channel.alias, channel.name, channel.flags);
+        if (image.getChannelBuffer(index) && isPostEffectResult(channel)) {
+            results->getChannel(index)->attachBuffer(*channel.buffer);
+            lent = true;
+        }
+    }
+    return lent ? std::move(results) : nullptr;
+}
+
 } // namespace
 
 ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList* channels)
@@ -45,7 +72,8 @@ ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList
         return TUtils::makeError(kSaveImageFile, -1, "No output file was named");
 
     const int abortState = getAbortState();
-    const ErrorChain stepError = stepFile ? finishStepFile(image, abortState) : ErrorChain();
+    const bool complete = isComplete(abortState);
+    const ErrorChain stepError = stepFile ? finishStepFile(image, complete) : ErrorChain();
 
     // Without the resumed buckets the image must not take the place of the file that has them.
     if (resumedPixelsError)
@@ -53,7 +81,7 @@ ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList
 
     ErrorChain finalError;
     bool finalWritten = false;
-    if (wantsFinalFile(abortState)) {
+    if (wantsFinalFile(abortState, complete)) {
         finalError = saveFinalFile(image, channels);
         finalWritten = !finalError;
     }
@@ -76,29 +104,62 @@ ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList
     if (!written && abortState == kCompleted)
         return kelm::makeNoFileError(kSaveImageFile);
 
-    logOutcome(abortState);
+    logOutcome(abortState, complete, finalWritten);
     return {};
 }
 
-ErrorChain RawImageManager::finishStepFile(const TNRegionData* image, int abortState)
+bool RawImageManager::savesFromImage() const
+{
+    const std::scoped_lock guard(lock);
+    return writesOutputFile() && (finalFile || wholeImageOutput);
+}
+
+ErrorChain RawImageManager::finishStepFile(const TNRegionData* image, bool complete)
 {
     ErrorChain result;
     if (std::exchange(sceneInfoPending, false))
         result = stepFile->writeSceneInfo(settings.sceneInfo);
 
-    if (wholeImageOutput && image && !resumable && !finalFile)
+    if (wholeImageOutput && image && !resumable && !finalFile) {
         keepFirst(result, stepFile->writeRegion(*image));
+    } else if (image && stepFile->isRaw() && !wholeImageOutput && complete) {
+        // Every layout holds what the post effects made of the buckets: the buckets did not.
+        if (const auto results = lendPostEffectResults(*image))
+            keepFirst(result, stepFile->writeRegion(*results));
+    }
 
     // In a resumable file the renderer information marks a render that has completed.
-    const bool marksEnd = stepFile->isRaw() && (!resumable || abortState == kCompleted);
+    const bool marksEnd = stepFile->isRaw() && (!resumable || complete);
     keepFirst(result, stepFile->close(marksEnd ? &settings.rendererInfo : nullptr));
     return result;
 }
 
-bool RawImageManager::wantsFinalFile(int abortState) const
+/// A checkpoint of a resumable render leaves its bucket file in place of an image written whole.
+bool RawImageManager::wantsFinalFile(int abortState, bool complete) const
 {
-    return finalFile && keepsImage() &&
-           (resumable ? abortState == kCompleted : abortState != kCancelled);
+    if (!finalFile || !keepsImage())
+        return false;
+    if (!resumable)
+        return abortState != kCancelled;
+    return complete || (abortState == kCompleted && rawName != outputName);
+}
+
+/// The log says whether a render has ended well, and the bucket file of a resumable one whether
+/// it has every pixel: a save before then is a checkpoint, after which the render goes on.
+bool RawImageManager::isComplete(int abortState) const
+{
+    if (abortState != kCompleted)
+        return false;
+    if (!resumable || !hasRawStepFile())
+        return true;
+
+    const RIRenderRegion& region = settings.region;
+    const TUtils::RegionRect area =
+        region.mode == RIRenderRegion::kRegion
+            ? TUtils::RegionRect(region.x, region.y, region.x + region.width,
+                                 region.y + region.height)
+            : TUtils::RegionRect(0, 0, params.width, params.height);
+    return stepFile->covers(area);
 }
 
 ErrorChain RawImageManager::saveFinalFile(const TNRegionData* image, const ChannelList* channels)
@@ -164,15 +225,26 @@ ErrorChain RawImageManager::writeWholeImage(const TNRegionData& image)
     return error;
 }
 
-void RawImageManager::logOutcome(int abortState) const
+/// A render that ended early hears what it left on disk, and that its output file is not complete.
+void RawImageManager::logOutcome(int abortState, bool complete, bool finalWritten) const
 {
-    if (!log || (abortState != kCompleted && !reportIncomplete))
+    if (!log || (!complete && !reportIncomplete))
         return;
 
-    if (abortState == kCompleted)
+    if (complete) {
         log->logInfo("Successfully written image file \"%s\"\n", outputName.ptr());
-    else if (resumable && hasRawStepFile() && stepFile->exists())
+        return;
+    }
+
+    const bool bucketFileLeft = stepFile && stepFile->exists();
+    if (resumable && hasRawStepFile() && bucketFileLeft) {
         log->logInfo("Successfully written incomplete resumable image file \"%s\"", rawName.ptr());
-    else if (abortState != kCancelled)
+        return;
+    }
+
+    if (bucketFileLeft)
+        log->logInfo("Successfully written incomplete image file \"%s\"", rawName.ptr());
+    const bool outputLeft = finalWritten || (bucketFileLeft && rawName == outputName);
+    if (abortState != kCancelled || !outputLeft)
         log->logWarning("Cannot write complete output image file \"%s\"\n", outputName.ptr());
 }

@@ -24,9 +24,10 @@ bool isPossibleSide(int start, int length)
 
 RIFileCallback::TagAction ResumeImageCb::parseTag(const RITagHeader& tag)
 {
+    // Blocks are decoded, and dropped, so that a damaged one is found before the file is taken.
     if (tag.isChannelData()) {
         addBlock(tag.block());
-        return TagAction::kSkip;
+        return TagAction::kRead;
     }
     if (tag.type == RITag::kTileInfo) {
         tileInfo = {tag.p[0], tag.p[1], tag.p[2]};
@@ -76,13 +77,15 @@ bool ResumeImageCb::setNumChannels(int count)
 {
     channelCount = count;
     channelNames.clear();
+    channelTypes.clear();
     channelsWithoutBlocks.clear();
     return count >= 0;
 }
 
-bool ResumeImageCb::setChannel(int index, DataType, int, const char* name, int flags)
+bool ResumeImageCb::setChannel(int index, DataType type, int, const char* name, int flags)
 {
     channelNames.emplace_back(name);
+    channelTypes.push_back(type);
     if (isListedInFile(flags) && !hasPixelsInFile(flags) && index >= 0 && index < channelCount)
         channelsWithoutBlocks.insert(index);
     return true;
@@ -122,6 +125,35 @@ Table<ResumedBucket> ResumeImageCb::getCompleteBuckets() const
                          .blockCount = static_cast<std::int32_t>(channels.size())});
     }
     return complete;
+}
+
+ErrorChain ResumeImageCb::findChannelMismatch(const TUtils::ChannelList& channels) const
+{
+    constexpr const char* kWhere = "ResumeImageCb::findChannelMismatch";
+
+    std::vector<bool> matched(channelNames.size());
+    for (const TUtils::RegionChannelCallback* channel : channels) {
+        if (!channel || !isListedInFile(channel->flags()))
+            continue;
+
+        const CharString name = channel->name();
+        std::size_t place = 0;
+        while (place < channelNames.size() && (matched[place] || channelNames[place] != name))
+            ++place;
+        if (place == channelNames.size())
+            return makeError(kWhere, -1, "The channel \"%s\" is not in the output file",
+                             name.ptr());
+        if (channelTypes[place] != channel->dataType())
+            return makeError(kWhere, -1, "The channel \"%s\" is of another type in the output file",
+                             name.ptr());
+        matched[place] = true;
+    }
+
+    const auto unmatched = std::ranges::find(matched, false);
+    if (unmatched == matched.end())
+        return {};
+    return makeError(kWhere, -1, "The channel \"%s\" of the output file is not rendered",
+                     channelNames[static_cast<std::size_t>(unmatched - matched.begin())].ptr());
 }
 
 bool ResumeImageCb::wouldMisfile(const TUtils::ChannelList& channels) const

@@ -18,8 +18,8 @@ class TNRegionData;
 
 namespace kelm {
 
-/// Checks that a file belongs to the image being rendered and finds its buckets, without reading
-/// any pixels.
+/// Checks that a file belongs to the image being rendered and finds its buckets. It decodes every
+/// block and keeps no pixels.
 class ResumeImageCb final : public RIMetadataCallback {
 public:
     ResumeImageCb(int width, int height, float pixelAspect, const RIRenderRegion& region)
@@ -43,6 +43,10 @@ public:
     /// Those that have every channel.
     Table<ResumedBucket> getCompleteBuckets() const;
 
+    /// Why buckets of these channels do not belong in the file: a channel that it lacks, one that
+    /// it has of another type, or one of its own that they lack. Null when they belong.
+    ErrorChain findChannelMismatch(const TUtils::ChannelList& channels) const;
+
     /// Whether buckets with these channels would be stored under the names of others.
     bool wouldMisfile(const TUtils::ChannelList& channels) const;
 
@@ -63,6 +67,7 @@ private:
     bool hasResolution = false;
     int channelCount = -1;
     std::vector<CharString> channelNames;
+    std::vector<TUtils::DataType> channelTypes;
     std::set<int> channelsWithoutBlocks;
 
     /// The sorted, distinct channel indices of each rectangle (x, y, width, height).

@@ -22,8 +22,8 @@ UIPosAndSizes::UIPosAndSizes(PropertyOwnerManager& manager)
     windowHeight = addInt({"window_height", kSaved}, 650, {}, kSizeRange);
     windowFrameWidth = addInt({"window_frame_width", kMeasured}, kUnset);
     windowFrameHeight = addInt({"window_frame_height", kMeasured}, kUnset);
-    windowX = addInt({"window_x", kSaved}, kUnset);
-    windowY = addInt({"window_y", kSaved}, kUnset);
+    windowX = addInt({"window_x", kSaved}, kUnset, {}, kPlaces, kPlaces);
+    windowY = addInt({"window_y", kSaved}, kUnset, {}, kPlaces, kPlaces);
 
     historyWidth = addInt({"history_width", kSaved}, 220, {}, kSizeRange);
     historyHeight = addInt({"history_height", kSaved}, 200, {}, kSizeRange);

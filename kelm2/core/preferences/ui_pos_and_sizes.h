@@ -15,6 +15,9 @@ public:
     /// What an integer holds until the window has written it.
     static constexpr int kUnset = std::numeric_limits<int>::min();
 
+    /// What a loaded place of the window is held to: unset, or within what a screen can reach.
+    static constexpr PropertyRange<int> kPlaces{kUnset, 1 << 15};
+
     explicit UIPosAndSizes(PropertyOwnerManager& manager);
 
     // Saved.

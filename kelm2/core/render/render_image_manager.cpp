@@ -238,8 +238,10 @@ void RenderImageManager::putRegion(const TNRegionData& bucket)
     {
         const ReadLock guard(lock);
         stored = regionData != nullptr;
-        if (stored)
+        if (stored) {
+            const std::shared_lock delivering(deliveryLock);
             regionData->copyRegionFrom(bucket);
+        }
 
         // A failing disk must not stop a render that is still good in memory; the save reports it.
         outputFile->setRegion(bucket).ignore();
@@ -259,6 +261,7 @@ void RenderImageManager::putPixels(const float* color1, const float* color2, con
         const ReadLock guard(lock);
         if (!regionData)
             return;
+        const std::shared_lock delivering(deliveryLock);
         regionData->putRectPixels(rect.x0, rect.y0, rect.x1, rect.y1, toColor(color1),
                                   toColor(color2), color1 ? channel1 : kNoChannel,
                                   color2 ? channel2 : kNoChannel);
@@ -293,7 +296,41 @@ ErrorChain RenderImageManager::saveOutputFile()
     const SavingScope saving(*this);
     const ReadLock guard(lock);
     notify(&RenderImageManagerObserver::onBeforeSaveOutput);
+    if (!regionData || !outputFile->savesFromImage())
+        return outputFile->saveImageFile(regionData.get(), channelList);
+
+    // Buckets that arrive during the save wait only for the copy. Without room for one they wait
+    // for the whole save instead.
+    if (const auto picture = takePicture())
+        return outputFile->saveImageFile(picture.get(), channelList);
+    const std::unique_lock stopped(deliveryLock);
     return outputFile->saveImageFile(regionData.get(), channelList);
+}
+
+std::unique_ptr<TNRegionData> RenderImageManager::takePicture() const
+{
+    auto picture = std::make_unique<TNRegionData>();
+    picture->setRegion(regionData->getRegion());
+    picture->setSetupValue(regionData->getSetupValue());
+    picture->setRegionFlags(regionData->getRegionFlags());
+    picture->setNumChannels(regionData->getChannelCount());
+    for (int index = 0; index < regionData->getChannelCount(); ++index) {
+        const TUtils::Channel& channel = *regionData->getChannel(index);
+        picture->setChannel(index, channel.type, channel.alias, channel.name, channel.flags);
+    }
+    if (!picture->buffersFitInMemory())
+        return nullptr;
+    for (int index = 0; index < regionData->getChannelCount(); ++index) {
+        if (!regionData->getChannelBuffer(index))
+            continue;
+        picture->allocateChannel(index);
+        if (!picture->getChannelBuffer(index))
+            return nullptr;
+    }
+
+    const std::unique_lock stopped(deliveryLock);
+    picture->copyRegionFrom(*regionData);
+    return picture;
 }
 
 ErrorChain RenderImageManager::closeOutputFile(bool close, int reason)

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 class RawImageManager;
 
@@ -119,6 +120,10 @@ private:
 
     bool wantsAutoSave() const;
 
+    /// Under the read lock: a copy of the image as it is between two buckets, for a save that
+    /// writes it while buckets go on arriving. Null when there is no room for one.
+    std::unique_ptr<TUtils::TNRegionData> takePicture() const;
+
     CoreMembers& members;
 
     // Of the last setup; used only by the host's main thread.
@@ -135,6 +140,10 @@ private:
 
     mutable ReadWriteLock lock;
     std::unique_ptr<TUtils::TNRegionData> regionData; ///< Guarded by `lock`.
+
+    /// Under the read lock: held shared while a bucket is copied into the image, and alone while a
+    /// save takes its picture of it.
+    mutable std::shared_mutex deliveryLock;
     std::unique_ptr<RawImageManager> outputFile;
     std::atomic<bool> unsavedRender = false;
 

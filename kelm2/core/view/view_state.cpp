@@ -87,7 +87,7 @@ Rect ViewState::normRectToViewRounded(const NormRect& area, Rounding first, Roun
 Rect ViewState::getCoveredPixels(const NormRect& area) const
 {
     const Point a = normToView({area.x0, area.y0}, Rounding::Up);
-    const Point b = normToView({area.x1, area.y1}, Rounding::Down);
+    const Point b = normToView({area.x1, area.y1}, Rounding::Up);
     const Rect covered{a.x, a.y, b.x, b.y};
     return covered.isEmpty() ? Rect{} : covered;
 }

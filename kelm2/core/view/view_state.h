@@ -17,7 +17,9 @@ struct ViewState {
     /// `first` rounds the corner (x0, y0) and `second` the corner (x1, y1).
     Rect normRectToViewRounded(const NormRect& area, Rounding first, Rounding second) const;
 
-    /// The view pixels that lie wholly inside `area`; all zero when there are none.
+    /// The view pixels whose top left corner lies inside `area`, as the display image samples
+    /// them: so every row and column of an image shows at a zoom of 1 and more, whatever its
+    /// offset. All zero when there are none.
     Rect getCoveredPixels(const NormRect& area) const;
 
     bool operator==(const ViewState&) const = default;

@@ -4,6 +4,7 @@
 #include "platform/simd.h"
 
 #include <algorithm>
+#include <limits>
 
 // The loops have selections in place of branches, so that they vectorise. A long formula is cut
 // into several loops over a block that stays in the nearest cache, because one long chain of
@@ -15,6 +16,7 @@ namespace {
 using TUtils::Color;
 
 constexpr std::size_t kBlockLength = 256;
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 /// Where `a` is NaN these answer `b`.
 inline float larger(float a, float b)
@@ -105,7 +107,9 @@ KELM_WIDE_KERNEL void adjustContrast(float* values, std::size_t count, float con
 {
     const float balance = std::clamp(0.5f - contrast * 0.5f, 0.001f, 0.999f);
     const float bend = 1.0f / balance - 2.0f;
-    const float endSlope = balance / (1.0f - balance);
+
+    // Beyond 1 a lower contrast goes on as the identity, so that it never raises a highlight.
+    const float endSlope = std::min(balance / (1.0f - balance), 1.0f);
 
     for (std::size_t done = 0; done < count; done += kBlockLength) {
         float* const block = values + done;
@@ -172,7 +176,11 @@ KELM_WIDE_KERNEL void balanceColors(Color* pixels, std::size_t count, const Colo
             pixel + 0.2f * (shadows * (1.0f - level) + mid * midWeight + highlights * level);
 
         const Color clamped(larger(tinted.r, 0.0f), larger(tinted.g, 0.0f), larger(tinted.b, 0.0f));
-        const float scale = clamped.sum() > 0.0f ? pixel.sum() / clamped.sum() : 1.0f;
+
+        // A negative scale would turn every sign, and one that is not finite would spread to
+        // every component: a sum that is negative or not finite is not kept.
+        const float ratio = pixel.sum() / clamped.sum();
+        const float scale = ratio >= 0.0f && ratio < kInfinity ? ratio : 1.0f;
         pixels[i].r = clamped.r * scale;
         pixels[i].g = clamped.g * scale;
         pixels[i].b = clamped.b * scale;

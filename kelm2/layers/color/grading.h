@@ -12,7 +12,8 @@ namespace kelm {
 void burnHighlights(float* values, std::size_t count, float burn);
 
 /// An S-curve about the middle of the sRGB-encoded values, steeper there for a `contrast` above 0.
-/// Negative values and NaN count as 0.
+/// Negative values and NaN count as 0. Beyond 1 a higher contrast flattens the values and a lower
+/// one leaves them.
 void adjustContrast(float* values, std::size_t count, float contrast);
 
 struct HueSatShift {
@@ -35,7 +36,8 @@ struct ColorBalance {
     TUtils::Color highlights{};
 };
 
-/// Tints the pixels and keeps the sum of their components.
+/// Tints the pixels and keeps the sum of their components where it is not negative. No component
+/// turns negative, and NaN becomes 0 in its own component.
 void balanceColors(TUtils::Color* pixels, std::size_t count, const ColorBalance& balance);
 
 } // namespace kelm

@@ -37,6 +37,24 @@ void setItems(PropertyInt& property, const std::vector<Item>& list, GetName getN
     property.setEnumItems(items);
 }
 
+/// Empty when `missing` names nothing.
+CharString describeMissingNames(const CharString& path, const OcioNames& missing)
+{
+    std::string lacking;
+    const auto add = [&](const char* kind, const CharString& name) {
+        if (!name.empty())
+            lacking += std::string(lacking.empty() ? "" : ", ") + kind + " \"" + name.ptr() + "\"";
+    };
+    add("colour space", missing.colorSpace);
+    add("display", missing.display);
+    add("view", missing.view);
+    if (lacking.empty())
+        return {};
+    return formatString("The OCIO config \"%s\" has no %s: its first or default entry is shown "
+                        "instead.",
+                        path.ptr(), lacking.c_str());
+}
+
 CharString firstLine(const CharString& text)
 {
     const std::string_view view(text.ptr());
@@ -81,6 +99,9 @@ void LayerDC_Builtin::addOcioProperties()
     ocioDisplay = addInt({"ocio_displaydevice", "显示设备", PROPERTY_INT_COMBO}, 0);
     ocioView = addInt({"ocio_viewtransform", "视图转换", PROPERTY_INT_COMBO}, 0);
     ocioSaveInImage = addBool({"ocio_saveinimage", verbatim("存入图像")}, false);
+    ocioColorSpaceName = addString({"ocio_colorspace_name", PROPERTY_HIDDEN}, SK_TEXT);
+    ocioDisplayName = addString({"ocio_displaydevice_name", PROPERTY_HIDDEN}, SK_TEXT);
+    ocioViewName = addString({"ocio_viewtransform_name", PROPERTY_HIDDEN}, SK_TEXT);
 }
 
 std::unique_ptr<LayerColorCorrector>
@@ -102,15 +123,14 @@ void LayerDC_Builtin::onPropertyChanged(Property* property)
     const ReentryGuard guard(this);
 
     const bool profileChanged = !property || property == profile;
-    if (profileChanged && getProfile() == DisplayProfile::Ocio) {
-        preferEnvironment = true;
+    if (profileChanged && getProfile() == DisplayProfile::Ocio)
         setupOcio(property ? Selection::Reset : Selection::Restored);
-    } else if (!property || isOneOf(property, {ocioColorSpace, ocioDisplay, ocioView})) {
+    else if (!property)
         setupOcio(Selection::Kept);
-    } else if (property == ocioFile) {
-        preferEnvironment = false;
+    else if (isOneOf(property, {ocioColorSpace, ocioDisplay, ocioView}))
+        setupOcio(Selection::Chosen);
+    else if (property == ocioFile)
         setupOcio(Selection::Reset);
-    }
 
     if (profileChanged)
         updatePropertyVisibility();
@@ -130,9 +150,8 @@ void LayerDC_Builtin::updateProblemRow()
     const DisplayProfile chosen = getProfile();
     std::unique_lock guard(rebuildLock);
     CharString text;
-    if (chosen == DisplayProfile::Icc && !iccProblem.empty())
-        text = formatString("The ICC profile \"%s\" is not used: %s", iccFile->getValue().ptr(),
-                            iccProblem.ptr());
+    if (chosen == DisplayProfile::Icc)
+        text = iccProblem;
     else if (chosen == DisplayProfile::Ocio)
         text = ocioProblem;
     guard.unlock();
@@ -147,6 +166,8 @@ void LayerDC_Builtin::updatePropertyVisibility()
         const bool ofIcc = isOneOf(property, {iccFile, iccIntent, iccBlackPoint});
         const bool ofOcio =
             isOneOf(property, {ocioFile, ocioColorSpace, ocioDisplay, ocioView, ocioSaveInImage});
+        if (!ofIcc && !ofOcio)
+            continue;
         property->updateFlag(PROPERTY_HIDDEN, (ofIcc && chosen != DisplayProfile::Icc) ||
                                                   (ofOcio && chosen != DisplayProfile::Ocio));
     }
@@ -154,32 +175,47 @@ void LayerDC_Builtin::updatePropertyVisibility()
 
 void LayerDC_Builtin::rebuildIcc()
 {
-    std::unique_lock guard(rebuildLock);
+    const std::scoped_lock guard(rebuildLock);
     const auto slot = std::make_shared<const DCIccSlot>(
         DCIccSlot::Settings{iccFile->getValue(), iccIntent->getValue(), iccBlackPoint->getValue()});
     iccBuffer.publish(slot);
-    iccProblem = slot->getProblem();
-    guard.unlock();
+    iccProblem = slot->getProblem().empty()
+                     ? CharString()
+                     : formatString("The ICC profile \"%s\" is not used: %s", slot->getPath().ptr(),
+                                    slot->getProblem().ptr());
+}
 
-    iccFile->setValue(slot->getPath());
+/// Empty when the layer names none. Trees of earlier versions named the environment's
+/// configuration by that text.
+CharString LayerDC_Builtin::getOcioConfigPath() const
+{
+    const CharString path = ocioFile->getValue();
+    constexpr const char* kEnvironmentSource = "OCIO environment variable";
+    if (path == kEnvironmentSource || path == translate(kEnvironmentSource))
+        return {};
+    return path;
 }
 
 void LayerDC_Builtin::setupOcio(Selection origin)
 {
-    CharString variable;
-    const bool useEnvironment = preferEnvironment && TUtils::readEnvVariable("OCIO", variable);
+    CharString path = getOcioConfigPath();
+    const bool fromEnvironment = path.empty() && TUtils::readEnvVariable("OCIO", path);
 
     std::unique_lock guard(rebuildLock);
-    OcioConfig config = useEnvironment ? OcioConfig::loadFromEnvironment()
-                                       : OcioConfig::loadFromFile(ocioFile->getValue());
+    OcioConfig config = OcioConfig::loadFromFile(fromEnvironment ? CharString() : path);
 
     OcioSelection selection;
+    OcioNames missing;
     if (origin != Selection::Reset)
         selection = {ocioColorSpace->getValue(), ocioDisplay->getValue(), ocioView->getValue()};
-    if (origin != Selection::Kept && useEnvironment)
+    if (origin == Selection::Restored || origin == Selection::Kept) {
+        missing = {ocioColorSpaceName->getValue(), ocioDisplayName->getValue(),
+                   ocioViewName->getValue()};
+        selectByName(config, missing, selection);
+    }
+    if ((origin == Selection::Reset || origin == Selection::Restored) && fromEnvironment)
         selectFromEnvironment(config, selection);
 
-    const CharString path = ocioFile->getValue();
     CharString found;
     if (!config.problem.empty())
         found = formatString("The OCIO config \"%s\" is not used: %s", path.ptr(),
@@ -193,13 +229,15 @@ void LayerDC_Builtin::setupOcio(Selection origin)
     if (const CharString& failure = state->findProblem(); !failure.empty())
         found = formatString("The OCIO config \"%s\" gives no transform: %s", path.ptr(),
                              firstLine(failure).ptr());
+    else if (found.empty())
+        found = describeMissingNames(path, missing);
     guard.lock();
     ocioProblem = found;
     guard.unlock();
 
-    if (useEnvironment)
-        ocioFile->setValue(translate("OCIO environment variable"));
     showOcioLists(*state);
+    if (origin != Selection::Kept)
+        storeOcioNames(*state, missing);
 }
 
 void LayerDC_Builtin::showOcioLists(const DCOcioState& state)
@@ -215,6 +253,18 @@ void LayerDC_Builtin::showOcioLists(const DCOcioState& state)
     ocioColorSpace->setValue(selection.colorSpace);
     ocioDisplay->setValue(selection.display);
     ocioView->setValue(selection.view);
+}
+
+void LayerDC_Builtin::storeOcioNames(const DCOcioState& state, const OcioNames& missing)
+{
+    const OcioNames shown = nameSelection(state.getConfig(), state.getSelection());
+    const auto storeName = [](PropertyString& stored, const CharString& lacking,
+                              const CharString& name) {
+        stored.setValue(lacking.empty() ? name : lacking);
+    };
+    storeName(*ocioColorSpaceName, missing.colorSpace, shown.colorSpace);
+    storeName(*ocioDisplayName, missing.display, shown.display);
+    storeName(*ocioViewName, missing.view, shown.view);
 }
 
 } // namespace kelm

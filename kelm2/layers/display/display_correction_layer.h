@@ -5,13 +5,13 @@
 #include "kelm2/layers/layer.h"
 #include "kelm2/layers/shared_swap_buffer.h"
 
-#include <atomic>
 #include <mutex>
 
 namespace kelm {
 
 class DCIccSlot;
 class DCOcioState;
+struct OcioNames;
 
 class LayerDisplayCorrection : public Layer {
 public:
@@ -39,11 +39,13 @@ public:
     const Property* getProfileProperty() const { return profile; }
 
 private:
-    /// Where a newly loaded OCIO configuration gets its three selections from.
+    /// Where a newly loaded OCIO configuration gets its three selections from. The stored ones
+    /// are the entries of the stored names, and the positions where no name is stored.
     enum class Selection {
         Reset,    ///< The first entries, or those that the environment names.
         Restored, ///< The stored ones, or those that the environment names.
-        Kept,     ///< The stored ones.
+        Kept,     ///< The stored ones, whose names stay as they are.
+        Chosen,   ///< The positions that were just chosen in the lists.
     };
 
     void addIccProperties();
@@ -53,7 +55,9 @@ private:
     void updatePropertyVisibility();
     void rebuildIcc();
     void setupOcio(Selection origin);
+    CharString getOcioConfigPath() const;
     void showOcioLists(const DCOcioState& state);
+    void storeOcioNames(const DCOcioState& state, const OcioNames& missing);
     void updateProblemRow();
 
     PropertyInt* profile = nullptr;
@@ -69,13 +73,16 @@ private:
     PropertyInt* ocioView = nullptr;
     PropertyBool* ocioSaveInImage = nullptr;
 
+    /// The entries that the three positions chose, so that a configuration that lists them in
+    /// another order still shows them. One that the configuration lacks stays as it was stored.
+    PropertyString* ocioColorSpaceName = nullptr;
+    PropertyString* ocioDisplayName = nullptr;
+    PropertyString* ocioViewName = nullptr;
+
     /// Why the chosen profile's file is not used: the texts of the last rebuilds, under the lock.
     PropertyString* problem = nullptr;
     CharString iccProblem;
     CharString ocioProblem;
-
-    /// Whether the variable OCIO goes before "ocio_file": until the user names a file.
-    std::atomic<bool> preferEnvironment = false;
 
     /// Held from reading the settings to publishing their transform, and never while notifying.
     std::mutex rebuildLock;

@@ -27,15 +27,19 @@ DCColorCorrector::DCColorCorrector(const Settings& settings,
     if (std::fabs(settings.exposure) >= kSmallestExposure)
         exposureFactor = std::pow(2.0f, settings.exposure);
 
-    if (profile == DisplayProfile::Icc) {
+    if (profile == DisplayProfile::Icc)
         icc.emplace(iccBuffer);
-    } else if (profile == DisplayProfile::Ocio) {
+    else if (profile == DisplayProfile::Ocio)
         ocio.emplace(ocioBuffer);
-    } else if (profile == DisplayProfile::Srgb &&
-               settings.imageColorSpace == TUtils::kColorSpaceAcesCg) {
+
+    // The sRGB curve, gamma 2.2 and the ICC transform all take linear sRGB; OCIO names its own
+    // input space, and no profile shows the values as they are.
+    const bool takesLinearSrgb = profile == DisplayProfile::Srgb ||
+                                 profile == DisplayProfile::Gamma22 ||
+                                 profile == DisplayProfile::Icc;
+    if (takesLinearSrgb && settings.imageColorSpace == TUtils::kColorSpaceAcesCg)
         toLinearSrgb = toRowMajor(
             TUtils::getColorSpaceMatrix(settings.imageColorSpace, TUtils::kColorSpaceLinearSrgb));
-    }
 }
 
 void DCColorCorrector::begin(int, int)
@@ -58,11 +62,11 @@ void DCColorCorrector::apply(TUtils::Color* pixels, const TUtils::Color*, int co
     const auto pixelCount = static_cast<std::size_t>(count);
     if (exposureFactor)
         scaleValues(values, 3 * pixelCount, *exposureFactor);
+    if (toLinearSrgb)
+        applyColorMatrix(values, pixelCount, *toLinearSrgb);
 
     switch (profile) {
     case DisplayProfile::Srgb:
-        if (toLinearSrgb)
-            applyColorMatrix(values, pixelCount, *toLinearSrgb);
         encodeSRGB(values, 3 * pixelCount);
         break;
     case DisplayProfile::Gamma22:

@@ -60,9 +60,9 @@ void DCIccSlot::TransformRelease::operator()(void* handle) const
 
 DCIccSlot::DCIccSlot(const Settings& settings) : path(settings.path)
 {
+    if (path.empty())
+        TUtils::readEnvVariable("TOVAN_KELM_ICC_FILE", path);
     Profile output = openProfile(path);
-    if (!output && TUtils::readEnvVariable("TOVAN_KELM_ICC_FILE", path))
-        output = openProfile(path);
 
     if (!output) {
         problem = path.empty() ? CharString() : describeUnopenedProfile(path);

@@ -17,10 +17,11 @@ public:
         bool blackPointCompensation = false;
     };
 
-    /// When the profile at `settings.path` does not open, TOVAN_KELM_ICC_FILE names another.
+    /// TOVAN_KELM_ICC_FILE names the profile when `settings.path` is empty, and only then: a named
+    /// profile that does not open gives no transform.
     explicit DCIccSlot(const Settings& settings);
 
-    /// The file that was tried last.
+    /// The file that was tried: the one named, or the environment's.
     const CharString& getPath() const { return path; }
 
     /// Why that file gives no transform; empty when it gives one, or when no file is named.

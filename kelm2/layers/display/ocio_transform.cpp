@@ -2,6 +2,7 @@
 
 #include "foundation/environment.h"
 #include "foundation/text/numeric_locale_guard.h"
+#include "kelm2/layers/display/ocio_cycles.h"
 #include "platform/file.h"
 
 #include <OpenColorIO/OpenColorIO.h>
@@ -54,9 +55,12 @@ OcioDisplay readDisplay(const ocio::Config& config, const CharString& name)
     return {name, std::move(views), defaultView};
 }
 
-/// Throws what OpenColorIO throws.
+/// Throws what OpenColorIO throws, and refuses a configuration that the library would follow
+/// without end.
 OcioConfig readConfigLists(const ocio::ConstConfigRcPtr& handle)
 {
+    refuseSelfReferences(*handle);
+
     OcioConfig config;
     config.handle = handle;
 
@@ -74,19 +78,16 @@ OcioConfig readConfigLists(const ocio::ConstConfigRcPtr& handle)
     return config;
 }
 
-ocio::ConstConfigRcPtr makeCurrent(ocio::ConstConfigRcPtr handle)
-{
-    ocio::SetCurrentConfig(handle);
-    return handle;
-}
-
-/// Without a configuration, the problem says why.
+/// Without a configuration, the problem says why. One that is refused is not made current.
 template <class Open>
-OcioConfig load(Open open)
+OcioConfig load(Open open, bool makeCurrent = true)
 {
     const TUtils::CNumericLocaleGuard locale;
     try {
-        return readConfigLists(open());
+        OcioConfig config = readConfigLists(open());
+        if (makeCurrent)
+            ocio::SetCurrentConfig(config.handle);
+        return config;
     } catch (const std::exception& exception) {
         OcioConfig failed;
         failed.problem = exception.what();
@@ -129,6 +130,25 @@ void refuseUnlessRegularFile(const CharString& path)
         throw std::runtime_error("\"" + path.toStdString() + "\" is not a regular file.");
 }
 
+/// Clears `name` when `items` has it, and moves `selected` to it unless it already shows it.
+template <class Item, class GetName = std::identity>
+void selectByName(const std::vector<Item>& items, CharString& name, int& selected, int fallback,
+                  GetName getName = {})
+{
+    if (name.empty())
+        return;
+
+    const Item* const shown = findItemOr(items, selected, fallback);
+    if (shown && std::invoke(getName, *shown) == name) {
+        name = CharString();
+        return;
+    }
+    const int index = findIndex(items, name, getName);
+    selected = index >= 0 ? index : std::max(fallback, 0);
+    if (index >= 0)
+        name = CharString();
+}
+
 } // namespace
 
 OcioConfig OcioConfig::loadFromEnvironment()
@@ -137,10 +157,10 @@ OcioConfig OcioConfig::loadFromEnvironment()
     // each time, and its stand-in must not displace a configuration that the host has made current.
     CharString path;
     if (!TUtils::readEnvVariable("OCIO", path))
-        return load([] { return ocio::Config::CreateRaw(); });
+        return load([] { return ocio::Config::CreateRaw(); }, false);
     return load([&] {
         refuseUnlessRegularFile(path);
-        return makeCurrent(ocio::Config::CreateFromEnv());
+        return ocio::Config::CreateFromEnv();
     });
 }
 
@@ -151,8 +171,7 @@ OcioConfig OcioConfig::loadFromFile(const CharString& path)
 
     OcioConfig config = load([&] {
         refuseUnlessRegularFile(path);
-        return makeCurrent(
-            ocio::Config::CreateFromFile(platform::toNativePath(path.ptr()).c_str()));
+        return ocio::Config::CreateFromFile(platform::toNativePath(path.ptr()).c_str());
     });
     if (config.handle)
         return config;
@@ -165,6 +184,29 @@ OcioConfig OcioConfig::loadFromFile(const CharString& path)
 const OcioDisplay* OcioConfig::getDisplay(int index) const
 {
     return findItem(displays, index);
+}
+
+OcioNames nameSelection(const OcioConfig& config, const OcioSelection& selection)
+{
+    OcioNames names;
+    if (const CharString* colorSpace = findItemOr(config.colorSpaces, selection.colorSpace, 0))
+        names.colorSpace = *colorSpace;
+    if (const auto* display =
+            findItemOr(config.displays, selection.display, config.defaultDisplay)) {
+        names.display = display->name;
+        if (const auto* view = findItemOr(display->views, selection.view, display->defaultView))
+            names.view = *view;
+    }
+    return names;
+}
+
+void selectByName(const OcioConfig& config, OcioNames& names, OcioSelection& selection)
+{
+    selectByName(config.colorSpaces, names.colorSpace, selection.colorSpace, 0);
+    selectByName(config.displays, names.display, selection.display, config.defaultDisplay,
+                 &OcioDisplay::name);
+    if (const OcioDisplay* display = config.getDisplay(selection.display))
+        selectByName(display->views, names.view, selection.view, display->defaultView);
 }
 
 void selectFromEnvironment(const OcioConfig& config, OcioSelection& selection)

@@ -49,6 +49,20 @@ struct OcioSelection {
     int view = 0;
 };
 
+/// The names of the entries that a selection shows; empty where the list has none.
+struct OcioNames {
+    CharString colorSpace;
+    CharString display;
+    CharString view;
+};
+
+OcioNames nameSelection(const OcioConfig& config, const OcioSelection& selection);
+
+/// Moves each index whose name is given to that name's entry; where `config` lacks the name, to
+/// the first colour space, the default display or that display's default view. `names` keeps only
+/// the names that `config` lacks.
+void selectByName(const OcioConfig& config, OcioNames& names, OcioSelection& selection);
+
 /// Replaces the entries that the TOVAN_KELM_OCIO_* variables name and that `config` has.
 void selectFromEnvironment(const OcioConfig& config, OcioSelection& selection);
 

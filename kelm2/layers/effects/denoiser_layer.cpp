@@ -4,6 +4,7 @@
 #include "kelm2/core/api/denoiser_params.h"
 #include "kelm2/core/api/post_effects_list.h"
 #include "kelm2/core/core_members.h"
+#include "kelm2/core/render/render_image_manager.h"
 #include "kelm2/core/view/shown_image.h"
 #include "kelm2/layers/sources/read_channel_corrector.h"
 #include "kelm2/properties/reentry_guard.h"
@@ -169,12 +170,18 @@ void LayerPE_Denoiser::checkImage()
 {
     const ShownImage image(getMembers().renderView);
 
+    // The history's copy of a render that the view dropped stands for it.
+    const ImgCacheRef& entry = image.getCacheEntry();
+    const bool render = image.isRenderImage() ||
+                        (entry && !entry->getFileName().empty() &&
+                         entry->getFileName() == getMembers().renderImage.getHistoryFile());
+
     const char* obstacle = nullptr;
     if (!image)
         obstacle = "No image available.";
     else if (!image->getChannelBuffer(image->findChannelByAlias(TUtils::kAliasDenoiserElement)))
         obstacle = "请添加 TN降噪器 RE 并重新渲染.";
-    else if (!image.isRenderImage())
+    else if (!render)
         obstacle = "仅对当前渲染图像可用的去噪器.";
 
     imageReady = !obstacle;

@@ -54,7 +54,7 @@ void LayerPostEffectCommon::onAfterPostEffects(const TUtils::PostEffectsRun& run
 
     if (isPostEffectResultValid(run)) {
         const bool comesBack = wasOn.exchange(false);
-        if (switchedOn.exchange(false) || comesBack)
+        if ((switchedOn.exchange(false) || comesBack) && !userOff)
             setEnabledQuietly(true);
     } else {
         dirty = true;
@@ -90,7 +90,9 @@ bool LayerPostEffectCommon::isLayerProperty(const Property* property) const
 void LayerPostEffectCommon::followEffectSwitch(bool on)
 {
     switchedOn = on;
-    if (!on) {
+    if (on) {
+        userOff = false;
+    } else {
         wasOn = false;
         setEnabledQuietly(false);
     }
@@ -119,12 +121,18 @@ void LayerPostEffectCommon::onPropertyChanged(Property* property)
         return;
 
     const auto tree = getLayerManager().lockTree();
+    // A whole-owner change is a load or a reset, whose "enable" is the user's as well.
+    if (!property || property == getEnableProperty()) {
+        userOff = !isEnabled();
+        if (userOff)
+            wasOn = false;
+    }
     onEdited(property);
 }
 
 void LayerPostEffectCommon::onPostEffectsApplied(bool, bool resultsChanged)
 {
-    if (resultsChanged && isHostActive())
+    if (resultsChanged && isHostActive() && !userOff)
         setEnabledQuietly(true);
 }
 

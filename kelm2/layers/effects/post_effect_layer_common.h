@@ -15,7 +15,8 @@ class PostEffectsList;
 namespace kelm {
 
 /// "enable" goes off when the effect's result becomes stale, and on again when a valid one arrives
-/// for a layer that was on or whose effect the user has switched on.
+/// for a layer that was on or whose effect the user has switched on. A layer that the user has
+/// switched off stays off until the user switches it or its effect on.
 ///
 /// The hooks and the calls around a run all come under the layer manager's lock, and a change of a
 /// property takes it.
@@ -44,8 +45,9 @@ public:
     /// Sets "enable" as the layer's own doing, which asks for no run.
     void setEnabledQuietly(bool on);
 
-    /// On also while the layer waits for a result that will switch it on again.
-    bool isEnabledAsSaved() const final { return isEnabled() || wasOn || switchedOn; }
+    /// The user's switch: on also while the layer is off by its own doing, since it comes on
+    /// again when a result arrives.
+    bool isEnabledAsSaved() const final { return !userOff; }
 
 protected:
     LayerPostEffectCommon(LayerManager& manager, const CharString& name);
@@ -73,7 +75,8 @@ protected:
     /// Whether `property` is one of those that every blending layer has.
     bool isLayerProperty(const Property* property) const;
 
-    /// The user has switched the effect itself on or off. Off, the layer waits for no result.
+    /// The user has switched the effect itself on or off. On, the layer comes on with its first
+    /// result, even one that the user had switched off; off, it waits for no result.
     void followEffectSwitch(bool on);
 
     /// Marks the settings as changed, and asks for a run if the host has the effect.
@@ -92,6 +95,7 @@ private:
 
     std::atomic<bool> wasOn = false;      ///< The layer was on when its result went stale.
     std::atomic<bool> switchedOn = false; ///< The user waits for the effect's first result.
+    std::atomic<bool> userOff = false;    ///< The user has switched "enable" off.
 };
 
 } // namespace kelm

@@ -31,7 +31,8 @@ struct SourceEffectApplyParams final : TUtils::PostEffectApplyParams {
 
     std::unique_ptr<LayerTreeColCorr> corrector;
     LayerKind sourceKind = LayerKind::Folder;
-    int destinationChannel = -1; ///< Set once every row of it is written.
+    int destinationChannel = -1;                 ///< Set once every row of it is written.
+    const TUtils::TNRegionData* image = nullptr; ///< The one that holds that channel.
 };
 
 SourceEffectApplyParams* findOwnParams(const TUtils::PostEffectsApplyData& applyData)
@@ -121,7 +122,7 @@ ErrorChain SourceLayerPostEffect::fillApplyParams(const TUtils::TNRegionData& im
     input.insert(0, folder);
 
     // Without a channel to read back, the folder compiles into what its children do.
-    folder->setSourceChannel(-1);
+    folder->setSourceChannel(-1, nullptr);
 
     auto params = std::make_shared<SourceEffectApplyParams>();
     params->sourceKind = source ? source->getKind() : LayerKind::Folder;
@@ -169,6 +170,7 @@ ErrorChain SourceLayerPostEffect::apply(TUtils::TNRegionData& image, TUtils::Thr
     job.run(threads);
 
     params->destinationChannel = job.isComplete() ? destinationChannel : -1;
+    params->image = &image;
     return {};
 }
 
@@ -181,7 +183,7 @@ void SourceLayerPostEffect::afterApply(TUtils::PostEffectsApplyData& applyData)
     if (!folder || !params)
         return;
 
-    folder->setSourceChannel(params->destinationChannel);
+    folder->setSourceChannel(params->destinationChannel, params->image);
     if (folder->isSourceChanged())
         requestUpdate();
 }

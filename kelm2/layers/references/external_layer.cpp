@@ -13,6 +13,8 @@ LayerRef_External::LayerRef_External(LayerManager& manager, const CharString& na
     path->setFileFilters(getLoadableImageFormats());
     addBool({"as_foreground", "作为前景"}, false, &placement.asForeground);
     addBool({"keep_aspect", "保持相位"}, false, &placement.keepAspect);
+    problem =
+        addString({"image_problem", verbatim(""), PROPERTY_HIDDEN | PROPERTY_NOT_SAVED}, SK_INFO);
     attach(manager.getHookRelay());
 }
 
@@ -51,6 +53,11 @@ void LayerRef_External::onLoadFinished(const ImgCacheRef& entry)
             return;
         current = entry;
     }
+
+    const ErrorChain error = entry ? entry->getError() : ErrorChain();
+    showProblem(*problem, error ? formatString("The image file \"%s\" could not be loaded: %s",
+                                               entry->getFileName().ptr(), error.message())
+                                : CharString());
 
     // Redraws the view, and renews the input of the post effects if this layer is part of it.
     getManager().notifyPropChanged(this, path);

@@ -23,6 +23,7 @@ private:
     void onLoadFinished(const ImgCacheRef& entry) override;
 
     PropertyString* path = nullptr;
+    PropertyString* problem = nullptr; ///< Why the file shows nothing, or empty.
     ExternalPlacement placement;
 
     // Guarded by the value lock.

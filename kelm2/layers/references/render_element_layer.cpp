@@ -77,10 +77,13 @@ LayerRef_RenderElement::~LayerRef_RenderElement()
 std::unique_ptr<LayerColorCorrector>
 LayerRef_RenderElement::makeCorrector(const TUtils::TNRegionData& image)
 {
-    const int index = element->getValue();
+    const int index = findChannelIn(image);
+    // Rather the image below than nothing but black; but a missing light adds nothing to a mix of
+    // lights, which would otherwise count the render's lights once more.
     const bool replacesImage = getBlendMode() == BlendMode::Normal && getOpacity() >= kNearlyOpaque;
-    if (!image.getChannel(index) && replacesImage)
-        return nullptr; // Rather the image below than nothing but black.
+    const bool isLight = channelAlias->getValue() == TUtils::kAliasLight;
+    if (!image.getChannel(index) && replacesImage && !isLight)
+        return nullptr;
     return std::make_unique<RERefContext>(ChannelReader(image, index), tint.getProduct());
 }
 
@@ -140,14 +143,25 @@ void LayerRef_RenderElement::followChoice()
     updateCaption();
 }
 
+int LayerRef_RenderElement::findChannelIn(const TUtils::TNRegionData& image) const
+{
+    const int index = element->getValue();
+    const TUtils::Channel* const chosen = image.getChannel(index);
+    const CharString name = channelName->getValue();
+    if (chosen && (name.empty() || chosen->name == name))
+        return index;
+    return findStoredChannel(&image);
+}
+
 int LayerRef_RenderElement::findStoredChannel(const TUtils::TNRegionData* image) const
 {
     if (!image)
         return kMissing;
 
+    // Every light shares the alias, so a light stands in for no other.
     const int alias = channelAlias->getValue();
-    for (const int index :
-         {image->findChannelByName(channelName->getValue()), image->findChannelByAlias(alias)}) {
+    const int byAlias = alias == TUtils::kAliasLight ? kMissing : image->findChannelByAlias(alias);
+    for (const int index : {image->findChannelByName(channelName->getValue()), byAlias}) {
         const TUtils::Channel* const channel = image->getChannel(index);
         if (channel && channel->alias == alias &&
             static_cast<int>(channel->type) == channelType->getValue())
@@ -187,8 +201,12 @@ void LayerRef_RenderElement::updateCaption()
     const int index = element->getValue();
     const std::vector<PropertyEnumItem> items = element->getEnumItems();
     const auto item = std::ranges::find(items, index, &PropertyEnumItem::value);
-    setName(item != items.end() && index != kMissing ? item->label
-                                                     : translate("Missing render element"));
+    if (item != items.end() && index != kMissing)
+        return setName(item->label);
+
+    const CharString missing = channelName->getValue();
+    setName(CharString(translate("Missing render element")) + (missing.empty() ? "" : " ") +
+            missing);
 }
 
 } // namespace kelm

@@ -8,8 +8,9 @@
 
 namespace kelm {
 
-/// It finds its channel again in every image that is shown: by name, or else by alias. Its own name
-/// is that of the channel.
+/// It finds its channel again in every image, shown or not: by name, or else by alias unless the
+/// channel is a light, since every light has the same alias. Its own name is that of the channel,
+/// or says which channel is missing.
 class LayerRef_RenderElement final : public LayerWithBlendBase,
                                      private RenderImageManagerObserver,
                                      private RenderViewObserver {
@@ -39,6 +40,9 @@ private:
 
     void rebind();
     void followChoice();
+
+    /// The chosen channel's index in `image`, which need not be the shown one.
+    int findChannelIn(const TUtils::TNRegionData& image) const;
 
     // `image` is the shown one, or null.
     int findStoredChannel(const TUtils::TNRegionData* image) const;

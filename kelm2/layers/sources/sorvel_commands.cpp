@@ -11,6 +11,11 @@
 #include "kelm2/layers/sources/source_folder.h"
 #include "kelm2/properties/reentry_guard.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace kelm {
 namespace {
 
@@ -48,6 +53,54 @@ void setChildrenAside(Layer& composite)
         composite.getLayerManager().reparentLayer(*composite.getChild(0), *folder, false);
 }
 
+struct PresetLights {
+    int shown = 0;
+    std::vector<std::string> missing; ///< In the preset's order.
+};
+
+/// The lights of a preset, by whether `lights` has them.
+PresetLights sortPresetLights(const JsonValue& preset, const std::vector<SorvelLightProps>& lights)
+{
+    std::vector<std::string_view> names;
+    if (preset.IsObject()) {
+        for (const auto& member : preset.GetObject()) {
+            const auto name = findLightOfKey(member.name.GetString());
+            if (name && std::ranges::find(names, *name) == names.end())
+                names.push_back(*name);
+        }
+    }
+
+    PresetLights found;
+    for (const std::string_view name : names) {
+        const bool shown = std::ranges::any_of(
+            lights, [name](const SorvelLightProps& light) { return light.name == name; });
+        if (shown)
+            ++found.shown;
+        else
+            found.missing.emplace_back(name);
+    }
+    return found;
+}
+
+/// `refused` when the preset has none of the image's lights.
+ErrorChain describeMissingLights(TextRef path, const std::vector<std::string>& missing,
+                                 bool refused)
+{
+    constexpr const char* kFunction = "kelm::LayerRef_Sorvel::loadPreset";
+    std::string names;
+    for (const std::string& name : missing)
+        names += (names.empty() ? "\"" : ", \"") + name + "\"";
+
+    if (names.empty())
+        return makeError(kFunction, -1, "The preset \"%s\" holds no lights.", path.ptr());
+    if (refused)
+        return makeError(kFunction, -1,
+                         "None of the lights of the preset \"%s\" is in the image: %s.", path.ptr(),
+                         names.c_str());
+    return makeError(kFunction, -1, "These lights of the preset \"%s\" are not in the image: %s.",
+                     path.ptr(), names.c_str());
+}
+
 template <class TintedLayer>
 void setWeight(TintedLayer& layer, const SorvelElement& light, BlendMode mode)
 {
@@ -77,16 +130,35 @@ void LayerRef_Sorvel::onPropertyChanged(Property* property)
                 this, translate("Sorvel preset export failed"), error);
     } else if (property == loadProperty) {
         const CharString path = loadProperty.load()->getValue();
-        if (const ErrorChain error = path.empty() ? ErrorChain() : loadPreset(path))
+        std::vector<std::string> missing;
+        if (const ErrorChain error = path.empty() ? ErrorChain() : loadPreset(path, &missing))
             getLayerManager().notifyLayerCommandFailed(
                 this, translate("Sorvel preset import failed"), error);
+        else if (!missing.empty())
+            getLayerManager().notifyLayerCommandFailed(this,
+                                                       translate("Sorvel preset imported in part"),
+                                                       describeMissingLights(path, missing, false));
     } else if (property == resetProperty) {
-        resetAllProperties(PROPERTY_DISABLED | PROPERTY_INT_COMMAND | PROPERTY_NOT_IN_PANEL);
+        resetMix();
     } else if (property == convertProperty) {
         if (const ErrorChain error = convertToComposite())
             getLayerManager().notifyLayerCommandFailed(this, translate("Sorvel conversion failed"),
                                                        error);
     }
+}
+
+void LayerRef_Sorvel::resetMix()
+{
+    {
+        // The lights that have no properties now keep no settings either.
+        const auto values = lockValues();
+        std::erase_if(mix, [this](const auto& entry) {
+            return std::ranges::none_of(lights, [&entry](const SorvelLightProps& light) {
+                return light.name == entry.first;
+            });
+        });
+    }
+    resetAllProperties(PROPERTY_DISABLED | PROPERTY_INT_COMMAND | PROPERTY_NOT_IN_PANEL);
 }
 
 void LayerRef_Sorvel::switchAllLights()
@@ -106,14 +178,25 @@ ErrorChain LayerRef_Sorvel::savePreset(TextRef path) const
     return saveRapidJSONDocToFile(path, document);
 }
 
-ErrorChain LayerRef_Sorvel::loadPreset(TextRef path)
+ErrorChain LayerRef_Sorvel::loadPreset(TextRef path, std::vector<std::string>* missing)
 {
     JsonDocument document;
     if (auto error = loadRapidJSONDocFromFile(document, path))
         return error;
 
+    // Every preset has the "version" of the layer's properties; other JSON would change nothing.
+    if (!document.IsObject() || !json::getInt(document, "version"))
+        return makeError("kelm::LayerRef_Sorvel::loadPreset", -1,
+                         "The file (%s) holds no Sorvel preset", path.ptr());
+
     const auto tree = getLayerManager().lockTree();
+    const PresetLights found = sortPresetLights(document, lights);
+    if (found.shown == 0)
+        return describeMissingLights(path, found.missing, true);
+
     fromJSON(document);
+    if (missing)
+        *missing = found.missing;
     return {};
 }
 

@@ -1,14 +1,18 @@
 #include "kelm2/layers/sources/sorvel_layer.h"
 
+#include "foundation/json/json.h"
 #include "image/region_data.h"
 #include "kelm2/core/core_members.h"
 #include "kelm2/core/view/render_view.h"
 #include "kelm2/core/view/shown_image.h"
 #include "kelm2/layers/layer_manager.h"
+#include "kelm2/layers/sources/source_folder.h"
 #include "kelm2/properties/reentry_guard.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 namespace kelm {
 namespace {
@@ -64,7 +68,77 @@ bool isNeutral(const SorvelElement& light)
            std::abs(tint.r) + std::abs(tint.g) + std::abs(tint.b) < kTolerance;
 }
 
+bool isSameLight(const SorvelLightProps& a, const SorvelLightProps& b)
+{
+    return a.name == b.name;
+}
+
+// A light's keys are "svElem_" with the part and its name; those of all lights have a prefix of
+// their own, so that no light's name can take them.
+constexpr std::string_view kLightPrefix = "svElem_";
+constexpr std::string_view kAllLightsPrefix = "svAll_";
+constexpr std::string_view kSavedParts[] = {"on", "mult", "color"};
+constexpr float kMultiplierLimit = 999.0f;
+
+CharString makeKey(const CharString* lightName, std::string_view part, const char* suffix = "")
+{
+    if (!lightName)
+        return formatString("%s%.*s%s", kAllLightsPrefix.data(), static_cast<int>(part.size()),
+                            part.data(), suffix);
+    return formatString("%s%.*s_%s%s", kLightPrefix.data(), static_cast<int>(part.size()),
+                        part.data(), lightName->ptr(), suffix);
+}
+
+/// The saved part of a light's key and the light's name; no part for any other key.
+std::pair<std::string_view, std::string_view> splitLightKey(std::string_view key)
+{
+    if (!key.starts_with(kLightPrefix))
+        return {};
+    key.remove_prefix(kLightPrefix.size());
+    for (const std::string_view part : kSavedParts) {
+        if (key.size() > part.size() && key.starts_with(part) && key[part.size()] == '_')
+            return {part, key.substr(part.size() + 1)};
+    }
+    return {};
+}
+
+/// As the properties read their JSON: leniently, and within the panel's limits.
+void readSetting(SorvelElement& setting, std::string_view part, const JsonValue& value)
+{
+    if (value.IsNull())
+        return;
+    if (part == "on") {
+        setting.on = readJsonFloat(value, 1.0f) != 0.0f;
+    } else if (part == "mult") {
+        setting.multiplier = std::clamp(readJsonFloat(value, 1.0f), 0.0f, kMultiplierLimit);
+    } else if (part == "color") {
+        Color color(1.0f);
+        const auto components = json::toElements(value);
+        for (int i = 0; i < 3 && i < std::ssize(components); ++i)
+            color[i] = readJsonFloat(components[i], color[i]);
+        setting.color = color;
+    }
+}
+
+void writeSetting(JsonValue& out, const CharString* lightName, const SorvelElement& setting,
+                  JsonAllocator& allocator)
+{
+    JsonValue color(rapidjson::kArrayType);
+    for (const float component : {setting.color.r, setting.color.g, setting.color.b})
+        color.PushBack(json::makeFloat(component), allocator);
+
+    json::addMember(out, makeKey(lightName, "on").ptr(), setting.on, allocator);
+    json::addMember(out, makeKey(lightName, "mult").ptr(), setting.multiplier, allocator);
+    json::addMember(out, makeKey(lightName, "color").ptr(), std::move(color), allocator);
+}
+
 } // namespace
+
+std::optional<std::string_view> findLightOfKey(std::string_view key)
+{
+    const auto [part, name] = splitLightKey(key);
+    return part.empty() ? std::nullopt : std::optional(name);
+}
 
 SorvelElement SorvelLightProps::getElement() const
 {
@@ -80,7 +154,9 @@ void SorvelLightProps::resetMultiplierAndColor() const
 LayerRef_Sorvel::LayerRef_Sorvel(LayerManager& manager, const CharString& name)
     : Layer(manager, name, false)
 {
+    // Off from the start, it is nobody's chosen source yet.
     createProperties();
+    offWithoutLights = false;
 
     RenderImageManagerObserver::attach(manager.getHookRelay());
     RenderViewObserver::attach(manager.getHookRelay());
@@ -106,7 +182,6 @@ bool LayerRef_Sorvel::isImageProperty(const Property* property) const
 
 void LayerRef_Sorvel::removeAllProperties()
 {
-    sorvelChannel = -1;
     lights.clear();
     allLights = {};
     resetProperty = transferProperty = convertProperty = nullptr;
@@ -130,19 +205,41 @@ void LayerRef_Sorvel::createProperties()
     if (!found.empty()) {
         addCommands();
         allLights.name = translateWithContext("全", "Sorvel group edit");
-        addLightGroup(allLights, true);
+        addLightGroup(allLights, allLightsSetting, true);
     }
     for (SorvelLightProps& light : found)
-        addLightGroup(light, false);
-
+        addLightGroup(light, mix[light.name.toStdString()], false);
     lights = std::move(found);
-    sourceImage = image.get();
-    sorvelChannel = findSorvelChannel(sourceImage);
 
-    if (lights.empty() && isEnabled())
-        setEnabled(false);
+    followLights(!lights.empty());
     message->updateFlag(PROPERTY_HIDDEN, !lights.empty());
     getLayerManager().notifyLayerNeedsUIUpdate(getParent());
+}
+
+/// Off without lights; back on with them, unless another source was chosen meanwhile.
+void LayerRef_Sorvel::followLights(bool hasLights)
+{
+    if (!hasLights) {
+        if (isEnabled()) {
+            offWithoutLights = true;
+            setEnabled(false);
+        }
+        return;
+    }
+
+    if (std::exchange(offWithoutLights, false) && !isEnabled() && isRgbTheSource())
+        setEnabled(true);
+}
+
+bool LayerRef_Sorvel::isRgbTheSource() const
+{
+    const auto* const folder = dynamic_cast<const SourceFolder*>(getParent());
+    return folder && folder->getSourceType() == SourceType::Rgb;
+}
+
+bool LayerRef_Sorvel::isEnabledAsSaved() const
+{
+    return isEnabled() || (offWithoutLights && isRgbTheSource());
 }
 
 void LayerRef_Sorvel::addCommands()
@@ -170,57 +267,68 @@ void LayerRef_Sorvel::addCommands()
     onRenderingChanged(getMembers().renderView.isRendering(), false);
 }
 
-void LayerRef_Sorvel::addLightGroup(SorvelLightProps& light, bool forAllLights)
+/// The properties start at their defaults and then take `setting`, which they write from then on.
+void LayerRef_Sorvel::addLightGroup(SorvelLightProps& light, SorvelElement& setting,
+                                    bool forAllLights)
 {
-    const std::uint32_t flags = forAllLights ? PROPERTY_NOT_SAVED : PropertyFlags{};
-    const auto key = [&light](const char* part, const char* suffix = "") {
-        return formatString("svElem_%s_%s%s", part, light.name.ptr(), suffix);
+    const CharString* const lightName = forAllLights ? nullptr : &light.name;
+    const auto key = [lightName](std::string_view part, const char* suffix = "") {
+        return makeKey(lightName, part, suffix);
     };
+    const SorvelElement kept = snapshot(setting);
 
     // A rollout without a label would close a group.
     const CharString title = light.name.empty() ? CharString(" ") : light.name;
-    addRollout({key("name").ptr(), title, flags | PROPERTY_ROLLOUT_HORIZONTAL});
+    addRollout({key("name").ptr(), title, PROPERTY_ROLLOUT_HORIZONTAL});
 
     const char* const hint =
         forAllLights ? "启用/禁用所有灯光" : "启 / 禁用此灯 按Alt+左键单独显示";
-    light.on = addBool({key("on").ptr(), light.name, hint, flags}, true, nullptr,
+    light.on = addBool({key("on").ptr(), light.name, hint}, true, &setting.on,
                        forAllLights ? PropertyBool::kNoSoloGroup : kLightSoloGroup);
     light.multiplier =
-        addFloat({key("mult").ptr(), "", inContext("倍增器", "Sorvel element multiplier"), flags},
-                 1.0f, nullptr, {0.0f, 999.0f});
-    light.color = addColor(
-        {key("color").ptr(), "", inContext("Color", "Sorvel element color"), flags}, Color(1.0f));
+        addFloat({key("mult").ptr(), "", inContext("倍增器", "Sorvel element multiplier")}, 1.0f,
+                 &setting.multiplier, {0.0f, kMultiplierLimit});
+    light.color = addColor({key("color").ptr(), "", inContext("Color", "Sorvel element color")},
+                           Color(1.0f), &setting.color);
 
     addRollout({key("name", "_end").ptr()});
+
+    light.on->assign(kept.on, false);
+    light.multiplier->assign(kept.multiplier, false);
+    light.color->assign(kept.color, false);
 }
 
 bool LayerRef_Sorvel::matchesImage(const TNRegionData* image) const
 {
-    const auto isSameLight = [](const SorvelLightProps& a, const SorvelLightProps& b) {
-        return a.channelIndex == b.channelIndex && a.name == b.name;
-    };
-    return sorvelChannel >= 0 && findSorvelChannel(image) == sorvelChannel &&
-           std::ranges::equal(findLights(image), lights, isSameLight);
+    return std::ranges::equal(findLights(image), lights, isSameLight);
+}
+
+/// The same lights keep their properties, wherever their channels now lie.
+void LayerRef_Sorvel::followShownImage()
+{
+    const ShownImage image(getMembers().renderView);
+    const auto tree = getLayerManager().lockTree();
+    const std::vector<SorvelLightProps> found = findLights(image.get());
+    if (!std::ranges::equal(found, lights, isSameLight))
+        return createProperties();
+
+    for (std::size_t i = 0; i < found.size(); ++i)
+        lights[i].channelIndex = found[i].channelIndex;
 }
 
 void LayerRef_Sorvel::onSetupDone(bool, bool channelsChanged)
 {
     if (channelsChanged)
-        createProperties();
+        followShownImage();
 }
 
 void LayerRef_Sorvel::onShownImageChanged()
 {
-    RenderView& view = getMembers().renderView;
-    const ShownImage image(view);
-    if (matchesImage(image.get()))
-        sourceImage = image.get();
-    else
-        createProperties();
+    followShownImage();
 
     // The display may have been quicker than this hook, and have found no mix for the new image.
     if (isEnabled())
-        view.redraw();
+        getMembers().renderView.redraw();
 }
 
 void LayerRef_Sorvel::onRenderingChanged(bool rendering, bool)
@@ -230,28 +338,82 @@ void LayerRef_Sorvel::onRenderingChanged(bool rendering, bool)
         transfer->setValue(rendering ? 0 : 1);
 }
 
-Table<SorvelElement> LayerRef_Sorvel::getEffectiveElements() const
+Table<SorvelElement> LayerRef_Sorvel::mixLights(const std::vector<SorvelLightProps>& found) const
 {
     const auto tree = getLayerManager().lockTree();
-    const SorvelElement all = lights.empty() ? SorvelElement{} : allLights.getElement();
+    const auto values = lockValues();
 
     Table<SorvelElement> elements;
-    for (const SorvelLightProps& light : lights) {
-        SorvelElement element = light.getElement();
-        if (!isNeutral(all)) {
-            element.multiplier *= all.multiplier;
-            element.color *= all.color;
+    for (const SorvelLightProps& light : found) {
+        const auto setting = mix.find(light.name.view());
+        SorvelElement element = setting != mix.end() ? setting->second : SorvelElement{};
+        element.channelIndex = light.channelIndex;
+        if (!isNeutral(allLightsSetting)) {
+            element.multiplier *= allLightsSetting.multiplier;
+            element.color *= allLightsSetting.color;
         }
         elements.append(element);
     }
     return elements;
 }
 
+Table<SorvelElement> LayerRef_Sorvel::getEffectiveElements() const
+{
+    const auto tree = getLayerManager().lockTree();
+    return mixLights(lights);
+}
+
 std::unique_ptr<LayerColorCorrector> LayerRef_Sorvel::makeCorrector(const TNRegionData& image)
 {
-    if (lights.empty() || &image != sourceImage)
+    Table<SorvelElement> elements = mixLights(findLights(&image));
+    if (elements.count() == 0)
         return nullptr;
-    return std::make_unique<SorvelColorCor>(image, getEffectiveElements());
+    return std::make_unique<SorvelColorCor>(image, std::move(elements));
+}
+
+void LayerRef_Sorvel::toJSON(JsonValue& out, JsonAllocator& allocator,
+                             const PropertySaveFilter* filter) const
+{
+    const auto tree = getLayerManager().lockTree();
+    Layer::toJSON(out, allocator, filter);
+
+    // The settings that no property holds now, as they were loaded or left. A light at its
+    // defaults is the same as none.
+    const auto values = lockValues();
+    if (lights.empty())
+        writeSetting(out, nullptr, allLightsSetting, allocator);
+    for (const auto& [name, setting] : mix) {
+        const CharString lightName(name);
+        const bool isShown =
+            std::ranges::any_of(lights, [&lightName](const SorvelLightProps& light) {
+                return light.name == lightName;
+            });
+        if (!isShown && !(setting.on && isNeutral(setting)))
+            writeSetting(out, &lightName, setting, allocator);
+    }
+}
+
+void LayerRef_Sorvel::fromJSON(const JsonValue& value)
+{
+    const auto tree = getLayerManager().lockTree();
+    Layer::fromJSON(value);
+    if (!value.IsObject())
+        return;
+
+    // The shown lights took theirs through their properties.
+    const auto values = lockValues();
+    for (const auto& member : value.GetObject()) {
+        const std::string_view key = member.name.GetString();
+        if (findProperty(key.data()))
+            continue;
+
+        if (key.starts_with(kAllLightsPrefix)) {
+            readSetting(allLightsSetting, key.substr(kAllLightsPrefix.size()), member.value);
+        } else if (const auto [part, name] = splitLightKey(key); !part.empty()) {
+            const auto [setting, added] = mix.try_emplace(std::string(name));
+            readSetting(setting->second, part, member.value);
+        }
+    }
 }
 
 } // namespace kelm

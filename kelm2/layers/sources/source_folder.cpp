@@ -65,7 +65,8 @@ void SourceFolder::collectLayers(Table<Layer*>& layers)
 
 bool SourceFolder::isImageSource(const TUtils::TNRegionData& image) const
 {
-    return isColorChannel(image, sourceChannel) && hasActiveEffects();
+    return &image == sourceImage && !sourceChanged && isColorChannel(image, sourceChannel) &&
+           hasActiveEffects();
 }
 
 std::unique_ptr<LayerColorCorrector> SourceFolder::makeCorrector(const TUtils::TNRegionData& image)

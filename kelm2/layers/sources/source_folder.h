@@ -60,8 +60,14 @@ public:
     /// input holds them with the folder's result. Needs the layer manager's lock.
     Table<Layer*> collectLayersAbove() const;
 
-    /// The index of the channel into which the source effect wrote the result, or -1.
-    void setSourceChannel(int index) { sourceChannel = index; }
+    /// The channel into which the source effect wrote the result, or -1, and the image that has
+    /// it. Only that image, and only until the result changes, reads the channel back: another
+    /// image, such as one compared with it, and a changed result are computed from the layers.
+    void setSourceChannel(int index, const TUtils::TNRegionData* image)
+    {
+        sourceImage = image;
+        sourceChannel = index;
+    }
 
 private:
     void onPropertyChanged(Property* property) override;
@@ -85,6 +91,8 @@ private:
 
     std::atomic<Layer*> source = nullptr;
     std::atomic<int> sourceChannel = -1;
+    std::atomic<const TUtils::TNRegionData*> sourceImage =
+        nullptr; ///< May be gone: only compare it.
     std::atomic<bool> sourceChanged = false;
 
     std::atomic<int> sourceType = 0;

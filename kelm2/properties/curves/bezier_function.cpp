@@ -1,6 +1,7 @@
 #include "kelm2/properties/curves/bezier_function.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
@@ -8,15 +9,22 @@ namespace TUtils::Bezier {
 
 namespace {
 
-/// A segment in the power basis, so that bisection works out the coefficients once.
+/// Held to the finite floats.
+float toFloat(double value)
+{
+    return static_cast<float>(std::clamp(value, -double{FLT_MAX}, double{FLT_MAX}));
+}
+
+/// A segment in the power basis, so that bisection works out the coefficients once. It works in
+/// double precision, which no point or handle of float coordinates can overflow.
 class Cubic {
 public:
     Cubic(const BezierPoint& from, const BezierPoint& to)
     {
-        const Vector2d c0 = from.centre;
-        const Vector2d c1 = from.centre + from.activeRight();
-        const Vector2d c2 = to.centre + to.activeLeft();
-        const Vector2d c3 = to.centre;
+        const Place c0 = place(from.centre);
+        const Place c1 = c0 + place(from.activeRight());
+        const Place c3 = place(to.centre);
+        const Place c2 = c3 + place(to.activeLeft());
 
         constant = c0;
         linear = c1 - c0;
@@ -26,7 +34,8 @@ public:
 
     Vector2d at(float t) const
     {
-        return constant + linear * (3 * t) + square * (3 * t * t) + cube * (t * t * t);
+        const Place reached = atPlace(t);
+        return {toFloat(reached.x), toFloat(reached.y)};
     }
 
     float valueAt(float x) const
@@ -36,7 +45,7 @@ public:
         float middle = 0;
         while (high - low >= 1e-6f) {
             middle = (low + high) / 2;
-            const float reached = at(middle).x;
+            const double reached = atPlace(middle).x;
             if (reached > x)
                 high = middle;
             else if (reached < x)
@@ -44,14 +53,30 @@ public:
             else
                 break;
         }
-        return at(middle).y;
+        return toFloat(atPlace(middle).y);
     }
 
 private:
-    Vector2d constant;
-    Vector2d linear;
-    Vector2d square;
-    Vector2d cube;
+    struct Place {
+        double x;
+        double y;
+
+        Place operator+(Place other) const { return {x + other.x, y + other.y}; }
+        Place operator-(Place other) const { return {x - other.x, y - other.y}; }
+        Place operator*(double factor) const { return {x * factor, y * factor}; }
+    };
+
+    static Place place(Vector2d vector) { return {vector.x, vector.y}; }
+
+    Place atPlace(double t) const
+    {
+        return constant + linear * (3 * t) + square * (3 * t * t) + cube * (t * t * t);
+    }
+
+    Place constant{};
+    Place linear{};
+    Place square{};
+    Place cube{};
 };
 
 } // namespace
@@ -114,7 +139,10 @@ float BezierFunction::extrapolate(const BezierPoint& end, Vector2d handle, float
 {
     if (handle.x == 0)
         return end.centre.y;
-    return clampToYRange(end.centre.y + (x - end.centre.x) * handle.y / handle.x);
+
+    // In double precision, so that a steep handle cannot make 0 times infinity.
+    const double slope = static_cast<double>(handle.y) / handle.x;
+    return clampToYRange(toFloat(end.centre.y + (static_cast<double>(x) - end.centre.x) * slope));
 }
 
 float BezierFunction::clampToYRange(float y) const

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <utility>
 
@@ -62,6 +63,28 @@ void matchFacingHandle(BezierFunction& curve, int index, Vector2d BezierPoint::*
         setHandle(curve, index, handle, rescaleHandle(point.*handle, reach));
 }
 
+/// `slope`, lowered where it would take the end of a handle that faces a neighbour beyond the
+/// heights of the point and its neighbours, so that the curve stays between them.
+float keepHandlesWithinNeighbours(const BezierFunction& curve, int index, float slope,
+                                  float leftReach, float rightReach)
+{
+    const int last = curve.getPointCount() - 1;
+    const auto heightOf = [&](int neighbour) {
+        return curve.getPoint(std::clamp(neighbour, 0, last)).centre.y;
+    };
+    const float height = heightOf(index);
+    const float above = std::max({heightOf(index - 1), height, heightOf(index + 1)}) - height;
+    const float below = height - std::min({heightOf(index - 1), height, heightOf(index + 1)});
+
+    // The right handle rises with the slope, and the left one falls.
+    float limit = std::numeric_limits<float>::infinity();
+    if (index < last)
+        limit = std::min(limit, (slope > 0 ? above : below) / rightReach);
+    if (index > 0)
+        limit = std::min(limit, (slope > 0 ? below : above) / leftReach);
+    return std::clamp(slope, -limit, limit);
+}
+
 void updateAutomaticHandles(BezierFunction& curve, const CurveSpline& spline)
 {
     for (int index = 0; index < curve.getPointCount(); ++index) {
@@ -69,9 +92,11 @@ void updateAutomaticHandles(BezierFunction& curve, const CurveSpline& spline)
         if (point.type != PointType::Automatic)
             continue;
 
-        const Vector2d tangent{1, spline.slopeAt(point.centre.x)};
         const float leftReach = reachTowards(curve, index, index - 1);
         const float rightReach = reachTowards(curve, index, index + 1);
+        const Vector2d tangent{1, keepHandlesWithinNeighbours(curve, index,
+                                                              spline.slopeAt(point.centre.x),
+                                                              leftReach, rightReach)};
 
         setHandle(curve, index, &BezierPoint::left, -tangent * leftReach);
         setHandle(curve, index, &BezierPoint::right, tangent * rightReach);

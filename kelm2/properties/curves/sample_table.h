@@ -22,6 +22,16 @@ struct SampleGrid {
             (x >= from) & (x <= to) & (position >= 0.0f) & (position < static_cast<float>(count));
         return static_cast<int>(inside ? position : -1.0f);
     }
+
+    /// Where `x` lies among the entries, from 0 at the first to `count` - 1 at the last; -1
+    /// beyond the grid, for NaN and for a step that is not positive. It has no branch.
+    float placeOf(float x) const
+    {
+        const float position = (x - from) * inverseStep;
+        const bool inside = (x >= from) & (x <= to) & (position >= 0.0f) &
+                            (position <= static_cast<float>(count - 1));
+        return inside ? position : -1.0f;
+    }
 };
 
 /// An entry counts only while it carries the table's generation, so that one increment makes all

@@ -7,8 +7,12 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kelm::test {
 namespace {
@@ -114,6 +118,50 @@ TEST(JsonFile, IsSavedIndentedWithArraysOnOneLine)
     EXPECT_EQ(runPython("import json, sys; print(json.load(open(sys.argv[1])))", {path}),
               "{'a': {'b': [1, 0.12345678901234]}}\n");
     EXPECT_EQ(folder.list().size(), 1u);
+}
+
+TEST(JsonFile, HoldsEachFloatAsTheShortestDecimalThatReadsBackAsIt)
+{
+    const float values[] = {0.2f,        0.1f,    1.0f / 3, 0.4f,    1e-7f,  FLT_MAX,
+                            16777216.0f, FLT_MIN, 1e-45f,   2.5f,    100.0f, -0.7f,
+                            0.0f,        -0.0f,   1.5e-3f,  123.45f, 9e9f,   0.99999994f};
+    JsonDocument document(rapidjson::kObjectType);
+    JsonValue numbers(rapidjson::kArrayType);
+    std::vector<std::string> bits;
+    for (const float value : values) {
+        numbers.PushBack(json::makeFloat(value), document.GetAllocator());
+        bits.push_back(std::to_string(std::bit_cast<std::uint32_t>(value)));
+    }
+    json::addMember(document, "numbers", std::move(numbers), document.GetAllocator());
+    json::addMember(document, "member", 0.2f, document.GetAllocator());
+
+    const TempFolder folder;
+    const std::string path = folder.path("floats.json");
+    ASSERT_OK(saveRapidJSONDocToFile(path, document));
+
+    // A reader takes each decimal as a double and then as a float. The shortest form is the
+    // first precision at which printing the float reads back as the same float.
+    const std::string script = R"(
+import re, struct, sys
+def bits(text):
+    try: return struct.unpack('<I', struct.pack('<f', float(text)))[0]
+    except OverflowError: return None
+def digits(text): return len(re.sub(r'[eE].*', '', text).lstrip('-').replace('.', '').strip('0'))
+source = open(sys.argv[1]).read()
+texts = re.findall(r'[-0-9.eE+]+', re.search(r'\[(.*)\]', source, re.S).group(1))
+for text, expected in zip(texts, map(int, sys.argv[2:])):
+    value = struct.unpack('<f', struct.pack('<I', expected))[0]
+    shortest = next('%.*g' % (p, value) for p in range(1, 10) if bits('%.*g' % (p, value)) == expected)
+    if bits(text) != expected or digits(text) > max(digits(shortest), 1):
+        print(text, 'for', shortest)
+print(len(texts), re.search(r'"member": (\S+)', source).group(1))
+)";
+    std::vector<std::string> arguments = {path};
+    arguments.insert(arguments.end(), bits.begin(), bits.end());
+    EXPECT_EQ(runPython(script, arguments), std::to_string(std::size(values)) + " 0.2\n");
+
+    EXPECT_EQ(compact(document["numbers"][0]), "0.2");
+    EXPECT_EQ(json::toFloat(parsed("0.20000000298023224")), 0.2f) << "a file of before";
 }
 
 TEST(JsonFile, PathThatIsNotUtf8SurvivesSavingAndLoading)

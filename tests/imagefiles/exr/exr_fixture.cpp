@@ -149,9 +149,10 @@ void ExrTest::finish(ExrFile& file, ExrFile::Kind kind, const TNRegionData& imag
         region.mode == RIRenderRegion::kWholeImage
             ? image.getRegion()
             : RegionRect(region.x, region.y, region.x + region.width, region.y + region.height);
+    // The buckets of the image's grid.
     std::vector<RegionRect> tiles;
-    for (int y = window.y0; y < window.y1; y += kTileSize) {
-        for (int x = window.x0; x < window.x1; x += kTileSize)
+    for (int y = window.y0 / kTileSize * kTileSize; y < window.y1; y += kTileSize) {
+        for (int x = window.x0 / kTileSize * kTileSize; x < window.x1; x += kTileSize)
             tiles.push_back(window.intersection({x, y, x + kTileSize, y + kTileSize}));
     }
     for (auto tile = tiles.rbegin(); tile != tiles.rend(); ++tile)

@@ -241,7 +241,8 @@ TEST_F(ExrFailure, TheDataWindowMustFitTheFileForItsCompression)
     EXPECT_OK(file.Close());
 
     // Small files whose data window claims 16777217 columns of 4 rows, or 40000 columns of 100
-    // channels.
+    // channels. A file may have been cut short, so no compression is held to more than the best
+    // ratio of deflate, 1032 : 1.
     const struct {
         const char* compression;
         const char* channels;
@@ -250,9 +251,9 @@ TEST_F(ExrFailure, TheDataWindowMustFitTheFileForItsCompression)
         std::string need;
     } claims[] = {
         {"none", "15", "half", 16777217,
-         "16777217 x 4 pixels of 15 channels without compression need at least 2013266040 bytes,"},
+         "16777217 x 4 pixels of 15 channels without compression need at least 1950840 bytes,"},
         {"rle", "3", "half", 16777217,
-         "16777217 x 4 pixels of 3 channels with RLE compression need at least 6291457 bytes,"},
+         "16777217 x 4 pixels of 3 channels with RLE compression need at least 390168 bytes,"},
         {"zip", "1", "float", 16777217,
          "16777217 x 4 pixels of 1 channel with ZIP compression need at least 260112 bytes,"},
         {"pxr24", "1", "float", 16777217,
@@ -260,11 +261,11 @@ TEST_F(ExrFailure, TheDataWindowMustFitTheFileForItsCompression)
         {"piz", "3", "half", 16777217,
          "16777217 x 4 pixels of 3 channels with PIZ compression need at least 390168 bytes,"},
         {"b44", "3", "half", 16777217,
-         "16777217 x 4 pixels of 3 channels with B44 compression need at least 176160779 bytes,"},
+         "16777217 x 4 pixels of 3 channels with B44 compression need at least 390168 bytes,"},
         {"b44", "1", "float", 16777217,
-         "16777217 x 4 pixels of 1 channel with B44 compression need at least 268435472 bytes,"},
+         "16777217 x 4 pixels of 1 channel with B44 compression need at least 260112 bytes,"},
         {"b44a", "3", "half", 16777217,
-         "16777217 x 4 pixels of 3 channels with B44A compression need at least 37748739 bytes,"},
+         "16777217 x 4 pixels of 3 channels with B44A compression need at least 390168 bytes,"},
         {"dwab", "3", "half", 16777217,
          "16777217 x 4 pixels of 3 channels with DWAB compression need at least 12193 bytes,"},
         {"zip", "100", "half", 40000,

@@ -1,4 +1,6 @@
+#include "image/color_spaces.h"
 #include "imagefiles/exr/channel_info_map.h"
+#include "imagefiles/loading/read_region_data_cb.h"
 #include "imagefiles/renderer_info.h"
 #include "tests/imagefiles/exr/exr_fixture.h"
 #include "tests/support/run_program.h"
@@ -11,6 +13,7 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Key;
+using testing::Not;
 using testing::Pair;
 using TUtils::CharString;
 using TUtils::DataType;
@@ -93,6 +96,43 @@ TEST_F(ExrMetadata, ReachesTheHeaderAndComesBack)
         EXPECT_THAT(parsed.attributes,
                     ElementsAre(Key("basis"), Key("cell"), Key("frame"), Key("gain"), Key("owner"),
                                 Key("shift"), Key("takes"), Key("weights")));
+    }
+}
+
+TEST_F(ExrMetadata, ChromaticitiesOfAnotherColourSpaceComeInAndGoOut)
+{
+    constexpr char kAp1[] = "red   (0.713 0.293)\n    green (0.165 0.83)\n    blue  (0.128 0.044)"
+                            "\n    white (0.32168 0.33767)";
+    constexpr char kRec709[] = "red   (0.64 0.33)\n    green (0.3 0.6)\n    blue  (0.15 0.06)\n"
+                               "    white (0.3127 0.329)";
+    makeFile({"--pattern", "constant:color=0.5,0.25,1", "2x2", "3", "-d", "half",
+              "--attrib:type=float[8]", "chromaticities",
+              "0.713,0.293,0.165,0.830,0.128,0.044,0.32168,0.33767"});
+    TUtils::TNRegionData image;
+    RISceneInfo sceneInfo;
+    ReadRegionDataCb callback(image, nullptr, nullptr, &sceneInfo, false);
+    ExrFile input;
+    ASSERT_OK(input.open(path));
+    ASSERT_OK(input.ParseFile(callback));
+    ASSERT_OK(input.Close());
+    EXPECT_EQ(image.getSetupValue(), TUtils::kColorSpaceAcesCg);
+
+    const struct {
+        int colorSpace;
+        const char* chromaticities; ///< Null for none.
+    } cases[] = {{TUtils::kColorSpaceAcesCg, kAp1},
+                 {TUtils::kColorSpaceLinearSrgb, kRec709},
+                 {TUtils::kColorSpaceRaw, nullptr}};
+    for (const auto& [colorSpace, chromaticities] : cases) {
+        image.setSetupValue(colorSpace);
+        for (const Kind kind : {Kind::ScanLine, Kind::MultiPart}) {
+            save(kind, image);
+            const std::string printed = header();
+            if (chromaticities)
+                EXPECT_THAT(printed, HasSubstr(chromaticities)) << colorSpace;
+            else
+                EXPECT_THAT(printed, Not(HasSubstr("chromaticities"))) << colorSpace;
+        }
     }
 }
 

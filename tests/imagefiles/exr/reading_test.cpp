@@ -5,6 +5,7 @@
 #include "imagelib/exr/exr_input_file.h"
 #include "tests/imagefiles/exr/exr_fixture.h"
 #include "tests/support/corpus.h"
+#include "tests/support/recording_col_cor.h"
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
@@ -148,7 +149,7 @@ TEST_F(ExrReading, RestoresOurOwnFiles)
     paintPattern(*image);
     fillChannel(*image, 1, Color(0.5f, 0.5f, 0.5f));
 
-    for (const Kind kind : {Kind::ScanLine, Kind::Tiled}) {
+    for (const Kind kind : kExrKinds) {
         region = {};
         save(kind, *image, 16);
         ParsedExr parsed;
@@ -166,10 +167,12 @@ TEST_F(ExrReading, RestoresOurOwnFiles)
                 << channel.name;
         }
 
+        // A tiled file's window begins on the grid of the tiles.
         region = {RIRenderRegion::kRegion, 7, 5, 20, 21};
         save(kind, *image);
         ASSERT_OK(parsed.read(path));
-        EXPECT_EQ(parsed.region, region);
+        const RIRenderRegion tiledRegion{RIRenderRegion::kRegion, 0, 0, 27, 26};
+        EXPECT_EQ(parsed.region, kind == Kind::Tiled ? tiledRegion : region);
         EXPECT_EQ(parsed.displayRect, image->getRegion());
     }
 }
@@ -193,6 +196,10 @@ TEST_F(ExrReading, GroupsForeignChannels)
         {"depth.Z", {"depth 1 1000"}, {1}},
         {"mask.a,.G,.B", {"RGB color 3 126", "mask 1 1000"}, {2, 3, 1}},
         {"Alpha.G,Alpha.B", {"Alpha 2 125"}, {1, 1, 1}},
+        {"R,G,B,r", {"RGB color 2 126", "r 1 1000"}, {1, 2, 3, 4}},
+        {"mask,Mask", {"Mask 1 1000", "mask_2 1 1000"}, {2, 1}},
+        {"Y", {"Y 2 126"}, {1, 1, 1}},
+        {"Y,A", {"Y 2 126", "Alpha 2 125"}, {1, 1, 1, 2, 2, 2}},
     };
     bool tiled = false;
     for (const auto& [names, channels, values] : cases) {
@@ -208,6 +215,30 @@ TEST_F(ExrReading, GroupsForeignChannels)
         for (const ParsedExr::Channel& channel : parsed.channels)
             delivered.insert(delivered.end(), channel.values.begin(), channel.values.end());
         EXPECT_EQ(delivered, values) << names;
+    }
+}
+
+TEST_F(ExrReading, ALuminanceImageIsAColourImageAndIsSavedAsLuminanceWithItsGrade)
+{
+    makeFile({"--pattern", "constant:color=0.25", "2x1", "1", "--chnames", "Y,", "-d", "half"});
+    TNRegionData image;
+    ASSERT_OK(load(path, image));
+    ASSERT_EQ(image.getChannelCount(), 1);
+    const TUtils::Channel& channel = *image.getChannel(0);
+    EXPECT_EQ(std::tuple(channel.name.view(), channel.type, channel.alias),
+              std::tuple("Y", DataType::Color, TUtils::kAliasRgb));
+    EXPECT_EQ(pixelAt(image, 0, 1, 0), Color(0.25f, 0.25f, 0.25f));
+
+    for (const Kind kind : {Kind::ScanLine, Kind::MultiPart}) {
+        RecordingColCor grade;
+        ColCor* const correctors[] = {&grade};
+        ExrFile file(kind);
+        ASSERT_OK(file.setColorCorrections(true, 1, correctors));
+        begin(file, image, 16);
+        finish(file, kind, image, kRIColorCorrected);
+
+        EXPECT_THAT(layout(), ElementsAre(kind == Kind::MultiPart ? "rgba: Y" : ": Y"));
+        EXPECT_THAT(judgePixels("Y"), ElementsAre(0.5, 0.5));
     }
 }
 
@@ -273,7 +304,7 @@ TEST_F(ExrReading, ReadsInRunsOfRowsAndInSeveralPasses)
     begin(output, *image, 16);
     finish(output, Kind::ScanLine, *image);
 
-    EXRInputFile input(path.c_str(), 0);
+    EXRMultiPartInputFile input(path.c_str(), 0);
     std::vector<std::pair<int, int>> delivered;
     const auto check = [&](int index, const TUtils::ChunkedBuffer& pixels, int firstRow,
                            int rowCount) {
@@ -287,70 +318,97 @@ TEST_F(ExrReading, ReadsInRunsOfRowsAndInSeveralPasses)
                       0);
         }
     };
-    readExrPixels(input, readExrInputChannels(input.header()), check, budget);
+    readExrPixels(input, readExrInputChannels(input), check, budget);
 
     using Run = std::pair<int, int>;
     EXPECT_THAT(delivered, ElementsAre(Run(0, 0), Run(1, 0), Run(0, 16), Run(1, 16), Run(0, 32),
                                        Run(1, 32), Run(2, 0)));
 }
 
+TEST_F(ExrReading, AFrameTooLargeForOneRunKeepsEveryRowInItsPlace)
+{
+    // 2048 x 3000 float colours take 70 MiB, more than one run of rows holds.
+    const RegionRect rect(0, 0, 2048, 3000);
+    ASSERT_GT(std::int64_t{rect.width} * rect.height * std::int64_t{sizeof(Color)}, kExrReadBudget);
+    const auto image = makeImage(rect, {rgbChannel()});
+    paintPattern(*image);
+    ExrFile output;
+    output.setCompression(ExrCompression::None);
+    begin(output, *image);
+    finish(output, Kind::ScanLine, *image);
+
+    TNRegionData loaded;
+    ASSERT_OK(load(path, loaded));
+    ASSERT_EQ(loaded.getRegion(), rect);
+    EXPECT_EQ(findPatternMismatch(loaded), "");
+}
+
 TEST_F(ExrReading, KeepsTheTilesOfAFileCutShort)
 {
-    // 4 x 3 tiles, written from the last to the first.
+    // 4 x 3 tiles, written from the last to the first, in halves, which B44 packs, and without
+    // compression: the two whose files can be refused before their tiles are read.
     const RegionRect rect(0, 0, 4 * kTileSize, 3 * kTileSize);
     const auto image = makeImage(rect);
     paintPattern(*image);
-    save(Kind::Tiled, *image);
-    const std::string whole = readFile(path);
-    TNRegionData reference;
-    ASSERT_OK(load(path, reference));
-    const std::string cut = whole.substr(0, whole.size() / 2);
+    for (const ExrCompression compression :
+         {ExrCompression::Zips, ExrCompression::None, ExrCompression::B44}) {
+        SCOPED_TRACE(static_cast<int>(compression));
+        ExrFile output(Kind::Tiled);
+        output.setCompression(compression);
+        begin(output, *image, 16);
+        finish(output, Kind::Tiled, *image);
+        const std::string whole = readFile(path);
+        TNRegionData reference;
+        ASSERT_OK(load(path, reference));
+        const std::string cut = whole.substr(0, whole.size() / 2);
 
-    // A render killed midway has not yet written the table of where its tiles lie.
-    constexpr std::size_t kTableBytes = 12 * sizeof(std::uint64_t);
-    std::string killed = cut;
-    for (std::size_t start = 8; start + kTableBytes < whole.size(); ++start) {
-        std::uint64_t offsets[12];
-        std::memcpy(offsets, whole.data() + start, kTableBytes);
-        if (*std::ranges::min_element(offsets) == start + kTableBytes &&
-            *std::ranges::max_element(offsets) < whole.size()) {
-            killed.replace(start, kTableBytes, kTableBytes, '\0');
-            break;
-        }
-    }
-    ASSERT_NE(killed, cut);
-
-    for (const auto& [name, bytes] : {std::pair{"cut", cut}, {"killed", killed}}) {
-        TNRegionData loaded;
-        ReadRegionDataCb callback(loaded, nullptr, nullptr, nullptr, false);
-        ExrFile file;
-        ASSERT_OK(file.open(folder.write(name, bytes)));
-        EXPECT_THAT(file.ParseFile(callback).message(), testing::StartsWith("OpenEXR error: "));
-        ASSERT_TRUE(callback.hasStoredPixels()) << name;
-        ASSERT_EQ(loaded.getRegion(), rect);
-
-        // Each tile is there in full or left black; the first written is there, the last not.
-        std::vector<bool> present;
-        for (int y = 0; y < rect.height; y += kTileSize) {
-            for (int x = 0; x < rect.width; x += kTileSize) {
-                bool same = true;
-                bool black = true;
-                for (int channel = 0; channel < 2; ++channel) {
-                    for (int row = y; row < y + kTileSize; ++row) {
-                        for (int column = x; column < x + kTileSize; ++column) {
-                            const Color& pixel = pixelAt(loaded, channel, column, row);
-                            same = same && pixel == pixelAt(reference, channel, column, row);
-                            black = black && pixel == Color(0.0f, 0.0f, 0.0f);
-                        }
-                    }
-                }
-                EXPECT_TRUE(same || black) << name << ": tile at " << x << ", " << y;
-                present.push_back(same);
+        // A render killed midway has not yet written the table of where its tiles lie.
+        constexpr std::size_t kTableBytes = 12 * sizeof(std::uint64_t);
+        std::string killed = cut;
+        for (std::size_t start = 8; start + kTableBytes < whole.size(); ++start) {
+            std::uint64_t offsets[12];
+            std::memcpy(offsets, whole.data() + start, kTableBytes);
+            if (*std::ranges::min_element(offsets) == start + kTableBytes &&
+                *std::ranges::max_element(offsets) < whole.size()) {
+                killed.replace(start, kTableBytes, kTableBytes, '\0');
+                break;
             }
         }
-        EXPECT_TRUE(present.back()) << name;
-        EXPECT_FALSE(present.front()) << name;
-        EXPECT_TRUE(present[7] && !present[4]) << name << ": the middle row is cut";
+        ASSERT_NE(killed, cut);
+
+        for (const auto& [name, bytes] : {std::pair{"cut", cut}, {"killed", killed}}) {
+            TNRegionData loaded;
+            ReadRegionDataCb callback(loaded, nullptr, nullptr, nullptr, false);
+            ExrFile file;
+            ASSERT_OK(file.open(folder.write(name, bytes)));
+            EXPECT_THAT(file.ParseFile(callback).message(), testing::StartsWith("OpenEXR error: "));
+            ASSERT_TRUE(callback.hasStoredPixels()) << name;
+            ASSERT_EQ(loaded.getRegion(), rect);
+
+            // Each tile is there in full or left black; the first written is there, the last
+            // not.
+            std::vector<bool> present;
+            for (int y = 0; y < rect.height; y += kTileSize) {
+                for (int x = 0; x < rect.width; x += kTileSize) {
+                    bool same = true;
+                    bool black = true;
+                    for (int channel = 0; channel < 2; ++channel) {
+                        for (int row = y; row < y + kTileSize; ++row) {
+                            for (int column = x; column < x + kTileSize; ++column) {
+                                const Color& pixel = pixelAt(loaded, channel, column, row);
+                                same = same && pixel == pixelAt(reference, channel, column, row);
+                                black = black && pixel == Color(0.0f, 0.0f, 0.0f);
+                            }
+                        }
+                    }
+                    EXPECT_TRUE(same || black) << name << ": tile at " << x << ", " << y;
+                    present.push_back(same);
+                }
+            }
+            EXPECT_TRUE(present.back()) << name;
+            EXPECT_FALSE(present.front()) << name;
+            EXPECT_TRUE(present[7] && !present[4]) << name << ": the middle row is cut";
+        }
     }
 }
 

@@ -11,6 +11,7 @@ namespace {
 using testing::DoubleNear;
 using testing::Each;
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::HasSubstr;
 using TUtils::Color;
 using TUtils::DataType;
@@ -100,11 +101,23 @@ TEST_F(ExrWriting, StoresEveryTypeInARegion)
 
     for (const Kind kind : kExrKinds) {
         save(kind, *image);
-        EXPECT_THAT(header(), HasSubstr("dataWindow (type box2i): (7 5) - (43 25)"));
+        EXPECT_THAT(header(),
+                    HasSubstr(kind == Kind::Tiled ? "dataWindow (type box2i): (0 0) - (43 25)"
+                                                  : "dataWindow (type box2i): (7 5) - (43 25)"));
         EXPECT_THAT(header(), HasSubstr("ids, 32-bit unsigned integer"));
 
-        const auto judged = judgeEach(kind == Kind::MultiPart ? inParts : inOnePart);
+        auto judged = judgeEach(kind == Kind::MultiPart ? inParts : inOnePart);
         for (std::size_t i = 0; i < std::size(channels); ++i) {
+            // A tiled file's window begins at the corner of the image, on the grid of the tiles.
+            if (kind == Kind::Tiled) {
+                const auto components = std::ranges::count(inOnePart[i].names, ',') + 1;
+                std::vector<double> inRegion;
+                for (int y = 5; y < 26; ++y) {
+                    const auto row = judged.at(i).begin() + (y * 44 + 7) * components;
+                    inRegion.insert(inRegion.end(), row, row + 37 * components);
+                }
+                judged[i] = inRegion;
+            }
             EXPECT_TRUE(holds(judged.at(i), *image, channels[i], {7, 5, 44, 26}))
                 << inOnePart[i].names << " of kind " << static_cast<int>(kind);
         }
@@ -120,9 +133,18 @@ TEST_F(ExrWriting, RoundsToHalfUnlessAChannelNeedsFloats)
     fillChannel(*image, 2, 0.1f);
 
     for (const Kind kind : kExrKinds) {
-        const std::string names = kind == Kind::MultiPart ? "R,G,B,A,P" : "R,G,B,A,rgba.P";
         save(kind, *image, 16);
-        EXPECT_THAT(judgePixels(names),
+        std::vector<double> values;
+        if (kind == Kind::MultiPart) {
+            // The part of the main channels takes no other: "rgba.P" has a part of its own.
+            const auto parts = judgeEach({{.names = "R,G,B,A"}, {.names = "P", .part = 1}});
+            values = parts[0];
+            values.push_back(parts[1].at(0));
+            EXPECT_THAT(layout(), ElementsAre("rgba: A B G R", "rgba_2: P"));
+        } else {
+            values = judgePixels("R,G,B,A,rgba.P");
+        }
+        EXPECT_THAT(values,
                     testing::Pointwise(DoubleNear(kPrinted), {1638 / 16384.0, 1434 / 2048.0, 2050.0,
                                                               1229 / 2048.0, double{0.1f}}));
     }
@@ -323,7 +345,11 @@ TEST_F(ExrWriting, CorrectsOnlyTheMainAndTheEffectsChannelOfScanLineFiles)
         begin(file, *image, 16);
         finish(file, kind, *image, flags);
 
-        EXPECT_THAT(judgePixels("R,A,diffuse.B,fx.G"), ElementsAre(expected, 0.25, 0.25, expected));
+        // A tiled file's window begins on the grid of the tiles: the region is its last pixel.
+        const auto judged = judgePixels("R,A,diffuse.B,fx.G");
+        ASSERT_GE(judged.size(), 4u);
+        EXPECT_THAT(std::vector(judged.end() - 4, judged.end()),
+                    ElementsAre(expected, 0.25, 0.25, expected));
         EXPECT_EQ(corrector.ends.size(), expected == 0.5 ? 1u : 0u);
         EXPECT_THAT(corrector.begins, Each(RecordingColCor::Begin{1, false, 2}));
         EXPECT_THAT(corrector.runs, Each(RecordingColCor::Run{1, 3, 2, 1, 0.25f}));
@@ -333,7 +359,7 @@ TEST_F(ExrWriting, CorrectsOnlyTheMainAndTheEffectsChannelOfScanLineFiles)
 
 TEST_F(ExrWriting, GivesEveryChannelANameOfItsOwnAndReadsEachBackAsItself)
 {
-    // Each of these lost a channel or had a reader take it for another.
+    // Each of these lost a channel or had a reader take it for another, in some layout.
     const std::string longName = "长" + std::string(297, 'x');
     const std::string cutName = "长" + std::string(243, 'x');
     const std::vector<ChannelSpec> specs = {
@@ -352,11 +378,20 @@ TEST_F(ExrWriting, GivesEveryChannelANameOfItsOwnAndReadsEachBackAsItself)
         {longName},
         {longName},
         {"b", DataType::Float},
+        {"RGB copy", DataType::Color, TUtils::kAliasRgb},
+        {"matte", DataType::Color, TUtils::kAliasAlpha},
+        {"rgba"},
+        {"light.key"},
+        {"mask.R", DataType::Float},
+        {"a.b.c", DataType::Vector},
+        {"r", DataType::Float},
+        {"rgba.P", DataType::Float},
     };
-    const std::vector<std::string> stored = {
-        "RGB color",     "Alpha",         "_2",      "_3",  "dup",     "DUP_5",
-        "dup_6",         "RGB color_7",   "alpha_8", "R_9", "diffuse", "diffuse.R_11",
-        cutName + "_12", cutName + "_13", "b"};
+    std::vector<std::string> stored = {
+        "RGB color",     "Alpha",         "_2",      "_3",       "dup",     "DUP_5",
+        "dup_6",         "RGB color_7",   "alpha_8", "R_9",      "diffuse", "diffuse.R_11",
+        cutName + "_12", cutName + "_13", "b",       "RGB copy", "matte",   "rgba",
+        "light.key",     "mask.R",        "a.b.c",   "r",        "rgba.P"};
     const auto image = makeImage({0, 0, 2, 1}, specs);
     for (int channel = 0; channel < std::ssize(specs); ++channel) {
         if (specs[channel].type == DataType::Float)
@@ -366,19 +401,30 @@ TEST_F(ExrWriting, GivesEveryChannelANameOfItsOwnAndReadsEachBackAsItself)
     }
     fillChannel(*image, 1, Color(0.75f, 0.75f, 0.75f));
 
-    for (const Kind kind : {Kind::ScanLine, Kind::Tiled}) {
+    for (const Kind kind : kExrKinds) {
         SCOPED_TRACE(static_cast<int>(kind));
+        std::vector<testing::Matcher<std::string>> renames = {
+            "Channel 2 is stored as \"_2\", since its name \"\" is empty",
+            HasSubstr("\"_3\""),
+            HasSubstr("\"DUP_5\", since its name \"DUP\" is taken"),
+            HasSubstr("\"dup_6\""),
+            HasSubstr("\"RGB color_7\""),
+            HasSubstr("\"alpha_8\""),
+            HasSubstr("is that of a component of the main image"),
+            HasSubstr("\"diffuse.R_11\", since its name \"diffuse.R\" is taken"),
+            HasSubstr("is too long"),
+            HasSubstr("is too long")};
+        if (kind == Kind::MultiPart) {
+            // The parts of the main channels take their channels under their names alone.
+            renames.push_back(HasSubstr("\"rgba_17\", since its name \"rgba\" is that of a part"));
+            renames.push_back(HasSubstr("\"rgba_22.P\""));
+            stored[17] = "rgba_17";
+            stored[22] = "rgba_22.P";
+        }
+
         ExrFile file(kind);
         begin(file, *image);
-        EXPECT_THAT(
-            file.getRenamedChannels(),
-            ElementsAre(
-                "Channel 2 is stored as \"_2\", since its name \"\" is empty", HasSubstr("\"_3\""),
-                HasSubstr("\"DUP_5\", since its name \"DUP\" is taken"), HasSubstr("\"dup_6\""),
-                HasSubstr("\"RGB color_7\""), HasSubstr("\"alpha_8\""),
-                HasSubstr("is that of a component of the main image"),
-                HasSubstr("\"diffuse.R_11\", since its name \"diffuse.R\" is taken"),
-                HasSubstr("is too long"), HasSubstr("is too long")));
+        EXPECT_THAT(file.getRenamedChannels(), ElementsAreArray(renames));
         finish(file, kind, *image);
 
         ParsedExr parsed;
@@ -388,6 +434,7 @@ TEST_F(ExrWriting, GivesEveryChannelANameOfItsOwnAndReadsEachBackAsItself)
             const ParsedExr::Channel& read = parsed.channels[channel];
             EXPECT_EQ(read.name, stored[channel]);
             EXPECT_EQ(read.type, specs[channel].type) << read.name;
+            EXPECT_EQ(read.alias, specs[channel].alias) << read.name;
             const int count = getDataTypeSize(read.type) / int{sizeof(float)};
             std::vector<float> expected;
             for (int x = 0; x < image->getWidth(); ++x) {
@@ -397,13 +444,6 @@ TEST_F(ExrWriting, GivesEveryChannelANameOfItsOwnAndReadsEachBackAsItself)
             EXPECT_EQ(read.values, expected) << read.name;
         }
     }
-
-    // A file in parts keeps every channel as well.
-    save(Kind::MultiPart, *image);
-    std::size_t components = 0;
-    for (const std::string& part : layout())
-        components += std::ranges::count(part.substr(part.rfind(':')), ' ');
-    EXPECT_EQ(components, 4 + 3 + 1 + 3 + 3 + 1 + 3 + 1 + 1 + 3 + 1 + 3 + 3 + 1u);
 }
 
 TEST_F(ExrWriting, FindsTheChannelsOfATileByNameInAnyOrder)

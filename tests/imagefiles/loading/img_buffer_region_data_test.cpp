@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace kelm::test {
 namespace {
@@ -54,6 +55,48 @@ TEST(ImgBufferRegionData, BytesFollowTheSRGBCurveSinglyAndInRuns)
         EXPECT_EQ(pixelAt(image, 1, byte + 1, 1), pixelAt(image, 1, byte, 0));
     }
     EXPECT_EQ(pixelAt(image, 0, 255, 0).r, 1.0f);
+}
+
+TEST(ImgBufferRegionData, StraightAlphaIsMultipliedIntoTheLinearColourOnEveryPath)
+{
+    // Half transparent: red 1, green encoded 0.5, which decodes to 0.2140411; and transparent
+    // white.
+    constexpr std::uint32_t kPacked[] = {0x80FF8000, 0x00FFFFFF};
+    const ImgPixel encoded[] = {{1, 128 / 255.0f, 0, 128 / 255.0f}, {1, 1, 1, 0}};
+    const ImgPixel linear[] = {{1, 0.2158605f, 0, 128 / 255.0f}, {1, 1, 1, 0}};
+    const std::function<void(ImgBuffer&, int)> paths[] = {
+        [&](ImgBuffer& sink, int y) { sink.setRun8(0, y, kPacked); },
+        [&](ImgBuffer& sink, int y) { sink.setRunEncoded(0, y, encoded); },
+        [&](ImgBuffer& sink, int y) { sink.setRunFloat(0, y, linear); },
+        [&](ImgBuffer& sink, int y) {
+            for (int x = 0; x < 2; ++x)
+                sink.setPixel8(x, y, kPacked[x]);
+        },
+        [&](ImgBuffer& sink, int y) {
+            for (int x = 0; x < 2; ++x)
+                sink.setPixelEncoded(x, y, encoded[x].rgba);
+        },
+        [&](ImgBuffer& sink, int y) {
+            for (int x = 0; x < 2; ++x)
+                sink.setPixelFloat(x, y, linear[x].rgba);
+        },
+    };
+
+    TUtils::TNRegionData image;
+    ImgBufferRegionRuns sink(image);
+    sink.setSize(2, std::ssize(paths));
+    ASSERT_TRUE(sink.initChannels());
+    sink.setAlphaKind(ImgAlpha::Straight);
+    for (int y = 0; y < std::ssize(paths); ++y) {
+        paths[y](sink, y);
+        const float alpha = 128 / 255.0f;
+        EXPECT_NEAR(pixelAt(image, 0, 0, y).r, alpha, 1e-6f) << y;
+        EXPECT_NEAR(pixelAt(image, 0, 0, y).g, 0.2158605f * alpha, 1e-6f) << y;
+        EXPECT_EQ(pixelAt(image, 0, 0, y).b, 0) << y;
+        EXPECT_EQ(pixelAt(image, 1, 0, y), Color(alpha)) << y;
+        EXPECT_EQ(pixelAt(image, 0, 1, y), Color(0)) << y;
+        EXPECT_EQ(pixelAt(image, 1, 1, y), Color(0)) << y;
+    }
 }
 
 TEST(ImgBufferRegionData, RowsAreRightOnBothSidesOfAChunkBorder)

@@ -173,21 +173,32 @@ TEST_F(LoadImgFile, TheSamePictureGivesTheSameFloatsInEveryContainer)
         return pixels;
     };
     const auto bytes = load(source);
-    EXPECT_NEAR(bytes[128].first.r, 0.2158605f, 1e-6f) << "colour is decoded from sRGB";
-    EXPECT_EQ(bytes[128].second, Color(alpha(128) / 255.0f)) << "alpha is not";
+    EXPECT_NEAR(bytes[128].first.r, 0.2158605f * 138 / 255, 1e-6f)
+        << "colour is decoded from sRGB, and the straight alpha of 138 multiplied in";
+    EXPECT_EQ(bytes[128].second, Color(alpha(128) / 255.0f)) << "alpha is not decoded";
+    EXPECT_EQ(bytes[82].first, Color(0)) << "where alpha is 0, the colour is";
 
+    // oiiotool copies the bytes as they are. PNG and the TIFF's unassociated alpha are straight,
+    // as in the TGA; an SGI file's colour has alpha multiplied in; the PSD has the colours alone.
     const struct {
         std::string path;
         bool hasAlpha = true;
+        bool premultiplied = false;
     } containers[] = {
-        {convert("a.png", "uint8")},  {convert("b.png", "uint16")}, {convert("a.tif", "uint8")},
-        {convert("b.tif", "uint16")}, {convert("a.sgi", "uint8")},  {psd, false},
+        {convert("a.png", "uint8")},
+        {convert("b.png", "uint16")},
+        {convert("a.tif", "uint8")},
+        {convert("b.tif", "uint16")},
+        {convert("a.sgi", "uint8"), true, true},
+        {psd, false},
     };
-    for (const auto& [path, hasAlpha] : containers) {
+    for (const auto& [path, hasAlpha, premultiplied] : containers) {
         const auto pixels = load(path);
         ASSERT_EQ(pixels.size(), bytes.size()) << path;
         for (std::size_t x = 0; x < bytes.size(); ++x) {
-            ASSERT_EQ(pixels[x].first, bytes[x].first) << path << " at " << x;
+            const Color straightAlpha = premultiplied ? pixels[x].second : Color(1);
+            const Color color = pixels[x].first * (hasAlpha ? straightAlpha : bytes[x].second);
+            ASSERT_EQ(color, bytes[x].first) << path << " at " << x;
             if (hasAlpha) {
                 ASSERT_EQ(pixels[x].second, bytes[x].second) << path << " at " << x;
             }
@@ -197,8 +208,8 @@ TEST_F(LoadImgFile, TheSamePictureGivesTheSameFloatsInEveryContainer)
     // Float samples stay as they are stored.
     const auto floats = load(convert("c.tif", "float"));
     ASSERT_EQ(floats.size(), bytes.size());
-    EXPECT_NEAR(floats[128].first.r, red(128) / 255.0f, 1e-6f);
-    EXPECT_NEAR(floats[128].first.g, green(128) / 255.0f, 1e-6f);
+    EXPECT_NEAR(floats[128].first.r, red(128) / 255.0f * alpha(128) / 255, 1e-6f);
+    EXPECT_NEAR(floats[128].first.g, green(128) / 255.0f * alpha(128) / 255, 1e-6f);
 }
 
 TEST_F(LoadImgFile, AFailedLoadTellsWhetherItStoredAnyPixel)

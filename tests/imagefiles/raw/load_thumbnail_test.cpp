@@ -20,13 +20,20 @@ protected:
         return tag(266, {width, height}, pixels);
     }
 
-    bool read(const std::string& tags, ColCor* corrector = nullptr)
+    /// `corrector` is given for every colour space, which `asked` lists.
+    bool read(const std::string& tags, const std::shared_ptr<ColCor>& corrector = nullptr)
     {
         writeFile(path, fileHeader() + tags);
-        return loadThumbnail(path, data, corrector);
+        asked.clear();
+        const auto correction = [&](int colorSpace) {
+            asked.push_back(colorSpace);
+            return corrector;
+        };
+        return loadThumbnail(path, data, corrector ? PreviewCorrection(correction) : nullptr);
     }
 
     HistoryItemData data;
+    std::vector<int> asked;
 };
 
 TEST_F(LoadThumbnail, CutsThePreviewToTheImagesShape)
@@ -53,12 +60,35 @@ TEST_F(LoadThumbnail, CutsThePreviewToTheImagesShape)
 TEST_F(LoadThumbnail, CorrectsForTheDisplayAndSkipsTheChannels)
 {
     const std::string damagedChannel = tag(260, {1, 0, 0, 2, 2}, "not a zlib stream");
-    RecordingColCor corrector(3.0f);
-    ASSERT_TRUE(read(smallImageHead() + damagedChannel + preview(2, 2), &corrector));
+    const auto corrector = std::make_shared<RecordingColCor>(3.0f);
+    ASSERT_TRUE(read(smallImageHead() + damagedChannel + preview(2, 2), corrector));
 
     EXPECT_EQ(data.thumbnail->getRow(1)[1], (TUtils::RGB24{3, 3, 255}));
-    EXPECT_EQ(corrector.begins, (std::vector<RecordingColCor::Begin>{{0, false, 1}}));
-    EXPECT_EQ(corrector.ends, std::vector{0});
+    EXPECT_EQ(asked, std::vector{1}) << "linear sRGB, where the file records no colour space";
+    EXPECT_EQ(corrector->begins, (std::vector<RecordingColCor::Begin>{{0, false, 1}}));
+    EXPECT_EQ(corrector->ends, std::vector{0});
+}
+
+TEST_F(LoadThumbnail, CorrectsAPreviewForTheColourSpaceThatTheFileRecords)
+{
+    const struct {
+        int flags;
+        bool afterThePreview;
+        int colorSpace;
+    } cases[] = {
+        {5, false, 2}, {5, true, 2}, {3, false, 1}, {1, false, 0}, {7, false, 0}, {4, false, 1},
+    };
+    for (const auto& [flags, afterThePreview, colorSpace] : cases) {
+        const std::string scene = tag(267, {flags}, packed(1500, "scene"));
+        const std::string picture = preview(2, 2);
+        const auto corrector = std::make_shared<RecordingColCor>();
+        ASSERT_TRUE(read(tag(256, {2, 2}) + (afterThePreview ? picture + scene : scene + picture),
+                         corrector));
+        EXPECT_EQ(asked, std::vector{colorSpace}) << flags;
+        ASSERT_EQ(corrector->begins.size(), 1u);
+        EXPECT_EQ(corrector->begins[0].colorSpace, colorSpace) << flags;
+        EXPECT_EQ(data.thumbnail->getRow(0)[1], (TUtils::RGB24{2, 0, 200})) << flags;
+    }
 }
 
 TEST_F(LoadThumbnail, TakesNoPreviewWhoseSizeDisagreesWithItsPixels)

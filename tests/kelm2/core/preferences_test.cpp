@@ -228,6 +228,21 @@ TEST_F(Preferences, ProjectPathIsAskedForAndItsFolderMade)
     EXPECT_EQ(history.getHistoryFolder(), project.path("shot/010/kelm_history"));
 }
 
+TEST_F(Preferences, AStoredWindowPlaceIsHeldToWhatAScreenCanReach)
+{
+    const UIPosAndSizes& ui = preferences.uiPosAndSizes;
+    testing::internal::CaptureStderr();
+    ASSERT_OK(core.loadUserPreferences(R"({"Version": 1, "UIPosAndSizes": {
+        "window_x": 2147483647, "window_y": -2147483648}})"));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::HasSubstr("\"window_x\": 2.14748365e+09 is out of range, 32768 is kept"));
+    EXPECT_EQ(ui.windowX->getValue(), 32768);
+    EXPECT_EQ(ui.windowY->getValue(), UIPosAndSizes::kUnset) << "unset";
+
+    ASSERT_OK(core.loadUserPreferences(R"({"Version": 1, "UIPosAndSizes": {"window_x": -40}})"));
+    EXPECT_EQ(ui.windowX->getValue(), -40) << "left of the first screen";
+}
+
 TEST_F(Preferences, HistorySettingsComeBackAndAreNotEchoed)
 {
     HistorySettings given{

@@ -9,6 +9,7 @@
 #include "tests/support/damaged_files.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/german_locale.h"
+#include "tests/support/test_image.h"
 
 #include <filesystem>
 #include <functional>
@@ -66,6 +67,13 @@ protected:
         return save();
     }
 
+    /// Of the tree's exposure layer; 0 without one.
+    float exposure() const
+    {
+        const Layer* const layer = layers.findLayerByClass(layer_class::kExposure);
+        return layer ? layer->findProperty<PropertyFloat>("exposure")->getValue() : 0.0f;
+    }
+
     Color getShownColor() const
     {
         const ShownImage shown(members.renderView);
@@ -109,10 +117,14 @@ TEST_F(Items, ScanListsNewestFirstAndReadsInTheBackground)
 
 TEST_F(Items, RemovalDuringTheReadSilencesOnlyAnItemThatGoes)
 {
-    const int gone = history.addHistoryImg(folder.write("gone.tnimg", "").c_str());
+    // A preview, which the thread reads and then gets no further than its corrector.
+    ImageFileData image;
+    describeImage(image, {0, 0, 4, 4}, {rgbChannel()});
+    const std::string gonePath = folder.path("gone.tnimg");
+    ASSERT_OK(history.saveHistoryImage(gonePath.c_str(), image));
+    const int gone = history.addHistoryImg(gonePath.c_str());
     const int stuck = history.addHistoryImg(folder.path("missing.tnimg").c_str());
     {
-        // The thread gets no further than its corrector.
         const auto guard = layers.lockTree();
         history.queueThumbnailLoad(gone);
         while (!history.getLoadProc().isBusy())
@@ -247,10 +259,6 @@ TEST_F(Items, LoadBringsBackTheImageOrOnlyItsLayers)
 
 TEST_F(Items, AStoredTreeNeverTakesTheOneInUse)
 {
-    const auto exposure = [&] {
-        const Layer* const layer = layers.findLayerByClass(layer_class::kExposure);
-        return layer ? layer->findProperty<PropertyFloat>("exposure")->getValue() : 0.0f;
-    };
     const int stored = saveRender(Color(0.25f))->id;
     Layer* const graded = addExposureLayer();
     const int live = saveRender(Color(0.5f))->id;
@@ -279,6 +287,24 @@ TEST_F(Items, AStoredTreeNeverTakesTheOneInUse)
     EXPECT_EQ(exposure(), 0.0f);
     members.renderView.showRenderImage(true);
     EXPECT_EQ(exposure(), 0.0f);
+}
+
+TEST_F(Items, TheLiveGradeComesBackAfterStoredImagesShownInARow)
+{
+    const int ungraded = saveRender(Color(0.25f))->id;
+    Layer* const graded = addExposureLayer();
+    const int gradedOnce = saveRender(Color(0.3f))->id;
+    const int live = saveRender(Color(0.5f))->id;
+    graded->findProperty<PropertyFloat>("exposure")->setValue(2.0f);
+
+    for (const auto& [id, expected] : {std::pair{ungraded, 0.0f}, {gradedOnce, 1.0f}}) {
+        history.loadIntoFrameBuffer(id);
+        finishLoading();
+        EXPECT_EQ(exposure(), expected) << "its own tree";
+    }
+    history.loadIntoFrameBuffer(live);
+    finishLoading();
+    EXPECT_EQ(exposure(), 2.0f) << "the grade made on the live render";
 }
 
 TEST_F(Items, EachOfTwoLoadsInARowIsReportedAndTheLastShownImageStays)

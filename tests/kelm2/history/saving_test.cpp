@@ -1,5 +1,6 @@
 #include "tests/kelm2/history/history_fixture.h"
 
+#include "image/color_spaces.h"
 #include "imagefiles/loading/image_file_data.h"
 #include "imagefiles/loading/load_img_file.h"
 #include "kelm2/core/view/shown_image.h"
@@ -7,10 +8,13 @@
 #include "kelm2/layers/display/display_correction_layer.h"
 #include "platform/file.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/little_cms_judge.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_image.h"
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -87,6 +91,89 @@ TEST_F(Saving, ThumbnailsFollowTheFileOfTheChosenProfile)
     iccFile.setValue("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
     finishLoading();
     EXPECT_NE(getThumbnailColor(), inSrgb);
+}
+
+TEST_F(Saving, AnAcesCgRenderLooksInTheHistoryAsInTheView)
+{
+    // Saturated, and bright enough for the eight bits of the preview.
+    const Color acesCg = {0.6f, 0.3f, 0.15f};
+    ImageSetup setup = makeSetup(32, 18);
+    setup.colorSpaceIndex = TUtils::kColorSpaceAcesCg;
+    core.setupImage(setup);
+    paint(kAlphaChannel, Color(1.0f));
+    paint(kRgbChannel, acesCg);
+    core.renderFinished();
+    const CharString path = save()->fileName;
+
+    const LittleCmsJudge judge;
+    const Color linear = judge.toLinearSrgb(acesCg);
+    const struct {
+        DisplayProfile profile;
+        Color shown;
+    } cases[] = {
+        {DisplayProfile::Srgb, judge.toSrgbProfile(acesCg)},
+        {DisplayProfile::Gamma22,
+         {std::pow(linear.r, 1 / 2.2f), std::pow(linear.g, 1 / 2.2f),
+          std::pow(linear.b, 1 / 2.2f)}},
+        {DisplayProfile::Icc, judge.toSrgbProfile(acesCg)},
+    };
+    layers.findLayer<LayerDC_Builtin>()
+        ->findProperty<PropertyString>("icc_file")
+        ->setValue(kSrgbProfile);
+    for (const auto& [profile, shown] : cases) {
+        layers.setDisplayProfile(profile);
+        finishLoading();
+        const Bytes thumbnail = getThumbnailColor();
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(thumbnail[c], shown[c] * 256, 3)
+                << "component " << c << ", profile " << static_cast<int>(profile);
+    }
+
+    // Read back, the image is converted as the render was.
+    ImageFileData loaded;
+    ASSERT_OK(loadImgFile(loaded, path.ptr()));
+    EXPECT_EQ(loaded.getSetupValue(), TUtils::kColorSpaceAcesCg);
+}
+
+TEST_F(Saving, ThumbnailsUnderOcioLookLikeTheView)
+{
+    const TempFolder configFolder;
+    const std::string config = configFolder.write("graded.ocio", R"(ocio_profile_version: 2
+roles: {default: linear, scene_linear: linear}
+displays:
+  Monitor:
+    - !<View> {name: Graded, colorspace: root, looks: warm}
+colorspaces:
+  - !<ColorSpace> {name: linear}
+  - !<ColorSpace>
+    name: root
+    from_scene_reference: !<ExponentTransform> {value: [0.5, 0.5, 0.5, 1]}
+looks:
+  - !<Look>
+    name: warm
+    process_space: linear
+    transform: !<MatrixTransform> {matrix: [1.2,0,0,0, 0,1,0,0, 0,0,0.7,0, 0,0,0,1]}
+)");
+    const ProgramResult judge =
+        runProgram({"oiiotool", "--colorconfig", config, "--pattern", "constant:color=0.4,0.2,0.1",
+                    "1x1", "3", "--ociodisplay:from=linear", "Monitor", "Graded", "--printstats"});
+    const std::size_t line = judge.output.find("Stats Min:");
+    ASSERT_NE(line, std::string::npos) << judge;
+    Color view{};
+    std::sscanf(&judge.output[line], "Stats Min: %f %f %f", &view.r, &view.g, &view.b);
+    const auto toByte = [](float value) { return static_cast<int>(value * 256); };
+
+    layers.setDisplayProfile(DisplayProfile::Ocio);
+    auto& display = *layers.findLayer<LayerDC_Builtin>();
+    display.findProperty<PropertyString>("ocio_file")->setValue(config.c_str());
+    display.findProperty<PropertyFloat>("exposure")->setValue(1.0f);
+    for (const bool intoImages : {false, true}) {
+        display.findProperty<PropertyBool>("ocio_saveinimage")->setValue(intoImages);
+        saveRender(Color(0.2f, 0.1f, 0.05f));
+        const Bytes shown = getThumbnailColor();
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(shown[c], toByte(view[c]), 2) << "component " << c << ", " << intoImages;
+    }
 }
 
 TEST_F(Saving, AutoSaveCanWaitForACompletedRender)

@@ -1,6 +1,7 @@
 #include "foundation/json/json.h"
 #include "kelm2/core/analysis/image_analysis_manager.h"
 #include "kelm2/layers/color/grading.h"
+#include "kelm2/layers/color/transfer_curves.h"
 #include "kelm2/layers/corrections/curves/curve_corrector.h"
 #include "kelm2/layers/corrections/curves/histogram_accumulator.h"
 #include "kelm2/properties/curves/multi_curve_bezier.h"
@@ -8,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cfloat>
 #include <cmath>
 
 namespace kelm::test {
@@ -72,6 +74,16 @@ TEST_F(CorrectionLayers, GiveTheWorkedValuesAlsoAfterSavingAndLoading)
         {"redder", kColorBalance, {{"all_red", 1}}, Color(0.5f), {0.710526f, 0.394737f, 0.394737f}},
         {"shadows spare white", kColorBalance, {{"shadows_blue", 1}}, Color(1), Color(1)},
         {"black stays", kColorBalance, {{"all_green", 1}}, Color(0), Color(0)},
+        {"a negative sum turns no sign",
+         kColorBalance,
+         {{"all_red", 1}},
+         {-0.6f, 0.2f, 0.2f},
+         {0, 0.2f, 0.2f}},
+        {"NaN stays in its channel",
+         kColorBalance,
+         {{"all_red", 1}},
+         {NAN, 0.3f, 0.6f},
+         {0, 0.3f, 0.6f}},
         {"constant", kConstant, {{"multiplier", 2}}, Color(7), Color(2)},
     };
     for (const auto& [what, classId, settings, in, out] : cases) {
@@ -120,6 +132,19 @@ TEST(Grading, ContrastOfZeroReturnsItsInputOverTheWholeRange)
     EXPECT_THAT(std::span(values).last(3), testing::ElementsAre(INFINITY, 0, 0));
 }
 
+TEST(Grading, ALowerContrastNeverRaisesAHighlight)
+{
+    for (const float contrast : {-0.5f, -1.0f}) {
+        std::vector<float> values = {1.001f, 2, 5.3f, 100, 1e6f};
+        const std::vector<float> before = values;
+        adjustContrast(values.data(), values.size(), contrast);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            EXPECT_GE(values[i], 1) << contrast << " on " << before[i];
+            EXPECT_LE(values[i], before[i] * (1 + 1e-5f)) << contrast << " on " << before[i];
+        }
+    }
+}
+
 /// The straight line from (0, 0) to (1, `end`).
 void setSlope(Layer& layer, int channel, float end)
 {
@@ -129,23 +154,81 @@ void setSlope(Layer& layer, int channel, float end)
     graph.setValue(curves);
 }
 
-TEST_F(CorrectionLayers, CurvesApplyAChannelThenTheMasterAndSampleOnlyForTheDisplay)
+TEST_F(CorrectionLayers, CurvesApplyAChannelThenTheMaster)
 {
     Layer& layer = create(kCurves);
     EXPECT_EQ(layer.makeCorrector(image), nullptr);
 
     setSlope(layer, MultiCurveBezier::kRed, 0.5f);
-    EXPECT_TRUE(isNear(correct(Color(0.8004f)), {0.4f, 0.8004f, 0.8004f}, 5e-5f));
-    EXPECT_TRUE(isNear(correct(Color(0.8004f), ColCor::kApplyForOutput),
-                       {0.4002f, 0.8004f, 0.8004f}, 5e-5f));
+    for (const int mode : {+ColCor::kApplyForDisplay, +ColCor::kApplyForOutput})
+        EXPECT_TRUE(isNear(correct(Color(0.8004f), mode), {0.4002f, 0.8004f, 0.8004f}, 5e-6f))
+            << mode;
 
     setSlope(layer, MultiCurveBezier::kMaster, 0.25f);
-    EXPECT_TRUE(isNear(correct(Color(0.8f)), {0.1f, 0.2f, 0.2f}, 5e-5f));
+    EXPECT_TRUE(isNear(correct(Color(0.8f)), {0.1f, 0.2f, 0.2f}, 5e-6f));
     saveAndLoad();
-    EXPECT_TRUE(isNear(correct(Color(0.8f)), {0.1f, 0.2f, 0.2f}, 5e-5f));
+    EXPECT_TRUE(isNear(correct(Color(0.8f)), {0.1f, 0.2f, 0.2f}, 5e-6f));
 }
 
-TEST_F(CorrectionLayers, CurvesGiveARunWhatTheirTablesGiveEachValue)
+TEST_F(CorrectionLayers, CurvesOnScreenAreWithinAnEightBitStepOfTheFile)
+{
+    // Steep in the shadows, where the sRGB curve is steepest too.
+    using namespace TUtils::Bezier;
+    std::vector<BezierPoint> points(3);
+    points[0].centre = {0, 0};
+    points[1] = {.centre = {0.02f, 0.3f},
+                 .left = {-0.01f, -0.12f},
+                 .right = {0.1f, 0.1f},
+                 .type = PointType::Smooth};
+    points[2].centre = {1, 1};
+    Layer& layer = create(kCurves);
+    PropertyCurve& graph = *layer.findProperty<PropertyCurve>("curve_graph");
+    MultiCurveBezier curves = graph.getValue();
+    *curves.getCurve(MultiCurveBezier::kRed) = BezierFunction(points, {{0, 0}, {1, 1}});
+    *curves.getCurve(MultiCurveBezier::kMaster) = BezierFunction(0, 1, 0.1f, 0.9f);
+    graph.setValue(curves);
+
+    std::vector<Color> shown;
+    for (int i = 0; i <= 100000; ++i)
+        shown.emplace_back(i * 1e-5f, 1 - i * 1e-5f, i * 1.2e-5f - 0.1f);
+    std::vector<Color> saved = shown;
+    const auto corrector = layer.makeCorrector(image);
+    corrector->apply(shown.data(), nullptr, std::ssize(shown), 0, 0, ColCor::kApplyForDisplay);
+    corrector->apply(saved.data(), nullptr, std::ssize(saved), 0, 0, ColCor::kApplyForOutput);
+
+    float largest = 0;
+    for (std::size_t i = 0; i < 3 * shown.size(); ++i) {
+        const auto code = [&](const std::vector<Color>& pixels) {
+            return 255 * encodeSRGBValue(pixels[i / 3][static_cast<int>(i % 3)]);
+        };
+        largest = std::max(largest, std::abs(code(shown) - code(saved)));
+    }
+    EXPECT_LT(largest, 0.5f);
+}
+
+TEST_F(CorrectionLayers, CurvesThroughTheLimitsOfAFloatShowNoNaN)
+{
+    using namespace TUtils::Bezier;
+    Layer& layer = create(kCurves);
+    PropertyCurve& graph = *layer.findProperty<PropertyCurve>("curve_graph");
+    MultiCurveBezier curves = graph.getValue();
+    *curves.getCurve(MultiCurveBezier::kMaster) = BezierFunction({{.centre = {0, 0}},
+                                                                  {.centre = {0.5f, 3e38f}},
+                                                                  {.centre = {0.501f, -3e38f}},
+                                                                  {.centre = {1, 1}}},
+                                                                 {{0, -FLT_MAX}, {1, FLT_MAX}});
+    graph.setValue(curves);
+
+    std::vector<Color> pixels;
+    for (int i = 0; i <= 2000; ++i)
+        pixels.push_back(Color(i / 2000.0f));
+    const auto corrector = layer.makeCorrector(image);
+    corrector->apply(pixels.data(), nullptr, std::ssize(pixels), 0, 0, ColCor::kApplyForDisplay);
+    for (const Color& pixel : pixels)
+        ASSERT_FALSE(std::isnan(pixel.sum())) << pixel.r;
+}
+
+TEST_F(CorrectionLayers, CurvesGiveARunTheExactValuesAndPassWhatTheyCannotMap)
 {
     std::vector<Color> before;
     for (int i = 0; i < 700; ++i)
@@ -164,8 +247,9 @@ TEST_F(CorrectionLayers, CurvesGiveARunWhatTheirTablesGiveEachValue)
             float expected = before[i / 3][component];
             for (const auto* curve : {curves.get(MultiCurveBezier::kRed + component),
                                       curves.get(MultiCurveBezier::kMaster)})
-                expected = curve ? curve->evaluateSampled(expected) : expected;
-            ASSERT_THAT(after[i / 3][component], testing::NanSensitiveFloatEq(expected)) << i;
+                expected = curve ? curve->evaluate(expected) : expected;
+            ASSERT_THAT(after[i / 3][component], testing::NanSensitiveFloatNear(expected, 1e-5f))
+                << i;
         }
     }
 }

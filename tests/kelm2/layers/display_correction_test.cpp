@@ -1,10 +1,14 @@
 #include "tests/kelm2/layers/layer_fixture.h"
 #include "tests/support/error_assertions.h"
+#include "tests/support/little_cms_judge.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
+#include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <sys/stat.h>
@@ -14,7 +18,6 @@ namespace {
 
 using TUtils::Color;
 
-constexpr char kSrgbProfile[] = "/usr/share/color/icc/sRGB.icc";
 constexpr char kGammaProfile[] = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
 
 constexpr char kOcioConfig[] = R"(ocio_profile_version: 2
@@ -110,22 +113,38 @@ TEST_F(DisplayCorrectionTest, AppliesTheExposureAndThenTheCurve)
     EXPECT_GT(correct(Color(1)).r, 1);
 }
 
-TEST_F(DisplayCorrectionTest, OnlySrgbConvertsTheColourSpace)
+TEST_F(DisplayCorrectionTest, EveryProfileStartsFromTheImagesColourSpace)
 {
+    // Saturated ACEScg colours that linear sRGB holds.
+    const Color colours[] = {
+        {0.6f, 0.3f, 0.1f}, {0.3f, 0.5f, 0.2f}, {0.2f, 0.1f, 0.6f}, {0.8f, 0.8f, 0.2f}};
+    const LittleCmsJudge judge;
+    const float aCode = 1.0f / 255;
     const Color red = {1, 0, 0};
-    const Color converted = correct({1.70491f, -0.13026f, -0.02401f});
     const Color unconverted = correct(red);
-
     image.setSetupValue(2);
-    EXPECT_TRUE(isNear(correct(red), converted, 1e-4f));
+    for (const Color& colour : colours) {
+        display().setProfile(DisplayProfile::Srgb);
+        EXPECT_TRUE(isNear(correct(colour), judge.toSrgbProfile(colour), aCode)) << "sRGB";
 
-    display().setProfile(DisplayProfile::Gamma22);
-    EXPECT_EQ(correct(red), red);
+        display().setProfile(DisplayProfile::Gamma22);
+        const Color linear = judge.toLinearSrgb(colour);
+        const Color gamma = {std::pow(linear.r, 1 / 2.2f), std::pow(linear.g, 1 / 2.2f),
+                             std::pow(linear.b, 1 / 2.2f)};
+        EXPECT_TRUE(isNear(correct(colour), gamma, aCode)) << "gamma 2.2";
+
+        display().setProfile(DisplayProfile::Icc);
+        set("icc_file", kSrgbProfile);
+        EXPECT_TRUE(isNear(correct(colour), judge.toSrgbProfile(colour), aCode)) << "ICC";
+
+        display().setProfile(DisplayProfile::None);
+        EXPECT_EQ(correct(colour), colour);
+    }
 
     display().setProfile(DisplayProfile::Srgb);
     for (const int unknown : {3, -1, 1 << 30}) {
         image.setSetupValue(unknown);
-        EXPECT_EQ(correct(red), unconverted);
+        EXPECT_EQ(correct(red), unconverted) << unknown;
     }
 }
 
@@ -150,11 +169,12 @@ TEST_F(DisplayCorrectionTest, OnlyOcioReachesSavedImages)
 TEST_F(DisplayCorrectionTest, ShowsAndAnnouncesTheChosenProfile)
 {
     LayerLog log(manager);
-    EXPECT_EQ(hiddenProperties(), "iibooooop");
+    // The names of the OCIO entries are never shown.
+    EXPECT_EQ(hiddenProperties(), "iiboooooooop");
     manager.setDisplayProfile(DisplayProfile::Icc);
-    EXPECT_EQ(hiddenProperties(), "ooooop");
+    EXPECT_EQ(hiddenProperties(), "oooooooop");
     manager.setDisplayProfile(DisplayProfile::Ocio);
-    EXPECT_EQ(hiddenProperties(), "iibp");
+    EXPECT_EQ(hiddenProperties(), "iibooop");
     set("exposure", 1.0f);
 
     EXPECT_EQ(log.take(), "profile(3) profile(2)");
@@ -176,11 +196,44 @@ TEST_F(DisplayCorrectionTest, ConvertsThroughAnIccProfile)
     set("icc_rendintent", 1);
     set("icc_file", configPath.c_str());
     EXPECT_EQ(correct(grey), grey) << "no profile";
+}
 
+TEST_F(DisplayCorrectionTest, TheEnvironmentServesALayerThatNamesNoIccProfile)
+{
+    const Color grey(0.5f);
+    const Color inGamma(0.7297f);
+    const auto named = [&] { return get<PropertyString>("icc_file").getValue().toStdString(); };
+    const auto said = [&] { return get<PropertyString>("problem").getValue().toStdString(); };
     const ScopedEnv fallback("TOVAN_KELM_ICC_FILE", kGammaProfile);
+    display().setProfile(DisplayProfile::Icc);
     set("blkptconv", true);
-    EXPECT_TRUE(isNear(correct(grey), Color(0.7297f), 3e-4f));
-    EXPECT_EQ(get<PropertyString>("icc_file").getValue(), kGammaProfile);
+    EXPECT_TRUE(isNear(correct(grey), inGamma, 3e-4f));
+    EXPECT_EQ(named(), "");
+    saveAndLoad();
+    EXPECT_TRUE(isNear(correct(grey), inGamma, 3e-4f));
+    EXPECT_EQ(named(), "");
+
+    // A named profile that does not open is said, and the environment's is not taken for it.
+    for (const std::string& unusable : {configPath, folder.path("none.icc")}) {
+        testing::internal::CaptureStderr();
+        set("icc_file", unusable.c_str());
+        EXPECT_EQ(correct(grey), grey) << unusable;
+        EXPECT_EQ(named(), unusable);
+        EXPECT_NE(said().find(unusable), std::string::npos) << said();
+        saveAndLoad();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(named(), unusable);
+        EXPECT_EQ(correct(grey), grey) << unusable;
+    }
+
+    // So is an environment's profile that does not open.
+    const ScopedEnv missing("TOVAN_KELM_ICC_FILE", folder.path("gone.icc"));
+    testing::internal::CaptureStderr();
+    set("icc_file", "");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(correct(grey), grey);
+    EXPECT_EQ(named(), "");
+    EXPECT_NE(said().find("gone.icc"), std::string::npos) << said();
 }
 
 TEST_F(DisplayCorrectionTest, ListsAndAppliesAnOcioConfiguration)
@@ -215,6 +268,193 @@ TEST_F(DisplayCorrectionTest, ListsAndAppliesAnOcioConfiguration)
     EXPECT_TRUE(isNear(correct(pixel), pixel * 0.5f));
 }
 
+TEST_F(DisplayCorrectionTest, ATreeKeepsTheConfigThatItNames)
+{
+    const std::string otherPath = folder.write("other.ocio", R"(ocio_profile_version: 2
+roles: {default: linear}
+displays:
+  Other:
+    - !<View> {name: Half, colorspace: half}
+colorspaces:
+  - !<ColorSpace> {name: linear}
+  - !<ColorSpace>
+    name: half
+    from_scene_reference: !<MatrixTransform> {matrix: [0.5,0,0,0, 0,0.5,0,0, 0,0,0.5,0, 0,0,0,1]}
+)");
+    const std::string named = "linear* doubled root mixed | Monitor* Cinema | Raw* Root";
+    const std::string environment = "linear* half | Other* | Half*";
+    const ScopedEnv config("OCIO", otherPath);
+
+    display().setProfile(DisplayProfile::Ocio);
+    EXPECT_EQ(ocioLists(), environment);
+    EXPECT_EQ(correct(Color(0.5f)), Color(0.25f));
+    EXPECT_EQ(get<PropertyString>("ocio_file").getValue(), "");
+
+    set("ocio_file", configPath.c_str());
+    set("ocio_viewtransform", 1);
+    for (const char* step : {"profile chosen again", "tree loaded"}) {
+        if (step[0] == 'p') {
+            display().setProfile(DisplayProfile::Srgb);
+            display().setProfile(DisplayProfile::Ocio);
+            set("ocio_viewtransform", 1);
+        } else {
+            saveAndLoad();
+        }
+        EXPECT_EQ(get<PropertyString>("ocio_file").getValue(), configPath) << step;
+        EXPECT_EQ(list("ocio_viewtransform"), "Raw Root*") << step;
+        EXPECT_TRUE(isNear(correct(Color(0.25f)), Color(0.5f), 1e-5f)) << step;
+    }
+
+    // Trees of earlier versions name the environment's configuration so.
+    for (const char* none : {"", "OCIO environment variable"}) {
+        set("ocio_file", none);
+        EXPECT_EQ(ocioLists(), environment) << none;
+        EXPECT_EQ(get<PropertyString>("ocio_file").getValue(), none);
+        EXPECT_TRUE(get<PropertyString>("problem").hasFlag(PROPERTY_HIDDEN)) << none;
+    }
+    set("ocio_file", configPath.c_str());
+    EXPECT_EQ(ocioLists(), named);
+}
+
+TEST_F(DisplayCorrectionTest, RestoresTheChosenEntriesByName)
+{
+    set("ocio_file", configPath.c_str());
+    display().setProfile(DisplayProfile::Ocio);
+    set("ocio_colorspace", 2);
+    set("ocio_displaydevice", 1);
+    set("ocio_viewtransform", 2);
+    const Color pixel = {0.2f, 0.5f, 0.9f};
+    const Color shown = correct(pixel);
+    saveAndLoad();
+
+    // The same entries in another order, and listed with another one missing.
+    std::string reordered = kOcioConfig;
+    const auto swap = [&](const std::string& first, const std::string& second) {
+        const std::size_t at = reordered.find(first);
+        ASSERT_NE(at, std::string::npos) << first;
+        reordered.replace(at, first.size(), second);
+    };
+    swap(R"(  Monitor:
+    - !<View> {name: Raw, colorspace: linear}
+    - !<View> {name: Root, colorspace: root}
+  Cinema:
+    - !<View> {name: Root, colorspace: root}
+    - !<View> {name: Doubled, colorspace: doubled}
+    - !<View> {name: Mixed, colorspace: mixed}
+)",
+         R"(  Cinema:
+    - !<View> {name: Mixed, colorspace: mixed}
+    - !<View> {name: Root, colorspace: root}
+    - !<View> {name: Doubled, colorspace: doubled}
+  Monitor:
+    - !<View> {name: Raw, colorspace: linear}
+    - !<View> {name: Root, colorspace: root}
+)");
+    swap("  - !<ColorSpace> {name: linear}\n", "");
+    reordered += "  - !<ColorSpace> {name: linear}\n";
+    swap("  - !<ColorSpace>\n    name: root\n    from_scene_reference: !<ExponentTransform> "
+         "{value: [0.5, 0.5, 0.5, 1]}\n",
+         "");
+    swap("colorspaces:\n",
+         "colorspaces:\n  - !<ColorSpace>\n    name: root\n    "
+         "from_scene_reference: !<ExponentTransform> {value: [0.5, 0.5, 0.5, 1]}\n");
+    folder.write("config.ocio", reordered);
+    ASSERT_OK(manager.loadLayersFile(folder.path("tree.kelml"), false));
+    EXPECT_EQ(ocioLists(), "root* doubled mixed linear | Cinema* Monitor | Mixed* Root Doubled");
+    EXPECT_TRUE(isNear(correct(pixel), shown, 1e-6f));
+
+    // Trees of earlier versions store the positions alone.
+    std::ifstream stored(folder.path("tree.kelml"));
+    std::string tree((std::istreambuf_iterator<char>(stored)), {});
+    for (std::size_t at = tree.find("_name\""); at != std::string::npos; at = tree.find("_name\""))
+        tree.replace(at, 5, "_earlier");
+    folder.write("earlier.kelml", tree);
+    ASSERT_OK(manager.loadLayersFile(folder.path("earlier.kelml"), false));
+    EXPECT_EQ(ocioLists(), "root doubled mixed* linear | Cinema Monitor* | Raw Root");
+
+    // A studio's workstation that lists fewer displays.
+    {
+        const ScopedEnv active("OCIO_ACTIVE_DISPLAYS", "Monitor");
+        ASSERT_OK(manager.loadLayersFile(folder.path("tree.kelml"), false));
+        EXPECT_EQ(list("ocio_displaydevice"), "Monitor*");
+        const std::string said = get<PropertyString>("problem").getValue().toStdString();
+        EXPECT_NE(said.find("display \"Cinema\""), std::string::npos) << said;
+        EXPECT_NE(said.find(configPath), std::string::npos) << said;
+        EXPECT_EQ(get<PropertyString>("ocio_displaydevice_name").getValue(), "Cinema");
+    }
+    ASSERT_OK(manager.loadLayersFile(folder.path("tree.kelml"), false));
+    EXPECT_EQ(list("ocio_displaydevice"), "Cinema* Monitor");
+    EXPECT_TRUE(get<PropertyString>("problem").hasFlag(PROPERTY_HIDDEN));
+}
+
+TEST_F(DisplayCorrectionTest, RefusesAConfigThatDefinesAnEntryThroughItself)
+{
+    const std::string head = R"(ocio_profile_version: 2
+roles: {default: linear, scene_linear: linear, looped: loop}
+displays:
+  Monitor:
+    - !<View> {name: Raw, colorspace: linear}
+    - !<View> {name: Graded, colorspace: linear, looks: grade}
+colorspaces:
+  - !<ColorSpace> {name: linear}
+)";
+    const std::string look = "looks:\n  - !<Look> {name: grade, process_space: linear}\n";
+    const struct {
+        const char* cycle;
+        const char* named;
+        std::string definitions;
+    } cases[] = {
+        {"a colour space through itself", "colour space \"loop\"", R"(  - !<ColorSpace>
+    name: loop
+    from_scene_reference: !<ColorSpaceTransform> {src: linear, dst: loop}
+)" + look},
+        {"through a role, in a group", "colour space \"loop\"", R"(  - !<ColorSpace>
+    name: loop
+    to_scene_reference: !<GroupTransform>
+      children:
+        - !<MatrixTransform> {}
+        - !<ColorSpaceTransform> {src: looped, dst: linear}
+)" + look},
+        {"two spaces through each other", "\" is defined through itself", R"(  - !<ColorSpace>
+    name: loop
+    from_scene_reference: !<ColorSpaceTransform> {src: linear, dst: other}
+  - !<ColorSpace>
+    name: other
+    from_scene_reference: !<ColorSpaceTransform> {src: linear, dst: loop}
+)" + look},
+        {"a look through itself", "look \"grade\"", R"(  - !<ColorSpace> {name: loop}
+looks:
+  - !<Look>
+    name: grade
+    process_space: linear
+    transform: !<LookTransform> {src: linear, dst: linear, looks: "-other, +grade"}
+  - !<Look> {name: other, process_space: linear}
+)"},
+    };
+    for (const auto& [cycle, named, definitions] : cases) {
+        const std::string path = folder.write(std::string(cycle) + ".ocio", head + definitions);
+        display().setProfile(DisplayProfile::Ocio);
+        testing::internal::CaptureStderr();
+        set("ocio_file", path.c_str());
+        set("ocio_colorspace", 1);
+        set("ocio_viewtransform", 1);
+        const std::string logged = testing::internal::GetCapturedStderr();
+
+        const std::string said = get<PropertyString>("problem").getValue().toStdString();
+        EXPECT_NE(said.find(path), std::string::npos) << cycle << ": " << said;
+        EXPECT_NE(said.find(named), std::string::npos) << cycle << ": " << said;
+        EXPECT_NE(logged.find(said), std::string::npos) << cycle << ": " << logged;
+        EXPECT_EQ(correct(Color(0.25f)), Color(0.25f)) << cycle;
+        display().setProfile(DisplayProfile::Srgb);
+    }
+
+    // The same configuration without the cycle is used.
+    folder.write("cycle.ocio", head + "  - !<ColorSpace> {name: loop}\n" + look);
+    display().setProfile(DisplayProfile::Ocio);
+    set("ocio_file", folder.path("cycle.ocio").c_str());
+    EXPECT_TRUE(get<PropertyString>("problem").hasFlag(PROPERTY_HIDDEN));
+}
+
 TEST_F(DisplayCorrectionTest, TheEnvironmentSelectsByName)
 {
     const ScopedEnv config("OCIO", configPath);
@@ -224,7 +464,7 @@ TEST_F(DisplayCorrectionTest, TheEnvironmentSelectsByName)
 
     display().setProfile(DisplayProfile::Ocio);
     EXPECT_EQ(ocioLists(), "linear* doubled root mixed | Monitor Cinema* | Root Doubled* Mixed");
-    EXPECT_EQ(get<PropertyString>("ocio_file").getValue(), "OCIO environment variable");
+    EXPECT_EQ(get<PropertyString>("ocio_file").getValue(), "");
     EXPECT_EQ(correct(Color(0.25f)), Color(0.5f));
 
     // After a load, only what the environment names overrides the user's choice.

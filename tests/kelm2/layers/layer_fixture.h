@@ -18,6 +18,9 @@
 
 namespace kelm::test {
 
+/// A layers file whose tree gets only the layers that every tree has.
+inline constexpr char kBareTree[] = R"({"class": "root"})";
+
 /// Logs the hooks that it gets, with the names of intact layers.
 class LayerLog : public LayerObserver {
 public:
@@ -40,6 +43,11 @@ private:
     void layerDestroyed(Layer* layer) override { destroyed.push_back(layer); }
     void afterLayersDelete() override { add("deleted"); }
     void layerTreeReloaded() override { add("reloaded"); }
+
+    void layerCommandFailed(Layer*, const char* caption, const ErrorChain& error) override
+    {
+        add(std::string(caption) + ": " + error.message());
+    }
 
     void beforeLayersDelete(const Table<Layer*>& layers) override
     {

@@ -7,6 +7,8 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
+#include <gmock/gmock.h>
+
 #include <thread>
 
 namespace kelm::test {
@@ -76,7 +78,7 @@ TEST_F(LayerStorageTest, ATreeSurvivesFileSceneSettingsAndStream)
     const std::string expected = treeText();
 
     for (const auto& loadSaved : saveForEveryLoad()) {
-        ASSERT_EQ(load("{}"), kDefaultOutline);
+        ASSERT_EQ(load(kBareTree), kDefaultOutline);
         LayerLog log(manager);
         loadSaved();
 
@@ -102,8 +104,6 @@ TEST_F(LayerStorageTest, CompletesWhatAFileBrings)
                layers + "]}]}";
     };
 
-    EXPECT_EQ(load(R"({"Version": 1})"), kDefaultOutline);
-    EXPECT_EQ(load(R"({"class": 7, "sub-layers": {}})"), kDefaultOutline);
     EXPECT_EQ(load(inDisplay(R"({"class": "unknown", "sub-layers": [{"class": "folder"}]}, 5,
                                 {"class": "zenta.cc.levels", "properties": [], "sub-layers": 1})")),
               "displayCorrection[sourcefolder[sorvel composite] levels denoiser lensfx]");
@@ -153,9 +153,34 @@ TEST_F(LayerStorageTest, AFailureIsReportedAndKeepsTheTree)
     EXPECT_OK(loadStream({"\7\0\0\0\2\0\0\0{}", 10})) << "any version";
 }
 
+TEST_F(LayerStorageTest, JsonThatHoldsNoTreeIsRefusedByNameAndKeepsTheTree)
+{
+    addNestedLayers();
+    const std::string before = treeText();
+    const char* const others[] = {
+        "{}",
+        "[]",
+        "17",
+        R"({"Version": 1})",
+        R"({"class": 7, "sub-layers": {}})",
+        R"({"class": "zenta.cc.levels", "properties": {}})",
+        R"({"name": "another program's settings", "layers": [{"class": "root"}]})",
+    };
+    for (const char* text : others) {
+        SCOPED_TRACE(text);
+        const std::string path = folder.write("other.kelml", text);
+        for (const bool preview : {false, true}) {
+            const ErrorChain error = manager.loadLayersFile(path, preview);
+            EXPECT_THAT(error.message(), testing::HasSubstr(path)) << preview;
+            EXPECT_THAT(error.message(), testing::HasSubstr("no layer tree")) << preview;
+            EXPECT_EQ(treeText(), before) << preview;
+        }
+    }
+}
+
 TEST_F(LayerStorageTest, PreviewsEndWithTheFirstTreeOrThePreviewedOne)
 {
-    const std::string preset = folder.write("preset.kelml", "{}");
+    const std::string preset = folder.write("preset.kelml", kBareTree);
     addNestedLayers();
     const Layer* const root = manager.getRoot();
     SourceFolder* const firstFolder = &sourceFolder();
@@ -186,12 +211,12 @@ TEST_F(LayerStorageTest, PreviewsEndWithTheFirstTreeOrThePreviewedOne)
 
 TEST_F(LayerStorageTest, ATreeLoadedDuringAPreviewOutlastsIt)
 {
-    const std::string preset = folder.write("preset.kelml", "{}");
+    const std::string preset = folder.write("preset.kelml", kBareTree);
     addNestedLayers();
     const std::string loaded = outline(*manager.getRoot());
 
     for (const auto& loadDuringPreview : saveForEveryLoad()) {
-        ASSERT_EQ(load("{}"), kDefaultOutline);
+        ASSERT_EQ(load(kBareTree), kDefaultOutline);
         ASSERT_OK(manager.loadLayersFile(preset, true));
         loadDuringPreview();
 
@@ -234,7 +259,7 @@ TEST_F(LayerStorageTest, EveryKindOfLayerGivesBackItsPicture)
     const std::vector<TUtils::Color> before = picture();
 
     for (const auto& loadSaved : saveForEveryLoad()) {
-        ASSERT_EQ(load("{}"), kDefaultOutline);
+        ASSERT_EQ(load(kBareTree), kDefaultOutline);
         loadSaved();
         EXPECT_EQ(treeText(), tree);
         EXPECT_EQ(picture(), before);

@@ -159,13 +159,79 @@ TEST(LutTable, CurvesHonourTheirDomainAndBothEncodingsInAnyLocale)
     const GermanLocale german;
     const TempFolder folder;
     LutTable table;
-    ASSERT_TRUE(succeeded(table.load(
-        folder.write("a.cube", "LUT_1D_SIZE 2\nDOMAIN_MAX 2.5 2\n0 0 .0\n1 2\n1 1 1e1\n"))));
+    ASSERT_TRUE(succeeded(
+        table.load(folder.write("a.cube", "LUT_1D_SIZE 2\nDOMAIN_MAX 2.5 2\n0 0 .0\n1 1 1e1\n"))));
 
     // Looked up at sRGB(0.5) = 0.735357 and log(1) = 0.669599, and decoded again.
     EXPECT_TRUE(isNear(map(table, Color(1)), {0.4f, 0.5f, 10}));
     EXPECT_NEAR(map(table, Color(0.5f), false, true).g, 0.1113316f, 1e-6f);
     EXPECT_NEAR(map(table, Color(1), true).g, 0.0620382f, 1e-6f);
+}
+
+TEST(LutTable, CubeInputRangesAreTheDomainAsOpenColorIOReadsThem)
+{
+    const TempFolder folder;
+    const std::string curve = "LUT_1D_SIZE 3\nLUT_1D_INPUT_RANGE 0 4\n0 0 0\n0.2 0.5 0.7\n1 1 1\n";
+    const std::string cube =
+        "LUT_3D_SIZE 4\nLUT_3D_INPUT_RANGE -0.5 4\n" + listNodes([](int r, int g, int b) {
+            const Color c = twisted(r, g, b);
+            return formatString("%.8f %.8f %.8f\n", c.r, c.g, c.b);
+        });
+    for (const std::string& path :
+         {folder.write("curve.cube", curve), folder.write("cube.cube", cube)})
+        expectReadAsOpenColorIODoes(path, 1e-5f);
+
+    LutTable table;
+    ASSERT_TRUE(succeeded(table.load(folder.path("curve.cube"))));
+    EXPECT_TRUE(isNear(map(table, Color(3)), {0.6f, 0.75f, 0.85f}));
+}
+
+TEST(LutTable, CubeTextIsReadWholeAndExactly)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"a byte-order mark", "\xEF\xBB\xBFLUT_1D_SIZE 2\n0 0 0\n0.5 0.25 1\n"},
+        {"a number of 600 characters",
+         "LUT_1D_SIZE 2\n0 0 0\n0.5" + std::string(597, '0') + " 0.25 1\n"},
+        {"an exponent too large for a zero", "LUT_1D_SIZE 2\n0e99 0 -0E999\n0.5 +.25 1e0\n"},
+        {"comments, blank lines and no last line end",
+         "# made by hand\n\n  LUT_1D_SIZE 2\r\n  # indented\r\n0 0 0\r\n\t\r\n5e-1 0.25 1"},
+    };
+    const TempFolder folder;
+    for (const auto& [what, text] : cases) {
+        LutTable table;
+        const ErrorChain error = table.load(folder.write("a.cube", text));
+        ASSERT_TRUE(succeeded(error)) << what << ": " << errorText(error);
+        EXPECT_EQ(map(table, Color(0)), Color(0)) << what;
+        EXPECT_EQ(map(table, Color(1)), Color(0.5f, 0.25f, 1)) << what;
+    }
+}
+
+TEST(LutTable, ACubeLineThatFitsNoRuleIsRefusedByItsNumber)
+{
+    const std::string longLine = "LUT_1D_SIZE 2\n" + std::string(70000, ' ') + "0 0 0\n1 1 1\n";
+    const std::tuple<const char*, std::string, const char*> cases[] = {
+        {"unknown keyword", "LUT_3D_SIZE 2\nLUT_2D_SIZE 2\n", "Line 2 is neither a keyword"},
+        {"two numbers", "LUT_1D_SIZE 2\n0 0 0\n1 1\n", "Line 3 holds 2 numbers"},
+        {"four numbers", "LUT_1D_SIZE 2\n0 0 0 1\n", "Line 2 holds more than the three"},
+        {"not a number", "LUT_1D_SIZE 2\n0 0 0\nnan 1 1\n",
+         "Line 3 holds \"nan\", which is not a finite"},
+        {"infinite", "LUT_1D_SIZE 2\n0 0 0\n1 -inf 1\n",
+         "Line 3 holds \"-inf\", which is not a finite"},
+        {"beyond a float", "LUT_1D_SIZE 2\n1e39 0 0\n1 1 1\n",
+         "Line 2 holds \"1e39\", beyond 1e+30"},
+        {"too large to interpolate", "LUT_1D_SIZE 2\n0 0 0\n1 1 3e36\n", "beyond 1e+30"},
+        {"range of one number", "LUT_3D_INPUT_RANGE 0\n", "Line 1 gives no input range"},
+        {"longer than a line can be", longLine, "Line 2 is longer than 65536 characters"},
+        {"NUL", std::string("LUT_1D_SIZE 2\n0 0\0 0\n", 21), "Line 2 holds a NUL"},
+    };
+    const TempFolder folder;
+    for (const auto& [fault, text, reason] : cases) {
+        LutTable table;
+        EXPECT_THAT(errorText(table.load(folder.write("bad.cube", text))),
+                    testing::HasSubstr(reason))
+            << fault;
+        EXPECT_EQ(map(table, Color(0.3f)), Color(0.3f)) << fault;
+    }
 }
 
 TEST(LutTable, AnIdentityTableIsTheIdentityWithEitherEncoding)

@@ -29,7 +29,7 @@ public:
     {
         members.imgCache.setLoader([](ImageFileData& file, const char* name, auto*) -> ErrorChain {
             if (std::string_view(name) == "broken")
-                return makeError("load", -1);
+                return makeError("load", -1, "No such file");
             describeImage(file, {0, 0, 100, 50},
                           {{"RGB", DataType::Rgba, TUtils::kAliasRgb},
                            {"A", DataType::Float, TUtils::kAliasAlpha}});
@@ -60,12 +60,22 @@ TEST_F(ExternalLayer, KeepsTheOldImageUntilTheNewOneHasLoadedOrFailed)
     EXPECT_EQ(layer.makeCorrector(image), nullptr);
     finishLoading();
 
+    const auto& problem = *layer.findProperty<PropertyString>("image_problem");
+    EXPECT_TRUE(problem.hasFlag(PROPERTY_HIDDEN));
+
     choose("broken");
     const auto old = layer.makeCorrector(image);
+    testing::internal::CaptureStderr();
     finishLoading();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kelm: The image file \"broken\" could not be loaded: No such file\n");
+    EXPECT_FALSE(problem.hasFlag(PROPERTY_HIDDEN));
     EXPECT_EQ(layer.makeCorrector(image), nullptr);
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(pixelThrough(*old, 199, 199), Color(99, 49, 0));
+
+    choose("good");
+    EXPECT_TRUE(problem.hasFlag(PROPERTY_HIDDEN));
 }
 
 TEST_F(ExternalLayer, GoesUnderOrOverTheRenderAndKeepsItsAspect)
@@ -159,15 +169,66 @@ TEST_F(RenderElementLayer, FollowsItsChannelFromRenderToRender)
         const char* caption;
     } renders[] = {
         {{rgbChannel(), alphaChannel(), {"Z", DataType::Float, 117}, key, fill}, 3, "Key"},
-        {{rgbChannel(), alphaChannel()}, -1, "Missing render element"},
+        {{rgbChannel(), alphaChannel()}, -1, "Missing render element Key"},
         {{rgbChannel(), alphaChannel(), fill, key}, 3, "Key"},
-        {{rgbChannel(), alphaChannel(), {"Sun", DataType::Color, 163}}, 2, "Sun"},
+        {{rgbChannel(), alphaChannel(), {"Sun", DataType::Color, 163}},
+         -1,
+         "Missing render element Key"},
+        {{rgbChannel(), alphaChannel(), {"RGB", DataType::Color, 126}},
+         -1,
+         "Missing render element Key"},
         {{rgbChannel(), alphaChannel(), key, {"Sun", DataType::Color, 163}}, 2, "Key"},
     };
     for (const auto& [specs, index, caption] : renders) {
         renderWith(specs);
         EXPECT_EQ(layer.findProperty<PropertyInt>("re_index")->getValue(), index) << caption;
         EXPECT_EQ(layer.getName(), caption);
+    }
+}
+
+TEST_F(RenderElementLayer, FindsItsLightByNameInAnImageNeverShown)
+{
+    // Bounce × 2 and Sky × 0.5 in red, as a Sorvel mix converts.
+    JsonDocument tree;
+    tree.Parse(R"({"class": "root", "sub-layers": [
+        {"class": "zenta.ref.re", "properties": {"re_index": 2, "re_internal_name": "Bounce",
+            "re_internal_alias": 163, "multiplier": 2, "blend_mode": 0}},
+        {"class": "zenta.ref.re", "properties": {"re_index": 3, "re_internal_name": "Sky",
+            "re_internal_alias": 163, "multiplier": 0.5, "color": [1, 0, 0], "blend_mode": 2}}]})");
+    manager.loadFromSceneSettings(tree);
+
+    // What each layer makes of a pixel: a missing light gives nothing, even where it would replace
+    // the image below.
+    const auto weigh = [this](int index) {
+        Layer& layer = *manager.getRoot()->getChild(index);
+        const auto corrector = layer.makeCorrector(image);
+        return corrector ? pixelThrough(*corrector, 0, 0) : Color(-1);
+    };
+    const struct {
+        std::vector<const char*> lights;
+        Color bounce;
+        Color sky;
+        const char* captions;
+    } images[] = {
+        {{"Sky", "Bounce"}, Color(0.5f), {0.5f, 0, 0}, "Bounce, Sky"},
+        {{"Key", "Fill", "Rim"},
+         Color(0),
+         Color(0),
+         "Missing render element Bounce, Missing render element Sky"},
+    };
+    for (const auto& [lights, bounce, sky, captions] : images) {
+        std::vector<ChannelSpec> specs = {rgbChannel(), alphaChannel()};
+        for (const char* light : lights)
+            specs.push_back({light, DataType::Color, 163});
+        describeImage(image, {0, 0, 1, 1}, specs);
+        pixelAt(image, 2, 0, 0) = Color(1);
+        pixelAt(image, 3, 0, 0) = {0.25f, 0.25f, 0.25f};
+
+        EXPECT_EQ(std::tuple(weigh(0), weigh(1)), std::tuple(bounce, sky)) << captions;
+        renderWith(specs);
+        EXPECT_EQ(manager.getRoot()->getChild(0)->getName().toStdString() + ", " +
+                      manager.getRoot()->getChild(1)->getName().toStdString(),
+                  captions);
     }
 }
 

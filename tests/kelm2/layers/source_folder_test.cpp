@@ -1,5 +1,6 @@
 #include "kelm2/layers/effects/post_effect_layer_base.h"
 #include "tests/kelm2/layers/layer_fixture.h"
+#include "tests/support/test_image.h"
 
 namespace kelm::test {
 namespace {
@@ -127,7 +128,8 @@ TEST_F(SourceFolderTest, ReadsItsResultBackWhileAnEffectIsActive)
     display().setProfile(DisplayProfile::None);
     add(composite(), "fill", LayerKind::ColorCorrection, [](Color) { return Color(3); });
     sourceFolder().setSourceType(SourceType::Composite);
-    sourceFolder().setSourceChannel(0);
+    sourceFolder().takeSourceChanged();
+    sourceFolder().setSourceChannel(0, &image);
     EXPECT_EQ(correct(Color(1)), Color(3)) << "no effect is active";
 
     struct ActiveDenoiser : LayerPostEffectBase {
@@ -141,11 +143,26 @@ TEST_F(SourceFolderTest, ReadsItsResultBackWhileAnEffectIsActive)
     sourceFolder().makeCorrector(image)->apply(&pixel, nullptr, 1, 1, 1, 0);
     EXPECT_EQ(pixel, Color(8));
 
+    // An image compared with this one has a channel at that place too.
+    TUtils::TNRegionData other;
+    describeImage(other, {0, 0, 2, 2}, {{"result", DataType::Color, 1000}});
+    const auto corrector = manager.createTreeCorrector(other, CorrectorScope::WholeTree);
+    pixel = Color(1);
+    corrector->apply(&pixel, nullptr, 1, 0, 0, ColCor::kApplyForDisplay);
+    EXPECT_EQ(pixel, Color(3)) << "another image";
+
     for (const int channel : {1, 2, -1}) {
-        sourceFolder().setSourceChannel(channel);
+        sourceFolder().setSourceChannel(channel, &image);
         EXPECT_EQ(sourceFolder().makeCorrector(image), nullptr);
         EXPECT_EQ(correct(Color(1)), Color(3)) << "no colours in channel " << channel;
     }
+
+    // Until the effects run again, the channel holds the result as it was.
+    sourceFolder().setSourceChannel(0, &image);
+    static_cast<FakeLayer&>(*composite().getChild(0)).setOpacity(0.5f);
+    EXPECT_EQ(correct(Color(1)), Color(2)) << "a changed result";
+    sourceFolder().takeSourceChanged();
+    EXPECT_EQ(correct(Color(1)), Color(7));
 }
 
 } // namespace

@@ -26,16 +26,16 @@ bool isSet(const PropertyInt* property)
     return property->getValue() != UIPosAndSizes::kUnset;
 }
 
-/// What the window holds besides the view.
-Size getPanesSize(const UserPreferences& preferences)
+/// What the window holds besides the view, with or without the collapsed panes.
+Size getPanesSize(const UserPreferences& preferences, bool withCollapsed)
 {
     const UIPosAndSizes& ui = preferences.uiPosAndSizes;
     const int splitter = lengthOf(ui.splitterHandleWidth);
 
     Size panes{lengthOf(ui.constUiWidth), lengthOf(ui.constUiHeight)};
-    if (!ui.rightPanelCollapsed->getValue())
+    if (withCollapsed || !ui.rightPanelCollapsed->getValue())
         panes.width += lengthOf(ui.rightPanelWidth) + splitter;
-    if (ui.historyCollapsed->getValue())
+    if (!withCollapsed && ui.historyCollapsed->getValue())
         return panes;
 
     if (HistoryPosition{preferences.history.historyUiPosition->getValue()} == HistoryPosition::Left)
@@ -63,7 +63,7 @@ Size getOuterWindowSize(const UIPosAndSizes& ui)
 std::optional<WindowFit> fitWindow(const UserPreferences& preferences, Size image, Size limit)
 {
     const UIPosAndSizes& ui = preferences.uiPosAndSizes;
-    const Size panes = getPanesSize(preferences);
+    const Size panes = getPanesSize(preferences, false);
     const Size room{limit.width - lengthOf(ui.windowFrameWidth) - kImageMargin - panes.width,
                     limit.height - lengthOf(ui.windowFrameHeight) - kImageMargin - panes.height};
     if (room.isEmpty())
@@ -80,8 +80,17 @@ std::optional<WindowFit> fitWindow(const UserPreferences& preferences, Size imag
         fit.reduction *= 2;
     }
 
+    // Collapsing or opening a pane leaves the window as it is, and the view takes the pane's room:
+    // where the limit allows, the window keeps that room, so that it has one size for a render
+    // whichever panes are shown, in this session and the next.
     const int viewWidth = std::max(shown.width + kImageMargin, lengthOf(ui.renderMenuMinWidth));
-    fit.window = {viewWidth + panes.width, shown.height + kImageMargin + panes.height};
+    const Size view{viewWidth, shown.height + kImageMargin};
+    const Size allPanes = getPanesSize(preferences, true);
+    const Size most{limit.width - lengthOf(ui.windowFrameWidth),
+                    limit.height - lengthOf(ui.windowFrameHeight)};
+    fit.window = {
+        std::max(std::min(view.width + allPanes.width, most.width), view.width + panes.width),
+        std::max(std::min(view.height + allPanes.height, most.height), view.height + panes.height)};
     return fit;
 }
 

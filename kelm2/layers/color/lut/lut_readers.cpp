@@ -2,15 +2,18 @@
 
 #include "foundation/text/numeric_locale_guard.h"
 #include "foundation/xml/xml.h"
+#include "platform/file.h"
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace kelm {
@@ -25,14 +28,42 @@ bool isDigit(char character)
     return character >= '0' && character <= '9';
 }
 
-/// Calls `visit` for each line that is no comment. A line longer than the buffer comes in pieces.
-template <int kBufferSize, typename Visitor>
-void forEachLine(std::FILE* file, Visitor visit)
+constexpr std::size_t kLongestLine = 65536;
+
+/// Calls `visit` with each line that is no comment and its number, from 1, until `visit` answers
+/// false. A byte-order mark that starts the file is skipped. Answers why a line could not be read,
+/// or nothing.
+template <typename Visitor>
+CharString forEachLine(std::FILE* file, Visitor visit)
 {
-    char line[kBufferSize];
-    while (std::fgets(line, kBufferSize, file)) {
-        if (line[0] != '#')
-            visit(static_cast<const char*>(line));
+    char piece[512];
+    std::string line;
+    for (int number = 1;; ++number) {
+        line.clear();
+        bool ended = false;
+        while (!ended && std::fgets(piece, sizeof piece, file)) {
+            const std::size_t length = std::strlen(piece);
+            ended = length > 0 && piece[length - 1] == '\n';
+
+            // A piece ends early, short of the end of the file, only where it holds a NUL.
+            if (!ended && length + 1 < sizeof piece && !std::feof(file))
+                return formatString("Line %i holds a NUL character, which no text file holds.",
+                                    number);
+            line.append(piece, length);
+            if (line.size() > kLongestLine)
+                return formatString("Line %i is longer than %zu characters.", number, kLongestLine);
+        }
+        if (!ended && line.empty()) {
+            if (std::ferror(file))
+                return formatString("It cannot be read: %s",
+                                    platform::errorText(platform::lastError()).c_str());
+            return {};
+        }
+
+        if (number == 1 && line.starts_with("\xEF\xBB\xBF"))
+            line.erase(0, 3);
+        if (line[0] != '#' && !visit(line.c_str(), number))
+            return {};
     }
 }
 
@@ -48,38 +79,72 @@ std::optional<int> readInteger(const char*& cursor)
     return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
-float readSign(const char*& cursor)
+/// Whether a number that a double cannot hold is too small for it rather than too large.
+bool isUnderflow(const char* begin, const char* end)
 {
-    const bool hasSign = *cursor == '-' || *cursor == '+';
-    return hasSign && *cursor++ == '-' ? -1.0f : 1.0f;
+    const char* const exponent = std::find_if(
+        begin, end, [](char character) { return character == 'e' || character == 'E'; });
+    return end - exponent > 1 && exponent[1] == '-';
 }
 
-float readDigits(const char*& cursor)
-{
-    float value = 0;
-    for (; isDigit(*cursor); ++cursor)
-        value = value * 10 + static_cast<float>(*cursor - '0');
-    return value;
-}
-
-/// Much faster than the standard's, and needs no locale. A lone "." reads as 0.
+/// Needs no locale. A sign may lead, and a lone "." reads as 0. Overflow gives an infinity.
 std::optional<float> readDecimal(const char*& cursor)
 {
     cursor += std::strspn(cursor, " \t");
-    const float sign = readSign(cursor);
-    if (!isDigit(*cursor) && *cursor != '.')
+    const bool negative = *cursor == '-';
+    const char* const digits = cursor + (negative || *cursor == '+');
+    if (digits[0] == '.' && !isDigit(digits[1])) {
+        cursor = digits + 1;
+        return negative ? -0.0f : 0.0f;
+    }
+
+    double value = 0;
+    const char* const end = digits + std::strcspn(digits, kWhiteSpace);
+    const auto [stop, failure] = std::from_chars(digits, end, value);
+    if (failure == std::errc::invalid_argument || *digits == '-')
         return std::nullopt;
 
-    float value = readDigits(cursor);
-    if (*cursor == '.') {
-        for (float weight = 0.1f; isDigit(*++cursor); weight *= 0.1f)
-            value += static_cast<float>(*cursor - '0') * weight;
+    cursor = stop;
+    if (failure == std::errc::result_out_of_range)
+        value = isUnderflow(digits, stop) ? 0 : HUGE_VAL;
+    const float magnitude = std::abs(value) <= FLT_MAX ? static_cast<float>(value) : HUGE_VALF;
+    return negative ? -magnitude : magnitude;
+}
+
+/// At most 40 characters of `text`, up to the end of its line.
+int quotedLength(const char* text)
+{
+    return static_cast<int>(std::min<std::size_t>(std::strcspn(text, "\r\n"), 40));
+}
+
+/// Empty when the text is three numbers that a table can hold, which `entry` receives; else why
+/// not, for a sentence that starts with the line's number.
+CharString readCubeEntry(const char* text, Color& entry)
+{
+    // Interpolating between larger values could overflow.
+    constexpr float kLargest = 1e30f;
+    const char* cursor = text;
+    for (int channel = 0; channel < 3; ++channel) {
+        const char* const start = cursor + std::strspn(cursor, " \t");
+        const auto number = readDecimal(cursor);
+        const int wordLength = std::min(static_cast<int>(std::strcspn(start, kWhiteSpace)), 40);
+        if (!number && channel == 0)
+            return formatString("is neither a keyword of the format nor an entry: \"%.*s\"",
+                                quotedLength(text), text);
+        if (!number)
+            return formatString("holds %i numbers, and an entry has three.", channel);
+        const char* const lead = start + (*start == '-' || *start == '+');
+        if (!std::isfinite(*number) && !isDigit(*lead) && *lead != '.')
+            return formatString("holds \"%.*s\", which is not a finite number.", wordLength, start);
+        if (std::abs(*number) > kLargest)
+            return formatString("holds \"%.*s\", beyond %g, the largest value of a table.",
+                                wordLength, start, static_cast<double>(kLargest));
+        entry[channel] = *number;
     }
-    if (*cursor == 'e' || *cursor == 'E') {
-        const float exponentSign = readSign(++cursor);
-        value *= std::pow(10.0f, exponentSign * readDigits(cursor));
-    }
-    return sign * value;
+    if (cursor[std::strspn(cursor, kWhiteSpace)] != '\0')
+        return formatString("holds more than the three numbers of an entry: \"%.*s\"",
+                            quotedLength(text), text);
+    return {};
 }
 
 /// Appends a line's first three numbers, if it has that many.
@@ -245,13 +310,18 @@ LutContents loadCube(std::FILE* file)
     LutContents lut;
     bool has1D = false;
     bool has3D = false;
-    forEachLine<512>(file, [&](const char* line) {
+    std::optional<std::pair<float, float>> inputRanges[2]; // Of the 1D and of the 3D table.
+    CharString problem = forEachLine(file, [&](const char* line, int number) {
         line += std::strspn(line, kWhiteSpace);
         const char* values = line + std::strcspn(line, kWhiteSpace);
         const auto startsWith = [&](const char* keyword) {
             return TUtils::equalsNoCase({line, values}, keyword);
         };
 
+        if (*line == '\0' || *line == '#' || startsWith("title"))
+            return true;
+
+        CharString wrong;
         if (startsWith("lut_3d_size") || startsWith("lut_1d_size")) {
             lut.is3D = startsWith("lut_3d_size");
             (lut.is3D ? has3D : has1D) = true;
@@ -260,24 +330,54 @@ LutContents loadCube(std::FILE* file)
             lut.domainMin = readDomainLimit(values, 0);
         } else if (startsWith("domain_max")) {
             lut.domainMax = readDomainLimit(values, 1);
+        } else if (startsWith("lut_3d_input_range") || startsWith("lut_1d_input_range")) {
+            const bool of3D = startsWith("lut_3d_input_range");
+            const auto low = readDecimal(values);
+            const auto high = readDecimal(values);
+            if (low && high && std::isfinite(*low) && std::isfinite(*high) &&
+                values[std::strspn(values, kWhiteSpace)] == '\0')
+                inputRanges[of3D] = {*low, *high};
+            else
+                wrong = "gives no input range of two finite numbers.";
         } else {
-            readEntry(line, readDecimal, 1, lut.entries);
+            Color entry;
+            wrong = readCubeEntry(line, entry);
+            lut.entries.push_back(entry);
         }
+
+        if (!wrong.empty())
+            lut.problem = formatString("Line %i %s", number, wrong.ptr());
+        return wrong.empty();
     });
-    if (has1D && has3D)
+
+    if (!problem.empty())
+        lut.problem = std::move(problem);
+    else if (has1D && has3D && lut.problem.empty())
         lut.problem = "It holds both a 1D and a 3D table, and only one table can be read.";
+
+    if (const auto& range = inputRanges[lut.is3D]) {
+        lut.domainMin = Color(range->first);
+        lut.domainMax = Color(range->second);
+    }
     return lut;
 }
 
 LutContents load3dl(std::FILE* file)
 {
     LutContents lut;
-    forEachLine<2048>(file, [&lut](const char* line) {
-        if (lut.shaper.empty())
-            lut.shaper = readShaper(line);
-        else
-            readEntry(line, readInteger, 1, lut.entries);
-    });
+    if (CharString problem = forEachLine(file,
+                                         [&lut](const char* line, int) {
+                                             if (lut.shaper.empty())
+                                                 lut.shaper = readShaper(line);
+                                             else
+                                                 readEntry(line, readInteger, 1, lut.entries);
+                                             return true;
+                                         });
+        !problem.empty()) {
+        LutContents refused;
+        refused.problem = std::move(problem);
+        return refused;
+    }
 
     const float scale = 1 / largestOutputCode(lut.entries);
     for (Color& entry : lut.entries)

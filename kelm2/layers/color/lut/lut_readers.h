@@ -10,7 +10,8 @@
 
 namespace kelm {
 
-/// What a file says, unchecked. Lines that do not fit its format are skipped.
+/// What a file says, unchecked. A ".cube" line that fits its format nowhere stops the reading,
+/// with the reason in `problem`; the other formats skip such lines.
 struct LutContents {
     bool is3D = false;
     int size = 0; ///< Entries to an axis.

@@ -28,33 +28,58 @@ void mapExactly(const BezierFunction* curve, float* values, int count, int strid
         values[i] = curve->evaluate(values[i]);
 }
 
-/// The index of each component's sample, or -1 when it lies beyond its grid. Bits 0 to 2 of the
-/// answer tell whether any red, green or blue did.
-KELM_WIDE_KERNEL int findSamples(const Color* __restrict pixels, int* __restrict indices, int count,
-                                 const std::array<SampleGrid, 3>& grids, std::array<int, 3> starts)
+/// Weighs both ends, since their difference can overflow.
+inline float mix(float from, float to, float fraction)
 {
-    const auto from = [](int start, int index) { return index < 0 ? index : start + index; };
+    return from * (1.0f - fraction) + to * fraction;
+}
+
+/// Between the two nearest samples of the curve's table, and exact beyond it.
+float evaluateBetweenSamples(const BezierFunction& curve, float x)
+{
+    const TUtils::Bezier::SampleTable& table = curve.getSampleTable();
+    const float place = table.getGrid().placeOf(x);
+    if (place < 0)
+        return curve.evaluate(x);
+
+    const auto below = static_cast<int>(place);
+    const int next = std::min(below + 1, table.getCount() - 1);
+    return mix(table.valueAt(below), table.valueAt(next), place - static_cast<float>(below));
+}
+
+/// The place of each component among the samples of `composed`, or -1 when it lies beyond its
+/// grid. Bits 0 to 2 of the answer tell whether any red, green or blue did.
+KELM_WIDE_KERNEL int findSamples(const Color* __restrict pixels, float* __restrict places,
+                                 int count, const std::array<SampleGrid, 3>& grids,
+                                 std::array<int, 3> starts)
+{
+    const auto from = [](int start, float place) {
+        return place < 0.0f ? place : static_cast<float>(start) + place;
+    };
     const auto [red, green, blue] = grids;
     for (int i = 0; i < count; ++i) {
-        indices[3 * i] = from(starts[0], red.find(pixels[i].r));
-        indices[3 * i + 1] = from(starts[1], green.find(pixels[i].g));
-        indices[3 * i + 2] = from(starts[2], blue.find(pixels[i].b));
+        places[3 * i] = from(starts[0], red.placeOf(pixels[i].r));
+        places[3 * i + 1] = from(starts[1], green.placeOf(pixels[i].g));
+        places[3 * i + 2] = from(starts[2], blue.placeOf(pixels[i].b));
     }
 
     int unsampled = 0;
-    for (int i = 0; i < count; ++i, indices += 3)
-        unsampled |= (indices[0] >> 31 & 1) | (indices[1] >> 31 & 2) | (indices[2] >> 31 & 4);
+    for (int i = 0; i < count; ++i, places += 3)
+        unsampled |= (places[0] < 0.0f) | (places[1] < 0.0f) << 1 | (places[2] < 0.0f) << 2;
     return unsampled;
 }
 
-/// Leaves the values with a negative index as they are.
-KELM_WIDE_KERNEL void takeSamples(const float* __restrict samples, const int* __restrict indices,
-                                  float* __restrict values, int count)
+/// Leaves the values with a negative place as they are.
+KELM_WIDE_KERNEL void interpolateSamples(const SampledCurves::SamplePair* __restrict pairs,
+                                         const float* __restrict places, float* __restrict values,
+                                         int count)
 {
     for (int i = 0; i < count; ++i) {
-        const int index = indices[i];
-        const float sample = samples[index < 0 ? 0 : index];
-        values[i] = index < 0 ? values[i] : sample;
+        const auto truncated = static_cast<int>(places[i]); // -1 stays -1.
+        const int below = truncated < 0 ? 0 : truncated;
+        const float fraction = places[i] - static_cast<float>(below);
+        const float sample = mix(pairs[below].value, pairs[below].next, fraction);
+        values[i] = truncated < 0 ? values[i] : sample;
     }
 }
 
@@ -88,9 +113,14 @@ void SampledCurves::composeSamples(int component)
     const TUtils::Bezier::SampleTable& first = (own ? own : master)->getSampleTable();
     grids[component] = first.getGrid();
     starts[component] = static_cast<int>(composed.size());
-    for (int index = 0; index < grids[component].count; ++index) {
+    const int count = grids[component].count;
+    const auto valueAt = [&](int index) {
         const float sample = first.valueAt(index);
-        composed.push_back(own && master ? master->evaluateSampled(sample) : sample);
+        return own && master ? master->evaluate(sample) : sample;
+    };
+    for (int index = 0; index < count; ++index) {
+        const float value = index == 0 ? valueAt(0) : composed.back().next;
+        composed.push_back({value, index + 1 < count ? valueAt(index + 1) : value});
     }
 }
 
@@ -100,19 +130,19 @@ void SampledCurves::applySampled(Color* pixels, int count) const
         Color* const block = pixels + done;
         const int length = std::min(count - done, kBlockPixels);
 
-        int indices[3 * kBlockPixels];
-        const int unsampled = findSamples(block, indices, length, grids, starts);
+        float places[3 * kBlockPixels];
+        const int unsampled = findSamples(block, places, length, grids, starts);
         if (!composed.empty())
-            takeSamples(composed.data(), indices, components(block), 3 * length);
+            interpolateSamples(composed.data(), places, components(block), 3 * length);
 
         for (int component = 0; component < 3; ++component) {
             if (unsampled & (1 << component))
-                mapUnsampled(component, block, indices, length);
+                mapUnsampled(component, block, places, length);
         }
     }
 }
 
-void SampledCurves::mapUnsampled(int component, Color* pixels, const int* indices, int count) const
+void SampledCurves::mapUnsampled(int component, Color* pixels, const float* places, int count) const
 {
     const BezierFunction* const own = get(MultiCurveBezier::kRed + component);
     const BezierFunction* const master = get(MultiCurveBezier::kMaster);
@@ -124,7 +154,7 @@ void SampledCurves::mapUnsampled(int component, Color* pixels, const int* indice
     int listedCount = 0;
     for (int i = component; i < 3 * count; i += 3) {
         listed[listedCount] = i;
-        listedCount += indices[i] < 0;
+        listedCount += places[i] < 0.0f;
     }
 
     float* const values = components(pixels);
@@ -133,7 +163,7 @@ void SampledCurves::mapUnsampled(int component, Color* pixels, const int* indice
         values[i] = (own ? own : master)->evaluate(values[i]);
     if (own && master) {
         for (const int i : unsampled)
-            values[i] = master->evaluateSampled(values[i]);
+            values[i] = evaluateBetweenSamples(*master, values[i]);
     }
 }
 

@@ -26,24 +26,33 @@ public:
         return curves[channel] ? &*curves[channel] : nullptr;
     }
 
-    /// Gives each component the nearest sample of its curve, and then that of the master curve.
+    /// A sample, and the next on its grid.
+    struct alignas(8) SamplePair {
+        float value;
+        float next;
+    };
+
+    /// Gives each component what its curve and then the master curve make of it, interpolated
+    /// between the two nearest samples; beyond the samples, its own curve is evaluated exactly.
     void applySampled(TUtils::Color* pixels, int count) const;
 
 private:
     void composeSamples(int component);
-    void mapUnsampled(int component, TUtils::Color* pixels, const int* indices, int count) const;
+    void mapUnsampled(int component, TUtils::Color* pixels, const float* places, int count) const;
 
     std::array<std::optional<TUtils::Bezier::BezierFunction>, MultiCurveBezier::kChannelCount>
         curves;
 
     /// For each component, the grid of the first curve that it meets. `composed` holds what both
-    /// curves make of each of its samples, so that one look-up stands for two.
+    /// curves make of each of its samples, exactly, so that one look-up stands for two, each beside
+    /// the next.
     std::array<TUtils::Bezier::SampleGrid, 3> grids;
     std::array<int, 3> starts{}; ///< Of each component in `composed`.
-    std::vector<float> composed;
+    std::vector<SamplePair> composed;
 };
 
-/// The display takes the nearest sample; pixels for a file are evaluated exactly.
+/// The display interpolates between samples, within an 8-bit step of the exact values that
+/// pixels for a file get.
 class CurveColorCorrector final : public LayerColorCorrector {
 public:
     explicit CurveColorCorrector(std::shared_ptr<const SampledCurves> curves)

@@ -1,3 +1,7 @@
+#include "imagefiles/exr/exr_file.h"
+#include "imagefiles/loading/image_file_data.h"
+#include "imagefiles/loading/load_img_file.h"
+#include "imagefiles/loading/read_region_data_cb.h"
 #include "kelm2/core/api/channel_attributes.h"
 #include "tests/kelm2/core/output/output_fixture.h"
 #include "tests/support/file_size_limit.h"
@@ -7,6 +11,7 @@
 
 #include <filesystem>
 #include <future>
+#include <latch>
 #include <thread>
 
 namespace kelm::test {
@@ -95,7 +100,7 @@ TEST(OutputFile, TakesEveryOpenExrRoute)
         host.setup.outputFile.exrMultiPart = test.multiPart;
         host.setup.outputFile.bitDepth = test.bitDepth;
         host.setup.outputFile.exrCompression = test.compression;
-        host.resume.resumable = !test.inMemory; // Which a tiled file cannot be.
+        host.resume.resumable = !test.inMemory; // Which a tiled file cannot be, and says so.
 
         PBufStream data = streamOf("state");
         ASSERT_OK(data.Open());
@@ -103,8 +108,16 @@ TEST(OutputFile, TakesEveryOpenExrRoute)
         ASSERT_OK(host.core.writeResumingData(data));
         deliverFromEightThreads(host);
         ASSERT_OK(host.core.saveOutputFile());
-        EXPECT_EQ(host.log.lines, Lines{successLine(path)});
-        EXPECT_EQ(folder.list(), Lines{"img.exr"});
+        Lines lines{successLine(path)};
+        if (!test.inMemory)
+            lines.insert(lines.begin(), "warning: A tiled OpenEXR file cannot be resumed: \"" +
+                                            path + "\" is written from the start");
+        EXPECT_EQ(host.log.lines, lines);
+        const bool rawBeside = test.rawAlongside && test.inMemory;
+        EXPECT_EQ(folder.list(), rawBeside ? (Lines{"img.exr", "img.tnimg"}) : Lines{"img.exr"});
+        if (rawBeside) {
+            EXPECT_EQ(findRawFileFault(folder.path("img.tnimg")), "");
+        }
 
         const std::string header = runProgram({"exrheader", path}).output;
         EXPECT_TRUE(contains(header, "dataWindow (type box2i): (0 0) - (63 47)")) << header;
@@ -163,6 +176,144 @@ TEST(OutputFile, SendsEachTileToTheDiskAsItComes)
         size = grown;
     }
     ASSERT_OK(host.core.saveOutputFile());
+}
+
+/// The text of a log line before and after the name of a file.
+using Line = std::pair<std::string, std::string>;
+
+TEST(OutputFile, ATiledFileHoldsTheLastPassOverEachTileAndEmptyTilesWhereNoneCame)
+{
+    // The number of buckets of each pass; every pass but the last differs from the pattern.
+    const Line written = {"info: Successfully written incomplete image file \"", "\""};
+    const Line notWritten = {"warning: Cannot write complete output image file \"", "\"\n"};
+    const struct {
+        const char* render;
+        std::vector<int> passes;
+        int abortState;
+        Line line;
+    } cases[] = {
+        {"progressive", {12, 12, 12}, 0, {"info: Successfully written image file \"", "\"\n"}},
+        {"progressive, stopped in its second pass", {12, 5}, 1, written},
+        {"stopped in its first pass", {5}, 1, written},
+        {"stopped before its first bucket", {0}, 1, notWritten},
+    };
+    for (const auto& [render, passes, abortState, line] : cases) {
+        SCOPED_TRACE(render);
+        const TempFolder folder;
+        OutputHost tiled(folder.path("img.exr"));
+        tiled.useExr(false);
+        tiled.setup.flags = ImageSetup::kWriteOutputFile;
+        OutputHost scanLines(folder.path("reference.exr"));
+        scanLines.useExr(false);
+        ASSERT_OK(tiled.begin());
+        ASSERT_OK(scanLines.begin());
+
+        for (std::size_t pass = 0; pass < passes.size(); ++pass) {
+            for (int index = 0; index < passes[pass]; ++index) {
+                const TUtils::RegionRect rect = OutputHost::rectOf(index);
+                const auto bucket = makeImage(rect, tiled.channels);
+                paintPattern(*bucket);
+                if (pass + 1 < passes.size())
+                    pixelAt(*bucket, 0, rect.x0, rect.y0).r += 1.0f + static_cast<float>(pass);
+                EXPECT_OK(tiled.core.putRegion(*bucket));
+                EXPECT_OK(scanLines.core.putRegion(*bucket));
+            }
+        }
+        tiled.log.abortState = abortState;
+        ASSERT_OK(tiled.core.saveOutputFile());
+        ASSERT_OK(scanLines.core.saveOutputFile());
+
+        EXPECT_EQ(tiled.log.lines, Lines{line.first + folder.path("img.exr") + line.second});
+        if (passes.front() == 0) {
+            EXPECT_EQ(folder.list(), Lines{"reference.exr"});
+            continue;
+        }
+
+        EXPECT_EQ(folder.list(), (Lines{"img.exr", "reference.exr"}));
+        const ProgramResult compared =
+            runProgram({"oiiotool", "--fail", "0", folder.path("img.exr"),
+                        folder.path("reference.exr"), "--diff"});
+        EXPECT_TRUE(compared.succeeded()) << compared;
+    }
+}
+
+TEST(OutputFile, ATiledFileOfARenderRegionKeepsTheGridOfTheImage)
+{
+    const TempFolder folder;
+    std::vector<std::unique_ptr<OutputHost>> hosts;
+    for (const char* name : {"img.exr", "reference.exr"}) {
+        auto& host = *hosts.emplace_back(std::make_unique<OutputHost>(folder.path(name)));
+        host.useExr(false);
+        if (hosts.size() == 1)
+            host.setup.flags = ImageSetup::kWriteOutputFile;
+        host.core.getOutputSettings().region = {RIRenderRegion::kRegion, 10, 5, 30, 25};
+        ASSERT_OK(host.begin());
+    }
+
+    // The buckets of the image's grid, cut to the region.
+    const TUtils::RegionRect region(10, 5, 40, 30);
+    for (int bucket = 0; bucket < OutputHost::kBuckets; ++bucket) {
+        const TUtils::RegionRect rect = OutputHost::rectOf(bucket).intersection(region);
+        if (rect.isEmpty())
+            continue;
+        for (const auto& host : hosts)
+            host->deliver(rect);
+    }
+    for (const auto& host : hosts) {
+        ASSERT_OK(host->core.saveOutputFile());
+        EXPECT_EQ(host->log.lines.size(), 1u) << host->log.lines.front();
+    }
+
+    const std::string header = runProgram({"exrheader", folder.path("img.exr")}).output;
+    EXPECT_TRUE(contains(header, "dataWindow (type box2i): (0 0) - (39 29)")) << header;
+    const ProgramResult compared = runProgram({"oiiotool", "--fail", "0", folder.path("img.exr"),
+                                               folder.path("reference.exr"), "--diff"});
+    EXPECT_TRUE(compared.succeeded()) << compared;
+}
+
+TEST(OutputFile, TakesTheHostsRendererInformationIntoEveryLayout)
+{
+    enum class Layout { Raw, ScanLines, Tiles };
+    TUtils::StringMap rendererInfo;
+    rendererInfo.insert("engine", "ray 9");
+    for (const Layout layout : {Layout::Raw, Layout::ScanLines, Layout::Tiles}) {
+        for (const bool beforeSetup : {true, false}) {
+            SCOPED_TRACE(static_cast<int>(layout) * 2 + beforeSetup);
+            const TempFolder folder;
+            const std::string path = folder.path(layout == Layout::Raw ? "img.tnimg" : "img.exr");
+            OutputHost host(path);
+            if (layout != Layout::Raw)
+                host.useExr(false);
+            if (layout == Layout::Tiles)
+                host.setup.flags = ImageSetup::kWriteOutputFile;
+
+            if (beforeSetup)
+                host.core.setTovanInfo(rendererInfo);
+            ASSERT_OK(host.begin());
+            if (!beforeSetup)
+                host.core.setTovanInfo(rendererInfo);
+            host.deliverMissing();
+            ASSERT_OK(host.core.saveOutputFile());
+            EXPECT_EQ(host.log.lines, Lines{successLine(path)});
+
+            const std::string file = readFile(path);
+            EXPECT_TRUE(contains(file, "ray 9"));
+        }
+    }
+
+    // After its first tile, a tiled file's header is on the disk.
+    const TempFolder folder;
+    OutputHost host(folder.path("img.exr"));
+    host.useExr(false);
+    host.setup.flags = ImageSetup::kWriteOutputFile;
+    ASSERT_OK(host.begin());
+    host.deliverMissing(1);
+    host.core.setTovanInfo(rendererInfo);
+    EXPECT_EQ(host.log.lines,
+              Lines{"warning: The renderer information does not reach \"" + folder.path("img.exr") +
+                    "\": The header of the OpenEXR file is written with its first tile"});
+    host.deliverMissing();
+    EXPECT_OK(host.core.saveOutputFile());
 }
 
 TEST(OutputFile, ATiledFileSavedDuringTheRenderFailsTheNextSaveByName)
@@ -256,6 +407,96 @@ TEST(OutputFile, DeliveryNeverWaitsForAWholeImageSave)
     }
 }
 
+TEST(OutputFile, ASaveDuringTheRenderWritesThePictureOfOneMoment)
+{
+    // Threads deliver every bucket pass after pass, each pass in a colour of its own, while the
+    // image in memory is saved as OpenEXR: no bucket of a file may be torn between two passes.
+    const TempFolder folder;
+    const std::string path = folder.path("img.exr");
+    OutputHost host(path);
+    host.useExr(false);
+    host.setup.outputFile.bitDepth = 32;
+    ASSERT_OK(host.begin());
+
+    std::atomic<bool> stop = false;
+    std::latch firstPassDone(4);
+    std::vector<std::jthread> threads;
+    const struct StopOnLeaving {
+        std::atomic<bool>& stop;
+        ~StopOnLeaving() { stop = true; }
+    } stopOnLeaving{stop};
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int pass = 1; !stop; ++pass) {
+                for (int bucket = thread; bucket < OutputHost::kBuckets; bucket += 4) {
+                    const auto image = makeImage(OutputHost::rectOf(bucket), host.channels);
+                    fillChannel(*image, 0, TUtils::Color(float(pass)));
+                    EXPECT_OK(host.core.putRegion(*image));
+                }
+                if (pass == 1)
+                    firstPassDone.count_down();
+            }
+        });
+    }
+    firstPassDone.wait();
+
+    for (int save = 0; save < 20; ++save) {
+        ASSERT_OK(host.core.saveOutputFile());
+        TUtils::TNRegionData saved;
+        ReadRegionDataCb callback(saved, nullptr, nullptr, nullptr, false);
+        ExrFile file;
+        ASSERT_OK(file.open(path));
+        ASSERT_OK(file.ParseFile(callback));
+        for (int bucket = 0; bucket < OutputHost::kBuckets; ++bucket) {
+            const TUtils::RegionRect rect = OutputHost::rectOf(bucket);
+            const TUtils::Color first = pixelAt(saved, 0, rect.x0, rect.y0);
+            for (int y = rect.y0; y < rect.y1; ++y) {
+                for (int x = rect.x0; x < rect.x1; ++x)
+                    ASSERT_EQ(pixelAt(saved, 0, x, y), first)
+                        << "save " << save << " at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(OutputFile, EveryLayoutHoldsWhatThePostEffectsMadeOfTheBuckets)
+{
+    // The buckets bring the picture in the denoiser's channel, which the denoiser then replaces.
+    const TUtils::Color denoised(0.25f, 0.5f, 0.75f);
+    const struct {
+        const char* layout;
+        const char* name;
+        void (*choose)(OutputHost& host);
+    } cases[] = {
+        {"bucket by bucket", "img.tnimg", [](OutputHost&) {}},
+        {"whole", "img.tnimg", [](OutputHost& host) { host.resume.wholeImageOutput = 1; }},
+        {"resumable", "img.tnimg", [](OutputHost& host) { host.resume.resumable = true; }},
+        {"scan lines", "img.exr", [](OutputHost& host) { host.useExr(false); }},
+    };
+    for (const auto& [layout, name, choose] : cases) {
+        SCOPED_TRACE(layout);
+        const TempFolder folder;
+        const std::string path = folder.path(name);
+        OutputHost host(path);
+        const int result =
+            host.addChannel("Denoised", TUtils::DataType::Color, TUtils::kAliasDenoiserResult);
+        host.setup.outputFile.bitDepth = 32;
+        choose(host);
+        ASSERT_OK(host.begin());
+        host.deliverMissing();
+        fillChannel(*host.core.lockImage(), result, denoised);
+        host.core.unlockImage();
+        ASSERT_OK(host.core.saveOutputFile());
+
+        ImageFileData saved;
+        ASSERT_OK(loadImgFile(saved, path.c_str()));
+        const int index = saved.findChannelByAlias(TUtils::kAliasDenoiserResult);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(pixelAt(saved, index, 0, 0), denoised);
+        EXPECT_EQ(pixelAt(saved, index, OutputHost::kWidth - 1, OutputHost::kHeight - 1), denoised);
+    }
+}
+
 TEST(OutputFile, IsNamedFromItsPattern)
 {
     const struct {
@@ -304,7 +545,7 @@ TEST(OutputFile, ReportsARenderThatEndedEarly)
         const char* line;
         bool hasFile;
     } cases[] = {
-        {1, false, true, "", false},
+        {1, false, true, "warning: Cannot write complete output image file", false},
         {2, false, true, "warning: Cannot write complete output image file", true},
         {2, false, false, "", true},
         {1, true, true, "info: Successfully written incomplete resumable image file", true},
@@ -325,6 +566,44 @@ TEST(OutputFile, ReportsARenderThatEndedEarly)
         EXPECT_EQ(folder.list(), test.hasFile ? Lines{"img.tnimg"} : Lines{});
         if (test.hasFile) {
             EXPECT_EQ(findRawFileFault(folder.path("img.tnimg")), "");
+        }
+    }
+}
+
+TEST(OutputFile, AStoppedRenderSaysWhatItWroteAndWhatItDidNot)
+{
+    const Line incomplete = {"info: Successfully written incomplete image file \"", "\""};
+    const Line notWritten = {"warning: Cannot write complete output image file \"", "\"\n"};
+    const struct {
+        const char* route;
+        bool rawAlongside;
+        int multiPart;
+        std::vector<std::pair<Line, const char*>> lines;
+    } cases[] = {
+        {"scan lines", false, 0, {{notWritten, "img.exr"}}},
+        {"multi-part", false, 1, {{notWritten, "img.exr"}}},
+        {"scan lines and raw", true, 0, {{incomplete, "img.tnimg"}, {notWritten, "img.exr"}}},
+    };
+    for (const auto& [route, rawAlongside, multiPart, lines] : cases) {
+        SCOPED_TRACE(route);
+        const TempFolder folder;
+        OutputHost host(folder.path("img.exr"));
+        host.useExr(rawAlongside);
+        host.setup.outputFile.exrMultiPart = multiPart;
+        ASSERT_OK(host.begin());
+        host.deliverMissing(5);
+        host.log.abortState = 1;
+        ASSERT_OK(host.core.saveOutputFile());
+
+        Lines expected;
+        for (const auto& [line, name] : lines)
+            expected.push_back(line.first + folder.path(name) + line.second);
+        EXPECT_EQ(host.log.lines, expected);
+        EXPECT_EQ(folder.list(), rawAlongside ? Lines{"img.tnimg"} : Lines{});
+        if (rawAlongside) {
+            EXPECT_EQ(runPython(kWalkRawFile + "print(sum(t[1] == 258 for t in tags))",
+                                {folder.path("img.tnimg")}),
+                      "10\n");
         }
     }
 }
@@ -379,30 +658,40 @@ TEST(OutputFile, WholeImageOutputKeepsTheEarlierFileUntilItIsWritten)
 
 TEST(OutputFile, ALostBucketFailsTheSaveUnlessTheImageIsWrittenWhole)
 {
-    for (const bool exr : {false, true}) {
+    enum class Route { Raw, RawBesideScanLines, Tiles };
+    for (const Route route : {Route::Raw, Route::RawBesideScanLines, Route::Tiles}) {
+        SCOPED_TRACE(static_cast<int>(route));
         const TempFolder folder;
         const std::string path = folder.path("img");
         OutputHost host(path);
-        if (exr)
-            host.useExr(true);
+        if (route != Route::Raw)
+            host.useExr(route == Route::RawBesideScanLines);
+        if (route == Route::Tiles)
+            host.setup.flags = ImageSetup::kWriteOutputFile;
 
+        const bool rawBeside = route == Route::RawBesideScanLines;
         ASSERT_OK(host.begin());
         host.deliverMissing(2);
         {
-            const FileSizeLimit fullDisk(folder.read("img").size() + 100);
+            const FileSizeLimit fullDisk(folder.read(rawBeside ? "img.tnimg" : "img").size() + 100);
             host.deliver(OutputHost::rectOf(2));
         }
         host.deliverMissing();
 
         const ErrorChain error = host.core.saveOutputFile();
-        EXPECT_EQ(folder.list(), Lines{"img"});
-        if (exr) {
+        EXPECT_EQ(folder.list(), rawBeside ? (Lines{"img", "img.tnimg"}) : Lines{"img"});
+        if (rawBeside) {
             EXPECT_OK(error);
             EXPECT_TRUE(runProgram({"exrheader", path}).succeeded());
         } else {
-            EXPECT_STREQ(error.message(), "Error writing render region to raw image file.");
-            EXPECT_TRUE(contains(errorText(error), "Error writing data buffer.")) << error;
             EXPECT_EQ(host.log.lines, Lines{});
+            EXPECT_STREQ(error.message(), route == Route::Raw
+                                              ? "Error writing render region to raw image file."
+                                              : "Error writing render region to OpenEXR file.");
+            EXPECT_TRUE(contains(errorText(error), route == Route::Raw
+                                                       ? "Error writing data buffer."
+                                                       : "Write to EXR file failed"))
+                << error;
         }
     }
 }
@@ -427,7 +716,7 @@ TEST(OutputFile, AFailedFinalFileKeepsTheFileOfItsName)
 
         ASSERT_OK(host.begin());
         host.deliverMissing();
-        const std::string before = folder.read("img.exr");
+        const std::string before = folder.read(rawAlongside ? "img.tnimg" : "img.exr");
         {
             const FileSizeLimit fullDisk(before.size() + 65536);
             const ErrorChain error = host.core.saveOutputFile();
@@ -437,9 +726,9 @@ TEST(OutputFile, AFailedFinalFileKeepsTheFileOfItsName)
         }
 
         EXPECT_EQ(host.log.lines, Lines{});
-        EXPECT_EQ(folder.list(), Lines{"img.exr"});
+        EXPECT_EQ(folder.list(), Lines{rawAlongside ? "img.tnimg" : "img.exr"});
         if (rawAlongside)
-            EXPECT_EQ(findRawFileFault(path), "");
+            EXPECT_EQ(findRawFileFault(folder.path("img.tnimg")), "");
         else
             EXPECT_EQ(folder.read("img.exr"), before);
     }
@@ -550,10 +839,39 @@ TEST(OutputFile, RefusesTilesThatCannotBeWrittenBeforeTheFileIsOpened)
     ASSERT_OK(host.begin());
     host.deliverMissing();
     const ErrorChain error = host.core.saveOutputFile();
-    EXPECT_STREQ(error.message(), "Error writing render region to raw image file.");
+    EXPECT_STREQ(error.message(), "Error writing render region to OpenEXR file.");
     EXPECT_TRUE(contains(errorText(error), "Region data ((0, 0)-(16, 16)) and tile size "
                                            "((0, 0)-(32, 32)) do not match"))
         << error;
+}
+
+TEST(OutputFile, RefusesAFileOfAnotherSizeThanTheImageAtOnce)
+{
+    const struct {
+        const char* route;
+        bool exr;
+        int multiPart;
+    } routes[] = {
+        {"scan lines", true, 0}, {"multi-part", true, 1}, {"raw written whole", false, 0}};
+    for (const auto& [route, exr, multiPart] : routes) {
+        SCOPED_TRACE(route);
+        const TempFolder folder;
+        OutputHost host(folder.path("img"));
+        if (exr)
+            host.useExr(false);
+        else
+            host.resume.wholeImageOutput = 1;
+        host.setup.outputFile.exrMultiPart = multiPart;
+        host.setup.outputFile.width = 80;
+
+        const ErrorChain error = host.begin();
+        EXPECT_STREQ(error.message(),
+                     "The resolution of the output file (80x48) doesn't match the current one "
+                     "(64x48)");
+        host.deliverMissing();
+        EXPECT_TRUE(host.core.saveOutputFile());
+        EXPECT_EQ(folder.list(), Lines{});
+    }
 }
 
 TEST(OutputFile, NeverClaimsAFileThatWasNotWritten)

@@ -79,6 +79,26 @@ TEST_F(Resume, GoesOnFromAFileCutInATag)
     EXPECT_EQ(findRawFileFault(path), "");
 }
 
+TEST_F(Resume, DropsADamagedBlockAndWhatFollowsAndRendersThoseBucketsAgain)
+{
+    interrupt(6);
+    runPython(kWalkRawFile + R"(
+at = [t[0] for t in tags if t[1] == 258][4] + 45
+open(sys.argv[1], 'wb').write(data[:at] + b'\x77' * 4 + data[at + 4:])
+)",
+              {path});
+
+    // The third bucket's colour block is damaged.
+    ResumableHost host(path);
+    ASSERT_OK(host.renderAndSave());
+    EXPECT_EQ(host.handler.corners, (std::set<std::pair<int, int>>{{0, 0}, {16, 0}}));
+    EXPECT_EQ(host.log.lines.front(),
+              "info: Resuming image file \"" + path + "\": damaged data found and cut off");
+    EXPECT_EQ(host.log.lines.back(), "info: Successfully written image file \"" + path + "\"\n");
+    EXPECT_EQ(host.findImageFault(), "");
+    EXPECT_EQ(findRawFileFault(path), "");
+}
+
 TEST_F(Resume, RendersOnlyTheBucketsMissingFromItsFile)
 {
     // A channel that the file lists without blocks must not make every bucket look incomplete.
@@ -129,9 +149,11 @@ print(sum(t[1] == 258 for t in tags) // 2, sum(t[1] == 275 for t in tags), tags[
         ASSERT_OK(host.core.writeResumingData(data));
         host.deliverMissing(4);
 
-        // A checkpoint: the file is whole and marks the render as complete, for now.
+        // A checkpoint: the file is whole, and nothing says that the render has completed.
         ASSERT_OK(host.core.saveOutputFile());
-        EXPECT_EQ(runPython(countTags, {path}), "4 1 True\n");
+        EXPECT_EQ(runPython(countTags, {path}), "4 0 True\n");
+        EXPECT_EQ(host.log.lines.back(),
+                  "info: Successfully written incomplete resumable image file \"" + path + "\"");
 
         for (int bucket = 4; bucket < 9; ++bucket)
             host.deliver(OutputHost::rectOf(bucket));
@@ -153,6 +175,43 @@ print(sum(t[1] == 258 for t in tags) // 2, sum(t[1] == 275 for t in tags), tags[
     EXPECT_OK(host.core.closeOutputFile(true, 0));
     EXPECT_EQ(runPython(countTags, {path}), "12 1 True\n");
     EXPECT_EQ(findRawFileFault(path), "");
+}
+
+TEST_F(Resume, ACheckpointOfAnImageWrittenWholeLeavesItResumable)
+{
+    const auto makeHost = [&] {
+        auto host = std::make_unique<ResumableHost>(path);
+        host->resume.wholeImageOutput = 1;
+        return host;
+    };
+    {
+        const auto host = makeHost();
+        PBufStream data = streamOf(state);
+        ASSERT_OK(data.Open());
+        ASSERT_OK(host->begin());
+        ASSERT_OK(host->core.writeResumingData(data));
+        host->deliverMissing(5);
+        ASSERT_OK(host->core.saveOutputFile());
+        EXPECT_EQ(host->log.lines.back(),
+                  "info: Successfully written incomplete resumable image file \"" + path + "\"");
+        for (int bucket = 5; bucket < 7; ++bucket)
+            host->deliver(OutputHost::rectOf(bucket));
+    }
+
+    // Killed after the checkpoint: the buckets are there, and the rest is rendered.
+    const auto resumed = makeHost();
+    ASSERT_OK(resumed->begin());
+    EXPECT_EQ(resumed->handler.calls, (Lines{"tiles 16x16", "buckets", "data"}));
+    EXPECT_EQ(resumed->handler.corners.size(), 7u);
+    resumed->deliverMissing();
+    ASSERT_OK(resumed->core.saveOutputFile());
+    EXPECT_EQ(resumed->log.lines.back(),
+              "info: Successfully written image file \"" + path + "\"\n");
+    EXPECT_EQ(findRawFileFault(path), "");
+
+    const auto finished = makeHost();
+    ASSERT_OK(finished->begin());
+    EXPECT_EQ(finished->handler.calls, Lines{"complete"});
 }
 
 TEST_F(Resume, KeepsTheFileOfAProgressiveRenderWithinTwiceItsLatestBuckets)
@@ -247,7 +306,7 @@ TEST_F(Resume, KeepsPixelsWithTheirChannelWhenTheOrderChanges)
     EXPECT_OK(host.core.saveOutputFile());
 }
 
-TEST_F(Resume, LeavesTheFileOfAnotherImageAsItWas)
+TEST_F(Resume, LeavesTheFileOfAnotherImageAsItWasAndSaysWhy)
 {
     ASSERT_OK(ResumableHost(path).renderAndSave());
     const std::string finished = readFile(path);
@@ -259,19 +318,28 @@ TEST_F(Resume, LeavesTheFileOfAnotherImageAsItWas)
              host.resume.region = {0, 1, 1, 8, 8};
          },
          "The render region of the output file doesn't match the current one"},
+        {[](OutputHost& host) { host.addChannel("New"); },
+         "The channel \"New\" is not in the output file"},
+        {[](OutputHost& host) { host.channels.removeAt(1); },
+         "The channel \"Alpha\" of the output file is not rendered"},
         {[](OutputHost& host) {
-             host.addChannel("New");
-             std::swap(host.channels[2], host.channels[3]);
+             host.addChannel("Depth");
+             host.channels.removeAt(2);
          },
+         "The channel \"Depth\" is of another type in the output file"},
+        {[](OutputHost& host) { std::swap(host.channels[1], host.channels[2]); },
          "The channels of the output file don't match the current ones"},
     };
     for (const auto& [change, message] : cases) {
+        SCOPED_TRACE(message);
         ResumableHost host(path);
         change(host);
         const ErrorChain error = host.setUpAndResume();
 
         ASSERT_EQ(error.message(), "Error resuming image file \"" + path + "\"");
         EXPECT_STREQ(error.head()->cause->message, message);
+        EXPECT_EQ(host.log.lines, Lines{"warning: Cannot resume image file \"" + path +
+                                        "\": " + message + "; the render starts afresh"});
         EXPECT_FALSE(host.core.isResumed());
         EXPECT_EQ(host.handler.calls, Lines{});
         EXPECT_TRUE(readFile(path) == finished) << message;
@@ -342,13 +410,21 @@ TEST_F(Resume, SurvivesResumingDataThatFails)
     EXPECT_EQ(findRawFileFault(path), "");
 }
 
-TEST_F(Resume, PixelsThatCannotBeLoadedFailTheSave)
+TEST_F(Resume, TakesNothingFromAFileThatItCannotRead)
 {
-    const char* const damages[] = {
-        "at = next(t[0] for t in tags if t[1] == 258) + 45", // Compressed pixels.
-        "at = next(t[0] for t in tags if t[1] == 262) + 44", // A channel's data type.
+    // Damaged pixels are cut off; a channel of an unknown type is not the render's.
+    const struct {
+        const char* damage;
+        bool resumed;
+        const char* line;
+    } cases[] = {
+        {"at = next(t[0] for t in tags if t[1] == 258) + 45", true,
+         "info: Resuming image file \"%s\": damaged data found and cut off"},
+        {"at = next(t[0] for t in tags if t[1] == 262) + 44", false,
+         "warning: Cannot resume image file \"%s\": The channel \"RGB color\" is of another "
+         "type in the output file; the render starts afresh"},
     };
-    for (const char* damage : damages) {
+    for (const auto& [damage, resumed, line] : cases) {
         SCOPED_TRACE(damage);
         std::remove(path.c_str());
         interrupt(4);
@@ -358,8 +434,13 @@ TEST_F(Resume, PixelsThatCannotBeLoadedFailTheSave)
 
         ResumableHost host(path);
         host.resume.wholeImageOutput = 1;
-        EXPECT_TRUE(host.renderAndSave());
-        EXPECT_TRUE(host.log.lines.back().starts_with("error: Error loading resumed image"));
+        host.setUpAndResume().ignore();
+        ASSERT_OK(host.core.beginOutputFile());
+        host.deliverMissing();
+        EXPECT_OK(host.core.saveOutputFile());
+        EXPECT_EQ(host.core.isResumed(), resumed);
+        EXPECT_EQ(host.log.lines.front(), TUtils::formatString(line, path.c_str()).ptr());
+        EXPECT_EQ(findRawFileFault(path), "");
     }
 }
 

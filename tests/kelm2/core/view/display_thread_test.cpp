@@ -1,6 +1,7 @@
 #include "tests/kelm2/core/view/view_fixture.h"
 
 #include <functional>
+#include <set>
 
 namespace kelm::test {
 namespace {
@@ -138,6 +139,31 @@ TEST_F(DisplayThread, RoundingNoiseCostsNoColumn)
     render(1920, 2, [](int x, int) { return Color(x % 256 / 256.0f); });
     for (int x = 0; x < 1920; ++x)
         ASSERT_EQ(shownAt(x + 10, 5)[0], x % 256) << x;
+}
+
+TEST_F(DisplayThread, EveryRowAndColumnIsDrawnInALargerView)
+{
+    const Size image = {40, 24};
+    const Size views[] = {{60, 34}, {61, 35}, {61, 34}, {60, 35}, {41, 25}, {1001, 701}};
+    for (const Size viewSize : views) {
+        view.setViewSize(viewSize.width, viewSize.height);
+        render(image.width, image.height,
+               [](int x, int y) { return Color(x / 256.0f, y / 256.0f, 1); });
+        ASSERT_EQ(view.getZoom(), 1.0);
+
+        std::set<int> columns;
+        std::set<int> rows;
+        for (int y = 0; y < viewSize.height; ++y) {
+            for (int x = 0; x < viewSize.width; ++x) {
+                if (const Bytes shown = shownAt(x, y); shown[2] == 255) {
+                    columns.insert(shown[0]);
+                    rows.insert(shown[1]);
+                }
+            }
+        }
+        EXPECT_EQ(columns.size(), image.width) << viewSize.width << " by " << viewSize.height;
+        EXPECT_EQ(rows.size(), image.height) << viewSize.width << " by " << viewSize.height;
+    }
 }
 
 } // namespace

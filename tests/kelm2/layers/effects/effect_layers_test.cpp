@@ -3,6 +3,7 @@
 #include "kelm2/properties/reentry_guard.h"
 #include "tests/kelm2/core/view/view_fixture.h"
 #include "tests/kelm2/layers/effects/effects_fixture.h"
+#include "tests/support/core/history_folder.h"
 #include "tests/support/error_assertions.h"
 #include "tests/support/temp_folder.h"
 
@@ -133,6 +134,42 @@ TEST_F(Denoiser, ATreeLoadedBeforeTheFirstRenderKeepsItsSwitch)
     EXPECT_FALSE(denoiser().isEnabled() || hostDenoiser.get().active);
 }
 
+TEST_F(Denoiser, StaysOffWhileTheUserWantsItOff)
+{
+    const TempFolder folder;
+    const struct {
+        const char* after;
+        std::function<void()> step;
+    } cases[] = {
+        {"a render", [&] { renderWithEffects(); }},
+        {"a run for its settings", [&] { set(denoiser(), "radius", 8.0f); }},
+        {"a saved and loaded tree",
+         [&] {
+             ASSERT_OK(layers.saveLayersFile(folder.path("off.kelml")));
+             ASSERT_OK(layers.loadLayersFile(folder.path("off.kelml"), false));
+         }},
+    };
+    renderWithEffects();
+    denoiser().setEnabled(false);
+    for (const auto& [after, step] : cases) {
+        SCOPED_TRACE(after);
+        step();
+        settle();
+        renderWithEffects();
+        EXPECT_FALSE(denoiser().isEnabled());
+        EXPECT_TRUE(isNear(shown(), kRenderColor)) << "the render as it came";
+    }
+
+    denoiser().setEnabled(true);
+    EXPECT_TRUE(isNear(shown(), {0.3f, 0.35f, 0.4f}));
+
+    denoiser().setEnabled(false);
+    set(denoiser(), "active", false);
+    set(denoiser(), "active", true);
+    settle();
+    EXPECT_TRUE(denoiser().isEnabled()) << "switching the effect on asks to see it";
+}
+
 TEST_F(Denoiser, SaysWhyItIsUnavailable)
 {
     EXPECT_EQ(message(), "No image available.");
@@ -170,6 +207,29 @@ TEST_F(Denoiser, AHistoryImageSwitchesTheHostsDenoiserOffButKeepsTheUsersChoice)
     EXPECT_EQ(denoiser().getName(), "降噪器");
     EXPECT_TRUE(hostDenoiser.get().active);
     EXPECT_TRUE(isNear(shown(), {0.3f, 0.35f, 0.4f}));
+}
+
+/// Renders whose history copies the view can show in their place.
+class DenoiserWithHistory : protected HistoryFolders, public EffectsTest, protected HistoryDriver {
+public:
+    DenoiserWithHistory() : HistoryDriver(*this, folder.path()) {}
+};
+
+TEST_F(DenoiserWithHistory, ComesBackWithTheLiveRender)
+{
+    renderWithEffects();
+    const int earlier = save()->id;
+    renderWithEffects();
+    const int live = save()->id;
+    ASSERT_TRUE(isNear(shown(), {0.3f, 0.35f, 0.4f}));
+
+    for (const int id : {earlier, live}) {
+        history.loadIntoFrameBuffer(id);
+        finishLoading();
+        settle();
+    }
+    EXPECT_TRUE(denoiser().isEnabled()) << denoiser().getName();
+    EXPECT_TRUE(isNear(shown(), {0.3f, 0.35f, 0.4f})) << "denoised";
 }
 
 TEST_F(Denoiser, HearsTheUserWhileAnotherThreadChangesIt)
@@ -300,7 +360,7 @@ TEST_F(LensEffects, ATreeSavedWhileTheLayersWaitForAResultKeepsThemOn)
     for (const auto& [wait, leaveOff, rendering] : cases) {
         SCOPED_TRACE(wait);
         hostLens.set({});
-        ASSERT_OK(layers.loadLayersFile(folder.write("empty.kelml", "{}"), false));
+        ASSERT_OK(layers.loadLayersFile(folder.write("bare.kelml", kBareTree), false));
         settle();
         markStale(false);
         renderWithEffects();

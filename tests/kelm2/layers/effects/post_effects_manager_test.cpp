@@ -61,6 +61,16 @@ public:
         return static_cast<FakeLayer&>(composite().appendChild(
             std::make_unique<FakeLayer>(layers, "", LayerKind::ColorCorrection, effect)));
     }
+
+    /// Between the source folder and the post effects.
+    FakeLayer& addAboveSourceFolder(FakeLayer::Effect effect)
+    {
+        const auto tree = layers.lockTree();
+        Layer& parent = *sourceFolder().getParent();
+        return static_cast<FakeLayer&>(parent.insertChildAt(
+            std::make_unique<FakeLayer>(layers, "", LayerKind::ColorCorrection, effect),
+            parent.indexOfChild(&sourceFolder()) + 1));
+    }
 };
 
 TEST_F(PostEffectsManager, LendsItsEffectToTheHostsListOnce)
@@ -213,15 +223,7 @@ TEST_F(PostEffectsManager, HandsTheHostTheSourceImage)
 TEST_F(PostEffectsManager, TheLayersBetweenTheSourceAndTheEffectsReachTheirInputOnce)
 {
     renderWithEffects();
-    FakeLayer* brighter = nullptr;
-    {
-        const auto tree = layers.lockTree();
-        Layer& parent = *sourceFolder().getParent();
-        brighter = &static_cast<FakeLayer&>(
-            parent.insertChildAt(std::make_unique<FakeLayer>(layers, "", LayerKind::ColorCorrection,
-                                                             [](Color color) { return color * 2; }),
-                                 parent.indexOfChild(&sourceFolder()) + 1));
-    }
+    FakeLayer* const brighter = &addAboveSourceFolder([](Color color) { return color * 2; });
     brighter->setOpacity(0.5f);
     EXPECT_EQ(settle(), 1);
     EXPECT_TRUE(isNear(readPixel(workChannel, kWidth - 1, kHeight - 1), kRenderColor * 1.5f));
@@ -233,6 +235,20 @@ TEST_F(PostEffectsManager, TheLayersBetweenTheSourceAndTheEffectsReachTheirInput
     brighter->setEnabled(false);
     EXPECT_EQ(settle(), 1);
     EXPECT_TRUE(isNear(shown(), kRenderColor));
+}
+
+TEST_F(PostEffectsManager, TheLayersBetweenTheSourceAndTheEffectsWorkOnTheSourcesPicture)
+{
+    renderWithEffects();
+    addToComposite([](Color color) { return color + Color(0.1f); });
+    addAboveSourceFolder([](Color color) { return color * 2; });
+    sourceFolder().setSourceType(SourceType::Composite); // Asks for a run with both in place.
+    settle();
+
+    const Color graded = (kRenderColor + Color(0.1f)) * 2;
+    EXPECT_TRUE(isNear(shown(), graded * 0.5f)) << "denoised";
+    denoiser().setEnabled(false);
+    EXPECT_TRUE(isNear(shown(), graded));
 }
 
 TEST_F(PostEffectsManager, AnAbortedSourceImageIsNotShownAndIsMadeAgain)

@@ -63,6 +63,30 @@ TEST(BezierFunction, FollowsHandlesInsideAndBeyondItsRange)
     EXPECT_EQ(curve.evaluate(-1), 0);
 }
 
+TEST(BezierFunction, PointsAtTheLimitsOfAFloatGiveNoNaN)
+{
+    BezierFunction curve({{.centre = {0, 0}, .right = {0.1f, 3e38f}, .type = PointType::Broken},
+                          {.centre = {0.4f, 1e38f},
+                           .left = {-0.1f, 3e38f},
+                           .right = {0.1f, -3e38f},
+                           .type = PointType::Broken},
+                          {.centre = {0.6f, -1e38f},
+                           .left = {-0.1f, 3e38f},
+                           .right = {0.1f, -3e38f},
+                           .type = PointType::Broken},
+                          {.centre = {1, 1},
+                           .left = {-0.1f, -3e38f},
+                           .right = {1e-30f, 3e38f},
+                           .type = PointType::Broken}},
+                         {{0, -FLT_MAX}, {1, FLT_MAX}});
+    for (int i = -100; i <= 1100; ++i) {
+        const float x = i / 1000.0f;
+        ASSERT_FALSE(std::isnan(curve.evaluate(x))) << x;
+    }
+    EXPECT_FALSE(std::isnan(curve.evaluate(1)));
+    EXPECT_EQ(curve.evaluate(2), FLT_MAX);
+}
+
 TEST(BezierFunction, IsFlatWhereItsRangeIsWiderThanItsPoints)
 {
     const BezierFunction curve({{.centre = {0.4f, 2}}, {.centre = {0.6f, 3}}}, {{0, 0}, {1, 5}});

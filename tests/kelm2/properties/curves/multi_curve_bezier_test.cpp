@@ -54,7 +54,7 @@ TEST(MultiCurveBezier, AutomaticHandlesFollowTheSplineAndReachAThird)
 {
     MultiCurveBezier curves;
     BezierFunction& curve = *curves.getCurve(0);
-    curve.insertPoint(0.5f, 0.9f, PointType::Automatic);
+    curve.insertPoint(0.5f, 0.5f, PointType::Automatic);
     curve.setSelection(2, PointSelection::Centre);
     curves.updateTangents(&curve);
 
@@ -65,6 +65,32 @@ TEST(MultiCurveBezier, AutomaticHandlesFollowTheSplineAndReachAThird)
         EXPECT_NEAR(handle.y, 1 / 6.0f, 1e-6f);
     }
     EXPECT_NEAR(curve.getPoint(2).left.x, -0.2828427f, 1e-6f) << "selected, so left alone";
+}
+
+TEST(MultiCurveBezier, AutomaticHandlesStayWithinTheHeightsOfTheirNeighbours)
+{
+    // The spline through (0, 0), (0.5, 0.9) and (1, 1) has the slope 1 in the middle, which would
+    // take the right handle to 0.9 + 1 / 6; the slope 0.6 takes it to 1.
+    MultiCurveBezier curves;
+    BezierFunction& bend = *curves.getCurve(0);
+    bend.insertPoint(0.5f, 0.9f, PointType::Automatic);
+    curves.updateTangents(&bend);
+    EXPECT_NEAR(bend.getPoint(1).right.x, 1 / 6.0f, 1e-6f);
+    EXPECT_NEAR(bend.getPoint(1).right.y, 0.1f, 1e-6f);
+    EXPECT_NEAR(bend.getPoint(1).left.y, -0.1f, 1e-6f);
+
+    // A point dragged beside the end.
+    BezierFunction& squeezed = *curves.getCurve(1);
+    squeezed.insertPoint(0.3f, 0.2f, PointType::Automatic);
+    squeezed.insertPoint(0.6f, 0.5f, PointType::Automatic);
+    squeezed.movePoint(2, 0.999f, 0.5f);
+    curves.updateTangents(&squeezed);
+    ASSERT_NEAR(squeezed.getPoint(2).centre.x, 0.999f, 1e-6f);
+    for (int i = 0; i <= 10000; ++i) {
+        const float y = squeezed.evaluate(i / 10000.0f);
+        ASSERT_GE(y, 0) << i;
+        ASSERT_LE(y, 1) << i;
+    }
 }
 
 TEST(CurveSpline, IsTheNaturalSplineThroughItsKnots)

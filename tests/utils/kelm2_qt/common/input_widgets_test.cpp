@@ -115,6 +115,37 @@ TEST(SpinBoxTyping, TakesNoGroupSeparator)
     }
 }
 
+TEST(SpinBoxTyping, HoldsANumberBeyondTheRangeToTheNearestLimit)
+{
+    const struct {
+        const char* typed;
+        double number;
+    } cases[] = {
+        {"150", 100},  {"1e5", 100},    {"99999", 100}, {"1e999", 100},
+        {"-150", -20}, {"-1e999", -20}, {"1e-999", 0},  {"42.5", 42.5},
+    };
+    for (const auto& [typed, number] : cases) {
+        SCOPED_TRACE(typed);
+        FloatSpinBox numbers(0);
+        numbers.setLocale(QLocale::c());
+        numbers.setRange(-20, 100);
+        numbers.setDecimals(3);
+        numbers.setValue(7);
+        EXPECT_EQ(type(numbers, typed), typed) << "each keystroke is taken";
+        EXPECT_EQ(numbers.value(), number);
+        EXPECT_EQ(numbers.text(), numbers.textFromValue(number));
+
+        // Digits alone, for a box of integers.
+        if (std::string_view(typed).find_first_of("e.") != std::string_view::npos)
+            continue;
+        IntSpinBox integers(0);
+        integers.setRange(-20, 100);
+        integers.setValue(7);
+        EXPECT_EQ(type(integers, typed), typed);
+        EXPECT_EQ(integers.value(), number);
+    }
+}
+
 class SpinBoxDrag : public testing::Test {
 protected:
     /// The press steps nothing, and the first move only starts the drag.

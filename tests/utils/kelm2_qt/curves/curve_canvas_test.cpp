@@ -129,6 +129,31 @@ TEST_F(CurveCanvas, ADragIsOneStepAndSnapsOrLocks)
     EXPECT_FLOAT_EQ(middle().y, 0.6f);
 }
 
+TEST_F(CurveCanvas, APointDraggedBesideTheEndKeepsTheCurveCalmAndCanBeClickedAgain)
+{
+    doubleClick({0.5f, 0.5f});
+    ASSERT_EQ(curve().getPointCount(), 3);
+    for (int step = 0; step < 4 && middle().x < 0.998f; ++step)
+        drag(middle(), {1, 0.5f});
+    ASSERT_GT(middle().x, 0.998f);
+    EXPECT_NEAR(middle().y, 0.5f, 2 * kOnePixel);
+    for (int i = 0; i <= 1000; ++i) {
+        const float y = curve().evaluate(i / 1000.0f);
+        ASSERT_GE(y, -1e-6f) << i;
+        ASSERT_LE(y, 1 + 1e-6f) << i;
+    }
+
+    // Anywhere on its dot, on either side.
+    for (const float dx : {-kOnePixel, kOnePixel}) {
+        drag({0.2f, 0.9f}, {0.2f, 0.9f});
+        ASSERT_EQ(curve().getSelectedCount(), 0) << dx;
+        const Vector2d at = middle() + Vector2d{dx, 0};
+        drag(at, at);
+        EXPECT_EQ(curve().getSelectedIndex(0), 1) << dx;
+        EXPECT_EQ(curve().getPointCount(), 3) << dx;
+    }
+}
+
 TEST_F(CurveCanvas, AHandleDragMakesThePointSmoothAndScalesItsOpposite)
 {
     for (const bool shift : {false, true}) {

@@ -3,10 +3,12 @@
 #include "kelm2/core/view/shown_image.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/qt/test_window.h"
+#include "utils/kelm2/kelm2_qt/src/common/qt_text.h"
 
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTextEdit>
 #include <gmock/gmock.h>
 
@@ -106,9 +108,11 @@ TEST_F(Pane, ANoteThatCannotBeStoredIsReported)
     QTest::keyClicks(editor, "lost");
 
     QString caption;
+    QString text;
     {
         const DialogAnswer<QMessageBox> warning([&](QMessageBox& box) {
             caption = box.windowTitle();
+            text = box.text() + box.informativeText();
             box.accept();
         });
         const FileSizeLimit fullDisk(0);
@@ -116,7 +120,38 @@ TEST_F(Pane, ANoteThatCannotBeStoredIsReported)
         settle();
     }
     EXPECT_EQ(caption, "History note not saved");
+    EXPECT_TRUE(text.contains(toQString(history.findItem(id)->fileName))) << text.toStdString();
+    EXPECT_TRUE(text.contains(std::strerror(EFBIG))) << text.toStdString();
     EXPECT_TRUE(history.findItemData(id)->note.empty());
+}
+
+TEST_F(Pane, SaysWhyNoImageIsShownDuringARender)
+{
+    addItems(2);
+    beginRender(32, 18);
+    const struct {
+        const char* way;
+        std::function<void()> ask;
+        int selected; ///< A key selects no row whose image it cannot show; a click does.
+    } asks[] = {
+        {"key", [&] { pane.loadItemAtRow(1); }, 0},
+        {"double click",
+         [&] {
+             click(getCell(1).center());
+             QTest::mouseDClick(&viewport, Qt::LeftButton, {}, getCell(1).center());
+         },
+         1},
+    };
+    for (const auto& [way, ask, selected] : asks) {
+        SCOPED_TRACE(way);
+        QSignalSpy notices(&pane, &QtHistory::noticed);
+        ask();
+        finishLoading();
+        EXPECT_TRUE(ShownImage(members.renderView).isRenderImage());
+        ASSERT_EQ(notices.count(), 1);
+        EXPECT_THAT(notices[0][0].toString().toStdString(), testing::HasSubstr("render has ended"));
+        EXPECT_EQ(pane.getSelectedIds().count(), selected);
+    }
 }
 
 TEST_F(Pane, LoadsAndRemovesWhatTheUserPicks)

@@ -100,6 +100,29 @@ TEST_F(Panel, FlagsHideAndDisableRowsAndAnEmptyGroupGoesWithThem)
     EXPECT_EQ(owner.changes, 2);
 }
 
+TEST_F(Panel, APathIsTakenWhenItsEditIsDone)
+{
+    PropertyString* const path = owner.addString({"path"}, SK_OPEN_FILE);
+    const auto* const number = owner.addInt({"int"}, 0, nullptr, {0, 100});
+    show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+
+    QLineEdit& edit = *editor<QLineEdit>(path);
+    edit.setFocus();
+    QTest::keyClicks(&edit, "/tmp/grade.icc");
+    EXPECT_EQ(owner.changes, 0);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(path->getValue(), "/tmp/grade.icc");
+    EXPECT_EQ(owner.changes, 1);
+
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QTest::keyClicks(&edit, "m");
+    editor<QSpinBox>(number)->setFocus();
+    EXPECT_EQ(path->getValue(), "/tmp/grade.icm");
+    EXPECT_EQ(owner.changes, 2);
+}
+
 TEST_F(Panel, AScrollingSectionFollowsTheHeightOfItsRows)
 {
     const auto* const section = owner.addRollout(
@@ -208,7 +231,7 @@ TEST_F(Panel, StepsSuitTheRangeOfAnIntegerAndTheValueOfAFloat)
     const auto* const narrow = owner.addInt({"narrow"}, 0, nullptr, {0, 50});
     const auto* const wide = owner.addInt({"wide"}, 0, nullptr, {0, 1000});
     const auto* const unlimited = owner.addInt({"unlimited"}, 0);
-    PropertyFloat* const number = owner.addFloat({"float"}, 0, nullptr, {0, 1e9f});
+    PropertyFloat* const number = owner.addFloat({"float"}, 0, nullptr, {-1e9f, 1e9f});
     show();
 
     EXPECT_EQ(editor<QSpinBox>(narrow)->singleStep(), 1);
@@ -216,13 +239,40 @@ TEST_F(Panel, StepsSuitTheRangeOfAnIntegerAndTheValueOfAFloat)
     EXPECT_EQ(editor<QSpinBox>(unlimited)->singleStep(), 1);
 
     const std::pair<float, double> steps[] = {
-        {1, 0.01}, {3.2f, 0.1}, {0, 0.001}, {0.04f, 0.001}, {1e8f, 1e6}};
+        {1, 0.01},    {3.2f, 0.1}, {0, 0.001}, {0.04f, 0.001},  {-1, 0.01},
+        {-3.2f, 0.1}, {-90, 1},    {90, 1},    {-0.04f, 0.001}, {1e8f, 1e6}};
     for (const auto& [value, step] : steps) {
         number->setValue(value);
         number->notifyUpdateUI();
         EXPECT_DOUBLE_EQ(editor<QDoubleSpinBox>(number)->singleStep(), step) << value;
     }
     EXPECT_EQ(editor<QSlider>(number)->value(), std::numeric_limits<int>::max());
+}
+
+TEST_F(Panel, AFloatSlidersKeysAndPagesFitItsRange)
+{
+    const struct {
+        float min, max, start;
+        float key, page;
+    } ranges[] = {
+        {0, 1, 0.5f, 0.01f, 0.1f},
+        {3000, 10000, 6500, 100, 1000},
+        {-5, 5, 0, 0.1f, 1},
+    };
+    std::vector<PropertyFloat*> numbers;
+    for (const auto& [min, max, start, key, page] : ranges)
+        numbers.push_back(owner.addFloat({"float"}, start, nullptr, {min, max}, {min, max}));
+    show();
+
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const auto& [min, max, start, key, page] = ranges[i];
+        SCOPED_TRACE(max);
+        QSlider* const slider = editor<QSlider>(numbers[i]);
+        QTest::keyClick(slider, Qt::Key_Right);
+        EXPECT_NEAR(numbers[i]->getValue(), start + key, 1e-4);
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        EXPECT_NEAR(numbers[i]->getValue(), start + key + page, 1e-4);
+    }
 }
 
 TEST_F(Panel, AFloatSliderNeverSticks)

@@ -6,11 +6,14 @@
 #include "tests/support/qt/widget_input.h"
 #include "utils/kelm2/kelm2_qt/src/history/qt_history.h"
 #include "utils/kelm2/kelm2_qt/src/layers/qt_tab_layers.h"
+#include "utils/kelm2/kelm2_qt/src/shell/controls/qt_render_view_main_control.h"
 #include "utils/kelm2/kelm2_qt/src/view/qt_render_view.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace kelm::test {
 namespace {
@@ -162,6 +165,20 @@ TEST_F(Layout, ANarrowWindowShowsEveryCommandOfTheHistory)
     }
 }
 
+TEST_F(Layout, ANarrowRenderToolbarMarksTheActionsThatItHasNoRoomFor)
+{
+    open();
+    auto& toolbar = *find<QtRenderViewMainControl>().findChild<QToolBar*>();
+    toolbar.resize(toolbar.minimumSizeHint().width(), toolbar.height());
+    QCoreApplication::processEvents();
+
+    const auto* const overflow = toolbar.findChild<QToolButton*>("qt_toolbar_ext_button");
+    ASSERT_TRUE(overflow && overflow->isVisible());
+    EXPECT_EQ(overflow->icon().pixmap(16).toImage(),
+              QIcon(":/icons/right_arrow.png").pixmap(16).toImage())
+        << "a marker that shows on the dark toolbar";
+}
+
 TEST_F(Layout, FitsTheWindowToARenderThatAHostThreadSetsUp)
 {
     stored.historyCollapsed->setValue(true);
@@ -173,6 +190,30 @@ TEST_F(Layout, FitsTheWindowToARenderThatAHostThreadSetsUp)
     EXPECT_GE(view.width(), 718) << "the two handles stay";
     EXPECT_LT(view.width(), 1000);
     EXPECT_EQ(view.height(), 420);
+}
+
+TEST_F(Layout, TheNextStartOpensAtTheSizeItHadWithThePanesAsTheyWere)
+{
+    // The offscreen screen is too small for a window that fits a render beside both panes.
+    const auto openOnALargeScreen = [](TestWindow& window) {
+        window.open();
+        UIPosAndSizes& ui = window.members.userPreferences.uiPosAndSizes;
+        ui.screenWidth->setValue(1920);
+        ui.screenHeight->setValue(1080);
+    };
+    openOnALargeScreen(*this);
+    runOnHostThread([&] { beginRender(700, 400); });
+    press(Qt::Key_H);
+    press(Qt::Key_L);
+    const QSize size = getWindow().size();
+
+    TestWindow next;
+    ASSERT_OK(next.core.loadUserPreferences(core.saveUserPreferences()));
+    openOnALargeScreen(next);
+    runOnHostThread([&] { next.beginRender(700, 400); });
+    EXPECT_EQ(next.getWindow().size(), size);
+    EXPECT_EQ(historySplitterOf(next).sizes().front(), 0);
+    EXPECT_EQ(mainSplitterOf(next).sizes().back(), 0);
 }
 
 } // namespace

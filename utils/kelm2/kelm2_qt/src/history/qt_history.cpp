@@ -3,6 +3,7 @@
 #include "foundation/localization/localization_manager.h"
 #include "kelm2/core/core_members.h"
 #include "kelm2/core/preferences/user_preferences.h"
+#include "kelm2/core/view/render_view.h"
 #include "kelm2/history/history.h"
 #include "utils/kelm2/kelm2_qt/src/common/box_layouts.h"
 #include "utils/kelm2/kelm2_qt/src/common/file_dialogs.h"
@@ -63,7 +64,7 @@ QtHistory::QtHistory(CoreMembers& members, const UIContext& ui, QWidget* parent)
 
     connect(list, &QWidget::customContextMenuRequested, this, &QtHistory::showContextMenu);
     connect(list, &QListView::doubleClicked, this,
-            [this](const QModelIndex& index) { history.loadIntoFrameBuffer(getItemId(index)); });
+            [this](const QModelIndex& index) { loadItem(getItemId(index)); });
     // Queued, so that the editor has closed before the warning asks for the user's attention.
     connect(list, &QtHistoryList::noteNotStored, this, &QtHistory::showNoteFailure,
             Qt::QueuedConnection);
@@ -132,9 +133,21 @@ Table<int> QtHistory::getSelectedIds() const
     return ids;
 }
 
+bool QtHistory::loadItem(int id)
+{
+    if (members.renderView.isRendering()) {
+        Q_EMIT noticed(toQString(members.localization.translate(
+            "A history image can be shown once the render has ended")));
+        return false;
+    }
+    history.loadIntoFrameBuffer(id);
+    return true;
+}
+
 void QtHistory::loadItemAtRow(int row)
 {
-    history.loadIntoFrameBuffer(getItemId(model->index(row, 0)));
+    if (!loadItem(getItemId(model->index(row, 0))))
+        return;
 
     // Looked up again, since the load may have changed the rows.
     const QModelIndex index = model->index(row, 0);

@@ -42,9 +42,17 @@ public:
     /// Shows the item of that row, 0 being the newest, and selects it.
     void loadItemAtRow(int row);
 
+    /// Shows the item in the view. During a render the view keeps the render, and `noticed` says
+    /// so; false then.
+    bool loadItem(int id);
+
     /// Puts the current item into compare slot 1 to 4 and turns compare on. While compare is on it
     /// toggles the slot instead, and turns compare off when that leaves no image to compare.
     void setCompareSlotFromCurrent(int slot);
+
+Q_SIGNALS:
+    /// A word for the user about what was asked, for the status bar.
+    void noticed(const QString& text);
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;

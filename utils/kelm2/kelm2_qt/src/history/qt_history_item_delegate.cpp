@@ -94,7 +94,7 @@ void QtHistoryItemDelegate::setModelData(QWidget* editor, QAbstractItemModel*,
 {
     const QString note = static_cast<NoteTextEdit*>(editor)->toPlainText();
     if (const ErrorChain error = history.setImageNote(getItemId(index), toCharString(note)))
-        Q_EMIT noteNotStored(toQString(error.message()));
+        Q_EMIT noteNotStored(toQString(getErrorChainText(error)));
 }
 
 void QtHistoryItemDelegate::updateEditorGeometry(QWidget* editor,

@@ -97,7 +97,7 @@ void QtHistoryToolbar::loadSelected()
 {
     const Table<int> ids = pane.getSelectedIds();
     if (!ids.empty())
-        history.loadIntoFrameBuffer(ids[0]);
+        pane.loadItem(ids[0]);
 }
 
 /// An item whose file stays where it is stays in the list, and the warning says why.

@@ -36,6 +36,9 @@ namespace {
 constexpr std::chrono::milliseconds kLoadPollInterval(10);
 constexpr int kSidePaneMargin = 6;
 
+/// How long the status bar holds a word about what was asked, in milliseconds.
+constexpr int kNoticeTime = 5000;
+
 bool takesTypedText(const QWidget* widget)
 {
     return qobject_cast<const QLineEdit*>(widget) ||
@@ -83,6 +86,11 @@ void QtMain::createUI()
     connect(renderView, &QtRenderView::updateStarted, layersTab,
             &QtTabLayers::renderViewUpdateStarted);
     connect(renderView, &QtRenderView::updateEnded, layersTab, &QtTabLayers::renderViewUpdateEnded);
+
+    connect(historyPane, &QtHistory::noticed, this,
+            [statusBar = panes.statusBar](const QString& text) {
+                static_cast<QtStatusBar*>(statusBar)->showMessage(text, kNoticeTime);
+            });
 
     windowLayout = std::make_unique<WindowLayout>(*this, panes, members.userPreferences, context);
 }

@@ -4,11 +4,13 @@
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyleOptionSpinBox>
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <type_traits>
 
 namespace kelm {
@@ -49,6 +51,19 @@ private:
     QDeadlineTimer tripleClickEnd;
 };
 
+/// A sign and digits; a real number may also have a decimal point and an exponent, whose digits
+/// are still missing while it is being typed.
+bool matchesNumber(const QString& text, bool real, bool finished)
+{
+    static const QRegularExpression kWhole(QStringLiteral("^[-+]?\\d+$"));
+    static const QRegularExpression kReal(
+        QStringLiteral("^[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?$"));
+    static const QRegularExpression kRealBeingTyped(
+        QStringLiteral("^[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d*)?$"));
+    const QRegularExpression& pattern = !real ? kWhole : finished ? kReal : kRealBeingTyped;
+    return pattern.match(text).hasMatch();
+}
+
 double getDragFactor(Qt::KeyboardModifiers modifiers)
 {
     if (modifiers.testFlag(Qt::ControlModifier))
@@ -86,7 +101,43 @@ QValidator::State CustomSpinBox<T, SpinBox>::validate(QString& text, int& positi
         text.replace(separator, this->locale().decimalPoint());
     else if (text.contains(separator))
         return QValidator::Invalid;
-    return SpinBox::validate(text, position);
+
+    const QValidator::State state = SpinBox::validate(text, position);
+    if (state != QValidator::Invalid)
+        return state;
+    const bool typesNumber = matchesNumber(toPlainNumber(text), std::is_floating_point_v<T>, false);
+    return typesNumber ? QValidator::Intermediate : QValidator::Invalid;
+}
+
+template <class T, class SpinBox>
+void CustomSpinBox<T, SpinBox>::fixup(QString& text) const
+{
+    const QString number = toPlainNumber(text);
+    if (!matchesNumber(number, std::is_floating_point_v<T>, true)) {
+        SpinBox::fixup(text);
+        return;
+    }
+
+    // One too large or too small for a double is still held to its limit.
+    bool ok = false;
+    double value = number.toDouble(&ok);
+    if (!ok && number.contains(QLatin1String("e-"), Qt::CaseInsensitive))
+        value = 0;
+    else if (!ok)
+        value = std::numeric_limits<double>::infinity() * (number.startsWith('-') ? -1 : 1);
+
+    const double held = std::clamp<double>(value, this->minimum(), this->maximum());
+    text = this->prefix() + this->textFromValue(static_cast<T>(held)) + this->suffix();
+}
+
+template <class T, class SpinBox>
+QString CustomSpinBox<T, SpinBox>::toPlainNumber(const QString& text) const
+{
+    QString number = text;
+    if (number.startsWith(this->prefix()) && number.endsWith(this->suffix()))
+        number = number.mid(this->prefix().size(),
+                            number.size() - this->prefix().size() - this->suffix().size());
+    return number.trimmed().replace(this->locale().decimalPoint(), QLatin1Char('.'));
 }
 
 template <class T, class SpinBox>

@@ -20,6 +20,10 @@ public:
     /// user may have meant in either form, and a box of integers refuses it.
     QValidator::State validate(QString& text, int& position) const override;
 
+    /// A number beyond the range is taken while it is typed, and held to the nearest limit when
+    /// the typing ends.
+    void fixup(QString& text) const override;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -31,6 +35,9 @@ protected:
 private:
     void dragTo(QPoint position, Qt::KeyboardModifiers modifiers);
     bool isOnArrow(QPoint position) const;
+
+    /// `text` without prefix, suffix and spaces, with "." for the decimal point.
+    QString toPlainNumber(const QString& text) const;
 
     const T defaultValue;
 

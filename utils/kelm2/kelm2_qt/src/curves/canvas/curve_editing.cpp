@@ -41,15 +41,19 @@ bool forEachSelected(BezierFunction& curve, Action action)
     return curve.getSelectedCount() > 0;
 }
 
-/// `onCurve` is the pointer moved onto the curve when only one is shown.
+/// `onCurve` is the pointer moved onto the curve when only one is shown. A point under the pointer
+/// itself comes first, since where the curve is steep the place below the pointer can be nearer to
+/// another point.
 std::optional<CurvePick> findPick(const CurveScene& scene, int channel, Vector2d pointer,
                                   Vector2d onCurve, float best)
 {
     const BezierFunction& curve = scene.curve(channel);
-    if (const int index = curve.hitTest(onCurve.x, onCurve.y); index >= 0) {
-        const Vector2d offset = curve.getPoint(index).centre - pointer;
-        if (Vector2d{offset.x, offset.y * curve.getHitScale().y}.length() < best)
-            return CurvePick{channel, index};
+    for (const Vector2d probe : {pointer, onCurve}) {
+        if (const int index = curve.hitTest(probe.x, probe.y); index >= 0) {
+            const Vector2d offset = curve.getPoint(index).centre - pointer;
+            if (Vector2d{offset.x, offset.y * curve.getHitScale().y}.length() < best)
+                return CurvePick{channel, index};
+        }
     }
 
     if (const int index = curve.hitTest(pointer.x, pointer.y, true); index >= 0) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace kelm {
@@ -30,12 +31,13 @@ int getIntStep(PropertyRange<int> range)
     return span > IntLimits::max() ? 1 : static_cast<int>(std::max<std::int64_t>(span / 100, 1));
 }
 
-/// A hundredth of the nearest power of ten.
+/// A hundredth of the power of ten nearest to the size of `value`, whatever its sign.
 double getFloatStep(float value)
 {
-    if (!(value > 0.0f) || std::isinf(value))
+    const float size = std::abs(value);
+    if (!(size > 0.0f) || std::isinf(size))
         return kSmallestStep;
-    return std::max(std::pow(10.0, std::floor(std::log10(value) + 0.5) - 2), kSmallestStep);
+    return std::max(std::pow(10.0, std::floor(std::log10(size) + 0.5) - 2), kSmallestStep);
 }
 
 int toSliderPosition(float value)
@@ -165,6 +167,12 @@ void QtPropertyHandler_Float::updateUI()
 
         const auto [min, max] = property.getSliderRange();
         slider->setRange(toSliderPosition(min), toSliderPosition(max));
+
+        // A key steps as the spin box would at the size of the range, and a page ten times that.
+        const int step = std::max(toSliderPosition(static_cast<float>(getFloatStep(max - min))), 1);
+        slider->setSingleStep(step);
+        slider->setPageStep(
+            static_cast<int>(std::min<std::int64_t>(std::int64_t{step} * 10, IntLimits::max())));
     }
 
     const auto [min, max] = property.getSpinBoxRange();

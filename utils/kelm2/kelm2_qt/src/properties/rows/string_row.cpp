@@ -67,7 +67,12 @@ QWidget* QtPropertyHandler_String::makeLineEdit()
 {
     lineEdit = new QLineEdit;
     lineEdit->setToolTip(description);
-    connect(lineEdit, &QLineEdit::textChanged, this, &QtPropertyHandler_String::setText);
+
+    // A path is taken when its edit is done: every prefix typed would be loaded on its way.
+    if (property.getKind() == SK_TEXT)
+        connect(lineEdit, &QLineEdit::textChanged, this, &QtPropertyHandler_String::setText);
+    else
+        connect(lineEdit, &QLineEdit::editingFinished, this, [this] { setText(lineEdit->text()); });
     return lineEdit;
 }
 

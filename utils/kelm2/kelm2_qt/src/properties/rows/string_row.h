@@ -14,6 +14,7 @@ class HoverableQMenu;
 struct PathChoices;
 class PropertyString;
 
+/// A text is set as it is typed, a path when its edit is done (Enter, or the field losing focus).
 /// A path has a button for a dialog, and one for a menu of neighbouring and recent paths, each of
 /// which is tried on the property while it is hovered.
 class QtPropertyHandler_String : public QtPropertyHandler {

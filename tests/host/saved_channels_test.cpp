@@ -1,0 +1,71 @@
+#include "host/image_writer.h"
+
+#include "imagefiles/loading/image_file_data.h"
+#include "imagefiles/loading/load_img_file.h"
+#include "tests/support/error_assertions.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_image.h"
+
+#include <gmock/gmock.h>
+
+namespace kelm::test {
+namespace {
+
+using TUtils::DataType;
+
+/// Writes `image` to `path` as the frame buffer has the host do it.
+ErrorChain save(SaveMode mode, const TUtils::TNRegionData& image, const std::string& path)
+{
+    host::ImageWriter writer(mode);
+    TUtils::ImageWriter& writing = writer;
+    auto* const settings = static_cast<TUtils::RawImageSettings*>(
+        writing.getPlugin()->getInterface(kRawImageSettingsInterfaceID));
+    settings->setRegionData(&image);
+    return writing.write(path.c_str(), -1, const_cast<TUtils::TNRegionData&>(image), 0, 0);
+}
+
+/// The names and ids of the channels of `path`, as the frame buffer loads them.
+std::vector<std::pair<std::string, int>> channelsOf(const std::string& path)
+{
+    ImageFileData loaded;
+    EXPECT_OK(loadImgFile(loaded, path.c_str()));
+    std::vector<std::pair<std::string, int>> found;
+    for (const TUtils::Channel& channel : loaded.getChannels())
+        found.emplace_back(channel.name.toStdString(), channel.alias);
+    return found;
+}
+
+TEST(SavedChannels, AFileOfAllChannelsHoldsWhatTheMixNeeds)
+{
+    const auto image = makeImage(
+        {0, 0, 4, 2}, {rgbChannel(),
+                       alphaChannel(),
+                       {"Sorvel", DataType::Color, TUtils::kAliasSorvel, TUtils::kChannelHidden},
+                       {"Key", DataType::Color, TUtils::kAliasLight},
+                       {"Effects source", DataType::Color, TUtils::kAliasUser,
+                        TUtils::kChannelHidden | TUtils::kChannelNotSaved}});
+    const TempFolder folder;
+
+    for (const char* name : {"all.exr", "all.tnimg"}) {
+        ASSERT_OK(save(SaveMode::SingleFile, *image, folder.path(name)));
+
+        EXPECT_THAT(channelsOf(folder.path(name)),
+                    testing::IsSupersetOf({std::pair<std::string, int>("Sorvel", 178),
+                                           std::pair<std::string, int>("Key", 163)}))
+            << name;
+        EXPECT_THAT(channelsOf(folder.path(name)),
+                    testing::Not(testing::Contains(testing::Key("Effects source"))))
+            << name;
+    }
+    EXPECT_THAT(runProgram({"exrheader", folder.path("all.exr")}).output,
+                testing::HasSubstr("Sorvel.R"));
+
+    // The current channel alone stays as it was.
+    ASSERT_OK(save(SaveMode::CurrentChannel, *image, folder.path("visible.exr")));
+    EXPECT_THAT(channelsOf(folder.path("visible.exr")),
+                testing::Not(testing::Contains(testing::Key("Sorvel"))));
+}
+
+} // namespace
+} // namespace kelm::test
