@@ -143,8 +143,10 @@ public:
 
     /// With `preview`, the tree from before the first of a series of previews is set aside, until
     /// `applyPendingTree` or `discardPendingTree`. A failed preview ends the series and brings that
-    /// tree back.
+    /// tree back. A tree that loads without some of its layers answers `kTreeLoadedInPart`, naming
+    /// them.
     ErrorChain loadLayersFile(TextRef path, bool preview);
+    static constexpr int kTreeLoadedInPart = 2;
 
     /// Ends a preview by bringing the set-aside tree back.
     void applyPendingTree(bool sendReload);

@@ -6,6 +6,7 @@
 #include "kelm2/layers/layer_class_ids.h"
 #include "kelm2/properties/property.h"
 
+#include <string>
 #include <string_view>
 
 namespace kelm {
@@ -18,6 +19,26 @@ constexpr char kVersionKey[] = "Version";
 constexpr char kClassKey[] = "class";
 constexpr char kPropertiesKey[] = "properties";
 constexpr char kChildrenKey[] = "sub-layers";
+
+/// Names, one after another, each layer under `layer` whose class `isKnown` refuses, and which a
+/// load therefore leaves out with what it holds.
+template <class IsKnown>
+void nameLeftOutLayers(const JsonValue& layer, const IsKnown& isKnown, std::string& names)
+{
+    for (const JsonValue& child : json::getElements(layer, kChildrenKey)) {
+        const char* const classId = json::getText(child, kClassKey);
+        if (classId && isKnown(classId)) {
+            nameLeftOutLayers(child, isKnown, names);
+            continue;
+        }
+
+        const JsonValue* const properties = json::findMember(child, kPropertiesKey);
+        const char* const name = properties ? json::getText(*properties, "name") : nullptr;
+        names += names.empty() ? "" : ", ";
+        names += name ? "\"" + std::string(name) + "\"" : "a layer";
+        names += classId ? " of the unknown kind \"" + std::string(classId) + "\"" : " of no kind";
+    }
+}
 
 } // namespace
 
@@ -168,10 +189,19 @@ ErrorChain LayerManager::loadLayersFile(TextRef path, bool preview)
         return error;
     }
 
+    std::string leftOut;
+    nameLeftOutLayers(
+        document, [this](std::string_view id) { return id == layer_class::kRoot || findClass(id); },
+        leftOut);
+    if (!leftOut.empty())
+        error = makeError("kelm::LayerManager::loadLayersFile", kTreeLoadedInPart,
+                          "The file (%s) was loaded without the layers that cannot be read: %s",
+                          path.ptr(), leftOut.c_str());
+
     const auto guard = lockTree();
     if (!preview) {
         loadFromSceneSettings(document);
-        return {};
+        return error;
     }
 
     if (!previewActive) {
@@ -179,7 +209,7 @@ ErrorChain LayerManager::loadLayersFile(TextRef path, bool preview)
         previewActive = true;
     }
     replaceTree(document);
-    return {};
+    return error;
 }
 
 void LayerManager::applyPendingTree(bool sendReload)

@@ -50,6 +50,8 @@ bool isOpen(LensGate gate, const SettingsLensEffects& settings)
 LensControls::LensControls(PropertyOwner& owner) : owner(owner)
 {
     settings.hostField36 = 1;
+    missedInput = owner.addString(
+        {"missed_input", verbatim(""), PROPERTY_HIDDEN | PROPERTY_NOT_SAVED}, SK_INFO);
 
     std::vector<const LensRow*> open;
     for (const LensRow& row : getLensRows()) {

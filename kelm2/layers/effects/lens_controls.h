@@ -37,6 +37,9 @@ public:
     PropertyBool* useFilterImage = nullptr;
     PropertyImage* apertureImage = nullptr;
 
+    /// Names the layers whose change the glare does not see; hidden while there are none.
+    PropertyString* missedInput = nullptr;
+
 private:
     struct Control {
         const LensRow* row;

@@ -6,6 +6,8 @@
 #include "kelm2/layers/sources/read_channel_corrector.h"
 #include "kelm2/properties/reentry_guard.h"
 
+#include <string>
+
 namespace kelm {
 namespace {
 
@@ -74,6 +76,7 @@ void LayerPE_LensFX::importSettings(const SettingsLensEffects& settings)
 
 void LayerPE_LensFX::onEdited(Property* property)
 {
+    showMissedInput();
     const bool glareOn = controls.glareOn->getValue();
     if ((!property || property == getEnableProperty()) && isEnabled() && !glareOn)
         setEnabledQuietly(false);
@@ -138,6 +141,38 @@ void LayerPE_LensFX::fetchResults(const TUtils::PostEffectsRun&)
     LensEffectResults results;
     list->getResults(results);
     setApertureImage(results);
+}
+
+/// The host hands the effect the denoiser's result, or the source folder's image, and gives the
+/// frame buffer no channel of its own between the two effects: the layers that lie there change
+/// the picture but not what the glare is made from.
+void LayerPE_LensFX::showMissedInput()
+{
+    const Layer* const parent = getParent();
+    std::string names;
+    bool effectBelow = false;
+    for (int i = parent ? parent->indexOfChild(this) - 1 : -1; i >= 0 && !effectBelow; --i) {
+        const Layer* const below = parent->getChild(i);
+        effectBelow = below->getKind() == LayerKind::PostEffect;
+        if (!effectBelow && below->isEnabled())
+            names = "\"" + below->getName().toStdString() + (names.empty() ? "\"" : "\", ") + names;
+    }
+
+    const bool missed = effectBelow && isEnabled() && hasResult() && !names.empty();
+    const CharString text =
+        missed ? formatString("The glare is made without the layers between the denoiser and the "
+                              "lens effects (%s): they change the picture, not the glare.",
+                              names.c_str())
+               : CharString();
+    const ReentryGuard guard(this);
+    showProblem(*controls.missedInput, text);
+}
+
+std::unique_ptr<LayerColorCorrector>
+LayerPE_LensFX::makeCorrector(const TUtils::TNRegionData& image)
+{
+    showMissedInput();
+    return LayerPostEffectCommon::makeCorrector(image);
 }
 
 void LayerPE_LensFX::setApertureImage(const LensEffectResults& results)

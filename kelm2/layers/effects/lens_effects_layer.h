@@ -28,6 +28,9 @@ public:
     /// Takes the host's settings for the layer's own, and asks for no run.
     void importSettings(const SettingsLensEffects& settings);
 
+    /// Also says which layers the glare misses, since the tree is compiled after each change.
+    std::unique_ptr<LayerColorCorrector> makeCorrector(const TUtils::TNRegionData& image) override;
+
 private:
     void onEdited(Property* property) override;
     void onShownImageChanged() override { requestUpdate(); }
@@ -37,6 +40,8 @@ private:
 
     std::unique_ptr<LayerColorCorrector>
     makeResultCorrector(const TUtils::TNRegionData& image) const override;
+
+    void showMissedInput();
 
     void setApertureImage(const LensEffectResults& results);
 

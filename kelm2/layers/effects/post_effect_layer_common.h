@@ -30,7 +30,7 @@ public:
     void flushSettings(const TUtils::PostEffectsRun& run) override;
 
     /// Null while the host's channels are not fit to be shown.
-    std::unique_ptr<LayerColorCorrector> makeCorrector(const TUtils::TNRegionData& image) final;
+    std::unique_ptr<LayerColorCorrector> makeCorrector(const TUtils::TNRegionData& image) override;
 
     /// The host has the settings and the results of the previewed tree.
     void onTreeRestored() final { requestUpdate(); }

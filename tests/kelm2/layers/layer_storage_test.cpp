@@ -104,8 +104,7 @@ TEST_F(LayerStorageTest, CompletesWhatAFileBrings)
                layers + "]}]}";
     };
 
-    EXPECT_EQ(load(inDisplay(R"({"class": "unknown", "sub-layers": [{"class": "folder"}]}, 5,
-                                {"class": "zenta.cc.levels", "properties": [], "sub-layers": 1})")),
+    EXPECT_EQ(load(inDisplay(R"({"class": "zenta.cc.levels", "properties": [], "sub-layers": 1})")),
               "displayCorrection[sourcefolder[sorvel composite] levels denoiser lensfx]");
     EXPECT_EQ(load(inDisplay(R"({"class": "zenta.ref.sourcefolder"},
                                 {"class": "zenta.pe.denoiser"}, {"class": "zenta.pe.denoiser"})")),
@@ -176,6 +175,31 @@ TEST_F(LayerStorageTest, JsonThatHoldsNoTreeIsRefusedByNameAndKeepsTheTree)
             EXPECT_EQ(treeText(), before) << preview;
         }
     }
+}
+
+TEST_F(LayerStorageTest, ATreeReadInPartNamesTheFileAndTheLayersLeftOut)
+{
+    const std::string path = folder.write("graded.kelml", R"({"class": "root", "sub-layers": [
+        {"class": "zenta.displayCorrection", "sub-layers": [
+            {"class": "folder", "properties": {"name": "looks"}, "sub-layers": [
+                {"class": "zenta.cc.glow", "properties": {"name": "Glow"}},
+                {"class": "zenta.cc.levels"}]},
+            {"class": "unknown", "sub-layers": [{"class": "folder"}]},
+            5]}]})");
+    for (const bool preview : {true, false}) {
+        const ErrorChain error = manager.loadLayersFile(path, preview);
+        EXPECT_EQ(error.code(), LayerManager::kTreeLoadedInPart) << preview;
+        EXPECT_EQ(error.message(), "The file (" + path +
+                                       ") was loaded without the layers that cannot be read: "
+                                       "\"Glow\" of the unknown kind \"zenta.cc.glow\", a layer "
+                                       "of the unknown kind \"unknown\", a layer of no kind")
+            << preview;
+        EXPECT_EQ(
+            outline(*manager.getRoot()),
+            "displayCorrection[sourcefolder[sorvel composite] folder[levels] denoiser lensfx]")
+            << preview;
+    }
+    EXPECT_OK(manager.loadLayersFile(folder.write("whole.kelml", treeText()), false));
 }
 
 TEST_F(LayerStorageTest, PreviewsEndWithTheFirstTreeOrThePreviewedOne)

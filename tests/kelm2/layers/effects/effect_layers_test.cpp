@@ -285,6 +285,46 @@ TEST_F(LensEffects, AddsTheWeightedGlare)
     EXPECT_FALSE(lens().isEnabled());
 }
 
+TEST_F(LensEffects, NamesTheLayersThatTheGlareIsMadeWithout)
+{
+    startWithGlare();
+    const auto missed = [this] {
+        shown();
+        const auto& row = property<PropertyString>(lens(), "missed_input");
+        return row.hasFlag(PROPERTY_HIDDEN) ? std::string() : row.getValue().toStdString();
+    };
+    EXPECT_EQ(missed(), "");
+
+    ErrorChain error;
+    Layer* const grade = layers.createLayer(layer_class::kExposure, {}, error);
+    ASSERT_NE(grade, nullptr);
+    grade->setName("grade");
+    const auto place = [&](const Layer& sibling) {
+        const auto guard = layers.lockTree();
+        ASSERT_TRUE(sibling.getParent()->insertChildAfter(*grade, &sibling));
+    };
+
+    // Only a loaded tree puts a layer between the two effects; below and above them the glare
+    // is made with it.
+    for (const Layer* sibling :
+         {static_cast<Layer*>(&sourceFolder()), static_cast<Layer*>(&lens())}) {
+        place(*sibling);
+        EXPECT_EQ(missed(), "");
+    }
+
+    place(denoiser());
+    const std::string said = "The glare is made without the layers between the denoiser and the "
+                             "lens effects (\"grade\"): they change the picture, not the glare.";
+    EXPECT_EQ(missed(), said);
+
+    grade->setEnabled(false);
+    EXPECT_EQ(missed(), "");
+    grade->setEnabled(true);
+    EXPECT_EQ(missed(), said);
+    set(lens(), "glare_on", false);
+    EXPECT_EQ(missed(), "");
+}
+
 TEST_F(LensEffects, WithoutInteractiveOnlyUpdatePushes)
 {
     startWithGlare();
@@ -489,7 +529,8 @@ TEST_F(LensEffects, EachPropertyHasItsOwnPlaceInTheRecord)
 
 TEST_F(LensEffects, EnablesOnlyTheControlsThatHaveAnEffect)
 {
-    EXPECT_EQ(rowsWithout(lens(), PROPERTY_DISABLED), "opacity glare_on aperture_image");
+    EXPECT_EQ(rowsWithout(lens(), PROPERTY_DISABLED),
+              "opacity missed_input glare_on aperture_image");
 
     set(lens(), "glare_on", true);
     set(lens(), "use_scratch", true);
@@ -503,8 +544,9 @@ TEST_F(LensEffects, EnablesOnlyTheControlsThatHaveAnEffect)
 
     set(lens(), "use_filter_image", true);
     EXPECT_EQ(rowsWithout(lens(), PROPERTY_DISABLED),
-              "opacity glare_on glare_size glare_weight glare_threshold filter_rotation saturation "
-              "hardware_accelerated interactive update glare_image_path aperture_image");
+              "opacity missed_input glare_on glare_size glare_weight glare_threshold "
+              "filter_rotation saturation hardware_accelerated interactive update "
+              "glare_image_path aperture_image");
     EXPECT_TRUE(isDisabled("lens_dust_rollout") && isDisabled("use_dust"));
 }
 

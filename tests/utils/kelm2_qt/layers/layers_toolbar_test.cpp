@@ -188,6 +188,14 @@ TEST_F(LayersToolbar, SavesAndLoadsThroughDialogs)
                                         folder.path("damaged.kelml") + ")"));
         EXPECT_EQ(getTopLayer(), "saved");
     }
+
+    // The tree is read in part, and the title says so.
+    std::string unknown = saved;
+    unknown.replace(unknown.find(kExposure), std::string_view(kExposure).size(), "zenta.cc.glow");
+    EXPECT_THAT(warningOf(kLoad, folder.write("newer.kelml", unknown)),
+                testing::StartsWith("Layers imported in part: The file (" +
+                                    folder.path("newer.kelml") + ") was loaded without"));
+    EXPECT_EQ(manager.findLayerByClass(kExposure), nullptr);
 }
 
 } // namespace

@@ -148,13 +148,17 @@ void QtLayersToolbar::loadLayers()
         loadLayersFile(path, false);
 }
 
-/// A file that cannot be read leaves the user's tree. A preview that fails says nothing, since
-/// the pointer is only passing over the menu.
+/// A file that cannot be read leaves the user's tree; one read in part replaces it, and says what
+/// it left out. A preview says nothing, since the pointer is only passing over the menu.
 void QtLayersToolbar::loadLayersFile(const QString& path, bool preview)
 {
     const ErrorChain error = layerManager.loadLayersFile(toCharString(path), preview);
-    if (error && !preview)
-        showWarning(window(), translate("Layers import failed"), toQString(error.message()));
+    if (!error || preview)
+        return;
+
+    const bool inPart = error.code() == LayerManager::kTreeLoadedInPart;
+    showWarning(window(), translate(inPart ? "Layers imported in part" : "Layers import failed"),
+                toQString(error.message()));
 }
 
 void QtLayersToolbar::fillPresetsMenu()
