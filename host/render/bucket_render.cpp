@@ -53,9 +53,11 @@ kelm::ErrorChain BucketRender::openOutput()
     settings.log = this;
     settings.region = region;
 
+    // The frame buffer logs why it does not resume a file; a failure once it has is ours to say.
     listBuckets();
     if (const auto error = context.core.resumeImageFile(settings)) {
-        logWarning("Starting afresh: %s", TUtils::getErrorChainText(error).ptr());
+        if (context.core.isResumed())
+            logWarning("Starting afresh: %s", TUtils::getErrorChainText(error).ptr());
         listBuckets();
     }
     if (auto error = context.core.beginOutputFile())

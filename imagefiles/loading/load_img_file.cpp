@@ -63,19 +63,22 @@ ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader
     ErrorChain error = reader.ParseFile(callback);
     image.pixelsStored = callback.hasStoredPixels();
     skipped = std::move(callback.skippedTags);
-    if (error)
+    if (error && !image.pixelsStored)
         return error;
 
     // A reader that goes on past a refused block would leave channels without their pixels.
     if (!image.buffersFitInMemory())
         return makeImgError(ImgErrorCode::OutOfMemory);
 
+    // What was read before a failure is shown as it was stored, and the failure is reported.
     image.pixelAspect = callback.pixelAspect;
     TUtils::copyStreamToBuffer(callback.stampData, image.stamp).ignore();
     TUtils::copyStreamToBuffer(callback.overlayTexts, image.overlayTexts).ignore();
     settings.rendererInfo = callback.rendererInfo;
     settings.extraAttributes = callback.extraAttributes;
 
+    if (error)
+        return error;
     return reader.Close() ? makeImgError(ImgErrorCode::CannotOpen) : ErrorChain();
 }
 
@@ -109,16 +112,19 @@ ErrorChain loadByExtension(ImageFileData& image, const char* path,
     ErrorChain skipped;
     if (type == "tnimg") {
         RIFileMT reader(threadManager);
-        if (auto error = loadRender(image, path, reader, skipped))
-            return error;
+        ErrorChain error = loadRender(image, path, reader, skipped);
 
         // A render that ended before its first bucket left only the head: not a black picture.
-        if (!image.pixelsStored)
+        if (!image.pixelsStored && !error)
             return makeImageError(kWhere, ImgErrorCode::BadFormat, "File \"%s\" holds no pixels",
                                   path);
-        ErrorChain errors = readSingleTags(image, path);
-        copyErrorChain(errors, skipped);
-        return errors;
+        if (!image.pixelsStored)
+            return error;
+
+        // The tags of a cut file that lie before the cut are whole; the cut is what is reported.
+        ErrorChain tagErrors = readSingleTags(image, path);
+        copyErrorChain(tagErrors, skipped);
+        return error ? std::move(error) : std::move(tagErrors);
     }
     if (type == "exr") {
         ExrFile reader(ExrFile::Kind::ScanLine);

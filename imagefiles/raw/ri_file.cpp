@@ -172,7 +172,8 @@ ErrorChain RIFile::walkTags(RIFileCallback& callback)
     if (header.magic != RIFileHeader::kMagic)
         return makeError(where, -3, "Raw image header: unknown magic");
 
-    for (RITagCursor cursor(*stream); cursor.hasTag();) {
+    RITagCursor cursor(*stream);
+    while (cursor.hasTag()) {
         RITagHeader tag;
         const std::int64_t start = cursor.offset();
         if (auto error = cursor.seek())
@@ -184,7 +185,19 @@ ErrorChain RIFile::walkTags(RIFileCallback& callback)
             return error;
         }
     }
-    return {};
+    return checkWalkEnd(cursor);
+}
+
+ErrorChain RIFile::checkWalkEnd(const RITagCursor& cursor)
+{
+    const std::int64_t cut = cursor.cutTagOffset();
+    if (cut < 0)
+        return {};
+
+    failedTagOffset = cut;
+    return makeError("RIFile::ParseFile", kErrorFileCut,
+                     "The file is cut: its last tag, at byte %lld, is incomplete",
+                     static_cast<long long>(cut));
 }
 
 std::int64_t RIFile::getSize() const

@@ -10,6 +10,7 @@
 #include <vector>
 
 class PFileStream;
+class RITagCursor;
 class RITagDecoder;
 class ZMemStreamImpl;
 
@@ -57,6 +58,10 @@ public:
     /// has then cut the file off at that tag.
     static constexpr int kErrorReadingTag = -99;
     static constexpr int kErrorSeekingTag = -100;
+
+    /// The code with which `ParseFile` reports a file that ends inside a tag, after it has read
+    /// every whole tag before it.
+    static constexpr int kErrorFileCut = -101;
 
     RIFile();
     ~RIFile() override;
@@ -175,6 +180,10 @@ public:
     TUtils::ErrorChain WTColorCorrectionsKELM2(const void* bytes, int count);
 
 protected:
+    /// Null when the walk of `cursor` has ended with the file; else says where the file is cut,
+    /// and notes it for `getFailedTagOffset`.
+    TUtils::ErrorChain checkWalkEnd(const RITagCursor& cursor);
+
     /// A stream and the index of the tags in it: the file itself or an encoded region.
     struct TagSink {
         PStream& stream;

@@ -166,7 +166,8 @@ ErrorChain RIFileMT::parseWithWorkers(RIFileCallback& callback)
 /// Also ends, with success, once a job has failed.
 ErrorChain RIFileMT::walkInParallel()
 {
-    for (RITagCursor cursor(*stream); cursor.hasTag() && !hasFailed();) {
+    RITagCursor cursor(*stream);
+    while (cursor.hasTag() && !hasFailed()) {
         RITagHeader tag;
         if (auto error = cursor.seek())
             return error;
@@ -185,7 +186,7 @@ ErrorChain RIFileMT::walkInParallel()
         if (auto error = ParseTag(tag, *visitor))
             return error;
     }
-    return {};
+    return hasFailed() ? ErrorChain() : checkWalkEnd(cursor);
 }
 
 ErrorChain RIFileMT::queueChannelTag(RITagHeader tag)

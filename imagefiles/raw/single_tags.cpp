@@ -125,7 +125,8 @@ ErrorChain overwriteNote(TextRef path, ReplaceNoteCallback& callback)
     RIFile file;
     if (auto error = file.open(path, &stream))
         return error;
-    if (auto error = file.ParseFile(callback))
+    // Every whole tag has been seen before a cut, which appending a note cuts off.
+    if (auto error = file.ParseFile(callback); error && error.code() != RIFile::kErrorFileCut)
         return error;
     return file.Close();
 }

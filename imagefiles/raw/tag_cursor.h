@@ -23,6 +23,15 @@ public:
     /// Negative when the last tag runs past the end of the file.
     std::int64_t remaining() const { return fileSize - next; }
 
+    /// Where the tag that the file ends inside begins, once `hasTag` is false; -1 when the file
+    /// ends after a whole tag.
+    std::int64_t cutTagOffset() const
+    {
+        if (remaining() == 0)
+            return -1;
+        return remaining() > 0 ? next : last;
+    }
+
     /// False also for a header that is cut short.
     bool hasTag() const { return remaining() >= RITagHeader::kSize; }
 
@@ -32,8 +41,10 @@ public:
     TUtils::ErrorChain read(RITagHeader& tag)
     {
         auto error = stream.ReadValue(tag);
-        if (!error)
+        if (!error) {
+            last = next;
             next += tag.size;
+        }
         return error;
     }
 
@@ -41,4 +52,5 @@ private:
     PStream& stream;
     std::int64_t fileSize;
     std::int64_t next = sizeof(RIFileHeader);
+    std::int64_t last = -1;
 };

@@ -155,6 +155,7 @@ void History::resaveHistory()
     scanHistoryFolder();
 }
 
+/// A file of which only a part loads stays as it is, since written again it would look whole.
 void History::resaveFile(const CharString& fileName) const
 {
     const CharString backup = TUtils::formatString("%s.bkp", fileName.ptr());

@@ -1,4 +1,8 @@
 // Loads an image file as the frame buffer does and writes it again, for other programs to judge.
+//
+// Exits 0 when the whole file was converted and 1 when nothing was written. A damaged file of
+// which only a part could be loaded is written with that part, as the window shows it, and the
+// exit is 2, so that no script takes the result for a whole conversion.
 
 #include "foundation/files/file_replacement.h"
 #include "foundation/threads/thread_pool.h"
@@ -113,7 +117,10 @@ ErrorChain applyLayers(ImageFileData& image, const char* layersPath)
     return {};
 }
 
-ErrorChain convert(std::vector<const char*> arguments)
+constexpr int kPartlyConverted = 2;
+
+/// `partly` becomes true when only a part of the input could be loaded.
+ErrorChain convert(std::vector<const char*> arguments, bool& partly)
 {
     const char* layersPath = nullptr;
     const auto option = std::ranges::find(arguments, std::string_view("--layers"));
@@ -126,8 +133,12 @@ ErrorChain convert(std::vector<const char*> arguments)
                          "Usage: kelm_convert [--layers FILE.kelml] IN [OUT.tnimg | OUT.exr]");
 
     ImageFileData image;
-    if (auto error = load(image, arguments[0]))
-        return error;
+    if (auto error = load(image, arguments[0])) {
+        if (!image.pixelsStored)
+            return error;
+        std::cerr << "Only part of \"" << arguments[0] << "\" could be loaded: " << error << '\n';
+        partly = true;
+    }
     if (auto error = layersPath ? applyLayers(image, layersPath) : ErrorChain())
         return error;
     return arguments.size() == 2 ? save(image, arguments[1]) : ErrorChain();
@@ -139,8 +150,11 @@ ErrorChain convert(std::vector<const char*> arguments)
 
 int main(int argc, char** argv)
 {
-    const TUtils::ErrorChain error = kelm::convert({argv + 1, argv + argc});
-    if (error)
+    bool partly = false;
+    const TUtils::ErrorChain error = kelm::convert({argv + 1, argv + argc}, partly);
+    if (error) {
         std::cerr << error << '\n';
-    return error ? 1 : 0;
+        return 1;
+    }
+    return partly ? kelm::kPartlyConverted : 0;
 }

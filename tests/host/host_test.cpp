@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 namespace kelm::test {
@@ -97,6 +98,48 @@ TEST_F(Host, AConversionThatCannotBeWrittenKeepsTheFileItWouldReplace)
         EXPECT_THAT(failed.errors, HasSubstr(target)) << name;
         EXPECT_TRUE(folder.read(name) == before) << name << " was changed";
     }
+}
+
+TEST_F(Host, ConvertingACutFileWritesWhatIsWholeAndSaysSo)
+{
+    const std::string raw = folder.path("a.tnimg");
+    ASSERT_TRUE(run({"--output", raw, "--no-window"}).succeeded());
+    const ProgramResult whole = runProgram({KELM_CONVERT, raw, folder.path("whole.exr")});
+    ASSERT_TRUE(whole.succeeded()) << whole;
+    ASSERT_TRUE(runProgram({"oiiotool", "--pattern", "fill:top=1,0,0:bottom=0,0,1", "64x64", "3",
+                            "--compression", "zip", "-d", "half", "-o", folder.path("b.exr")})
+                    .succeeded());
+
+    // The raw file loses the end of the tag before its index, where every block lies before.
+    const std::string bytes = folder.read("a.tnimg");
+    const std::string exr = folder.read("b.exr");
+    constexpr std::size_t kIndexOffsetPlace = 12; ///< In the raw file's header.
+    std::int64_t index = 0;
+    std::memcpy(&index, bytes.data() + kIndexOffsetPlace, sizeof index);
+    ASSERT_GT(index, 10);
+    const struct {
+        std::string cut;
+        std::string wholePart; ///< Empty when the part lacks a row.
+    } cases[] = {
+        {folder.write("cut.tnimg", bytes.substr(0, static_cast<std::size_t>(index) - 10)),
+         folder.path("whole.exr")},
+        {folder.write("cut.exr", exr.substr(0, 1500)), ""},
+    };
+    for (const auto& [cut, wholePart] : cases) {
+        const std::string out = cut + ".exr";
+        const ProgramResult converted = runProgram({KELM_CONVERT, cut, out});
+        EXPECT_EQ(converted.exitCode, 2) << converted;
+        EXPECT_THAT(converted.errors, HasSubstr("Only part of \"" + cut + "\" could be loaded"));
+        const ProgramResult judged = wholePart.empty()
+                                         ? runProgram({"oiiotool", "--info", out})
+                                         : runProgram({"oiiotool", out, wholePart, "--diff"});
+        EXPECT_TRUE(judged.succeeded()) << cut << judged;
+    }
+
+    // Nothing is written where nothing could be read.
+    const std::string empty = folder.write("empty.tnimg", bytes.substr(0, 100));
+    EXPECT_EQ(runProgram({KELM_CONVERT, empty, empty + ".exr"}).exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(empty + ".exr"));
 }
 
 TEST_F(Host, AKilledRenderResumesToTheSamePixels)

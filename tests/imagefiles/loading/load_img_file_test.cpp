@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstddef>
+#include <cstring>
 #include <thread>
 
 namespace kelm::test {
@@ -278,6 +280,34 @@ open(path, "wb").write(data))",
 
     ASSERT_OK(loadImgFile(image, makeWithOiiotool("whole.png").c_str()));
     EXPECT_TRUE(image.pixelsStored);
+}
+
+TEST_F(LoadImgFile, ARawFileCutInsideItsLastTagGivesAllThatLiesBeforeIt)
+{
+    writeRawFileWithEverything();
+    const std::string whole = readFile(path);
+    const std::size_t note = whole.rfind("note");
+    ASSERT_NE(note, std::string::npos);
+    std::int64_t index = 0;
+    std::memcpy(&index, whole.data() + offsetof(RIFileHeader, infoTagsOffset), sizeof index);
+    ASSERT_GT(index, static_cast<std::int64_t>(note));
+    const auto indexStart = static_cast<std::size_t>(index);
+
+    // Inside the note, then inside the header of the index that follows it.
+    for (const std::size_t size : {note + 2, indexStart + RITagHeader::kSize / 2}) {
+        writeFile(path, whole.substr(0, size));
+        image.pixelsStored = false;
+        EXPECT_TRUE(loadImgFile(image, path.c_str())) << size;
+        EXPECT_TRUE(image.pixelsStored) << size;
+        EXPECT_EQ(findPatternMismatch(image), "") << size;
+        EXPECT_EQ(image.pixelAspect, 1.5f) << size;
+        EXPECT_EQ(settings.camera, kCamera) << size;
+        EXPECT_EQ(settings.extraAttributes, "a=1") << size;
+        EXPECT_TRUE(settings.rendererInfo.find("version")) << size;
+        EXPECT_EQ(streamsAndNote(), size < indexStart ? "cc|stamp|texts|cpu|gpu|tree|"
+                                                      : "cc|stamp|texts|cpu|gpu|tree|note")
+            << size;
+    }
 }
 
 TEST_F(LoadImgFile, AFileWithoutPixelsSaysSo)

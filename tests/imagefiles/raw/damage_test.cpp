@@ -3,6 +3,8 @@
 #include "imagefiles/stream_io.h"
 #include "platform/memory.h"
 
+#include <gmock/gmock.h>
+
 #include <climits>
 
 namespace kelm::test {
@@ -158,17 +160,36 @@ TEST_F(RawDamage, WrongHeaderOrNoFile)
     EXPECT_EQ(folder.list().size(), 1u);
 }
 
-TEST_F(RawDamage, CutInsideAHeaderOrASkippedPayloadIsHarmless)
+TEST_F(RawDamage, ACutInsideAHeaderOrASkippedPayloadIsReportedAfterTheTagsBeforeIt)
 {
     const std::string head =
         fileHeader() + smallImageHead() + tag(260, {1, 0, 0, 2, 2}, zlibStream(kFourFloats));
-    for (const std::string& tail : {tag(256, {}).substr(0, 39), tag(280, {}, "abc", 5000)}) {
+    const struct {
+        const char* fault;
+        std::string tail;
+    } cases[] = {
+        {"a header cut short", tag(256, {}).substr(0, 39)},
+        {"a skipped payload that runs past the end", tag(280, {}, "abc", 5000)},
+    };
+    for (const auto& [fault, tail] : cases) {
         writeFile(path, head + tail);
         for (const int threads : {1, 4}) {
-            ASSERT_OK(load(threads));
-            EXPECT_EQ(pixelAt<float>(loaded, 0, 1, 1), 4.0f);
+            const TUtils::ErrorChain error = load(threads);
+            EXPECT_EQ(error.code(), RIFile::kErrorFileCut) << fault << ", " << threads;
+            EXPECT_THAT(error.message(), testing::HasSubstr(std::to_string(head.size()))) << fault;
+            EXPECT_EQ(pixelAt<float>(loaded, 0, 1, 1), 4.0f) << fault;
         }
+
+        RIFile file;
+        ASSERT_OK(file.open(path));
+        ReadRegionDataCb callback(loaded, nullptr, nullptr, nullptr, false);
+        EXPECT_TRUE(file.ParseFile(callback)) << fault;
+        EXPECT_EQ(file.getFailedTagOffset(), std::ssize(head)) << fault;
     }
+
+    // A whole file ends where its last tag does.
+    writeFile(path, head);
+    EXPECT_OK(load(4));
 }
 
 TEST_F(RawDamage, BothReadersIgnoreBytesBehindTheZlibStream)
