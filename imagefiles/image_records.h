@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/text/char_string.h"
+#include "image/color_spaces.h"
 
 #include <array>
 #include <cstdint>
@@ -63,5 +64,16 @@ struct RISceneInfo {
         if (!(flags & kHasColorSpace))
             return std::nullopt;
         return flags >= 0 && flags <= flagsForColorSpace(kLastColorSpace) ? flags >> 1 : 0;
+    }
+
+    /// This record with the flags of the colour space of that index, which a file's pixels are in,
+    /// so that they show as they did when it is read back. For raw and an index that is not known
+    /// it is as it stands, with whatever the host put in its flags.
+    RISceneInfo withColorSpace(int index) const
+    {
+        RISceneInfo described = *this;
+        if (index > TUtils::kColorSpaceRaw && index < TUtils::kColorSpaceCount)
+            described.flags = flagsForColorSpace(index);
+        return described;
     }
 };

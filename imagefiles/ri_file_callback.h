@@ -2,7 +2,6 @@
 #pragma once
 
 #include "foundation/containers/string_map.h"
-#include "foundation/error_chain.h"
 #include "foundation/text/char_string.h"
 #include "imagefiles/image_records.h"
 #include "imagefiles/raw/raw_format.h"
@@ -77,12 +76,13 @@ public:
     /// The answer is ignored.
     virtual bool setStampText(const char* /*text*/) { return true; }
 
+    /// A sentence for the user on what the reader changed so that the file reads as a whole, such
+    /// as a channel's name.
+    virtual void addWarning(const char* /*text*/) {}
+
     /// Which copy of a colour channel to deliver when a file holds it both corrected and as
     /// rendered.
     virtual bool wantsUncorrectedRGB() { return false; }
-
-    /// A tag too short for its record was passed over, and the parse goes on; `reason` names it.
-    virtual void tagSkipped(const TUtils::ErrorChain& /*reason*/) {}
 
 protected:
     ~RIFileCallback() = default;

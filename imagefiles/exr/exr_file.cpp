@@ -43,6 +43,12 @@ void ExrFile::setCompression(ExrCompression compression)
         data->setCompression(compression);
 }
 
+void ExrFile::setColorSpace(int colorSpace)
+{
+    if (data)
+        data->colorSpace = colorSpace;
+}
+
 void ExrFile::setDataWindowMode(ExrDataWindowMode mode)
 {
     if (data)

@@ -32,6 +32,10 @@ public:
     /// `Zips` until it is set. A tiled file needs it before its channels.
     void setCompression(ExrCompression compression);
 
+    /// The colour-space index of the pixels of a tiled file, which its header states before any
+    /// tile is known. The other kinds take that of the image that they write.
+    void setColorSpace(int colorSpace);
+
     // These three have no effect on a tiled file.
 
     void setDataWindowMode(ExrDataWindowMode mode);

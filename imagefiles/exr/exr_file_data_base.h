@@ -65,6 +65,7 @@ public:
     int tileWidth = 0;
     int tileHeight = 0;
     bool variableBucketSize = false;
+    int colorSpace = 0; ///< Of a tiled file; the image's speaks for the others.
     RIRenderRegion renderRegion;
     int frameNumber = 0;
     Imath::V2i regionOrigin{0, 0};

@@ -10,6 +10,7 @@ void ImageFileData::clear()
     outputSettings = {};
     outputSettings.rendererInfo.clear();
     note.clear();
+    warnings.clear();
 
     for (PBufStream* stream : {&colorCorrections, &stamp, &overlayTexts, &rendererSettings,
                                &gpuRendererSettings, &layerTree})

@@ -6,6 +6,8 @@
 #include "image/region_data.h"
 #include "imagefiles/output_settings.h"
 
+#include <vector>
+
 namespace kelm {
 
 /// Passed between the image loader, the image cache and the history. It takes no lock.
@@ -21,6 +23,9 @@ public:
     float pixelAspect = 1.0f;
     OutputSettings outputSettings;
     TUtils::CharString note;
+
+    /// What the last load changed so that the file reads as a whole, a sentence each for the user.
+    std::vector<TUtils::CharString> warnings;
 
     PBufStream colorCorrections;
     PBufStream stamp;

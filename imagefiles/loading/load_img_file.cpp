@@ -45,10 +45,8 @@ ErrorChain loadThroughLibrary(ImageFileData& image, const char* path)
     return error;
 }
 
-/// Reads a format that holds render channels and what is known about the render. The tags that
-/// the reader passed over go to `skipped`.
-ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader,
-                      ErrorChain& skipped)
+/// Reads a format that holds render channels and what is known about the render.
+ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader)
 {
     // Such a file may well open, but no reader finds a header in it.
     if (!platform::checkRegularFile(path) && platform::fileSize(path) == 0)
@@ -62,7 +60,7 @@ ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader
     ReadRegionDataCb callback(image, &settings.camera, &settings.region, &settings.sceneInfo, true);
     ErrorChain error = reader.ParseFile(callback);
     image.pixelsStored = callback.hasStoredPixels();
-    skipped = std::move(callback.skippedTags);
+    image.warnings = std::move(callback.warnings);
     if (error && !image.pixelsStored)
         return error;
 
@@ -109,10 +107,9 @@ ErrorChain loadByExtension(ImageFileData& image, const char* path,
     }
 
     const std::string_view type = extension;
-    ErrorChain skipped;
     if (type == "tnimg") {
         RIFileMT reader(threadManager);
-        ErrorChain error = loadRender(image, path, reader, skipped);
+        ErrorChain error = loadRender(image, path, reader);
 
         // A render that ended before its first bucket left only the head: not a black picture.
         if (!image.pixelsStored && !error)
@@ -123,12 +120,11 @@ ErrorChain loadByExtension(ImageFileData& image, const char* path,
 
         // The tags of a cut file that lie before the cut are whole; the cut is what is reported.
         ErrorChain tagErrors = readSingleTags(image, path);
-        copyErrorChain(tagErrors, skipped);
         return error ? std::move(error) : std::move(tagErrors);
     }
     if (type == "exr") {
         ExrFile reader(ExrFile::Kind::ScanLine);
-        return loadRender(image, path, reader, skipped);
+        return loadRender(image, path, reader);
     }
     return loadThroughLibrary(image, path);
 }

@@ -148,8 +148,3 @@ bool ReadRegionDataCb::setEXRExtraAttr(const TUtils::CharString& text)
     hasExtraAttributes = true;
     return true;
 }
-
-void ReadRegionDataCb::tagSkipped(const TUtils::ErrorChain& reason)
-{
-    TUtils::copyErrorChain(skippedTags, reason);
-}

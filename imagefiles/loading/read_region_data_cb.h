@@ -37,7 +37,7 @@ public:
     bool setOverlayTextData(PStream& stream) override;
     bool setEXRExtraAttr(const TUtils::CharString& text) override;
     bool wantsUncorrectedRGB() override { return useUncorrectedRGB; }
-    void tagSkipped(const TUtils::ErrorChain& reason) override;
+    void addWarning(const char* text) override { warnings.emplace_back(text); }
 
     /// Whether a block of pixels reached the image, also when the parse failed after it.
     bool hasStoredPixels() const { return storedPixels; }
@@ -51,7 +51,7 @@ public:
     bool hasCameraInfo = false;
     bool hasExtraAttributes = false;
     bool hasRendererInfo = false;
-    TUtils::ErrorChain skippedTags; ///< The newest first.
+    std::vector<TUtils::CharString> warnings;
 
 private:
     bool expectsBuffer(int channelIndex) const;

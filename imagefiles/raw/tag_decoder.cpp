@@ -63,17 +63,19 @@ ErrorChain announceChannel(RIFileCallback& visitor, const RIChannelInfo& entry, 
 }
 
 /// Whether a tag is too short for the record of `needed` bytes that it holds. The tag's own size
-/// says so, so the tags behind it are unharmed and the visitor hears of the skip.
+/// says so, so the tags behind it are unharmed and the visitor is warned of the skip.
 bool skipsShortTag(const RITagHeader& tag, std::int64_t needed, const char* record,
                    RIFileCallback& visitor)
 {
     if (tag.payloadSize() >= needed)
         return false;
 
-    visitor.tagSkipped(TUtils::makeError(
-        kWhere, -1, "The %s tag (%d) holds %lld bytes where %lld are needed, so it is skipped",
-        record, static_cast<int>(tag.type), static_cast<long long>(tag.payloadSize()),
-        static_cast<long long>(needed)));
+    visitor.addWarning(
+        TUtils::formatString(
+            "The %s tag (%d) holds %lld bytes where %lld are needed, so it is skipped.", record,
+            static_cast<int>(tag.type), static_cast<long long>(tag.payloadSize()),
+            static_cast<long long>(needed))
+            .ptr());
     return true;
 }
 

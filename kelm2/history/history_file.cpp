@@ -2,7 +2,6 @@
 
 #include "foundation/files/file_replacement.h"
 #include "foundation/files/path.h"
-#include "image/color_spaces.h"
 #include "image/region_data.h"
 #include "image/rgb24_image.h"
 #include "imagefiles/loading/image_file_data.h"
@@ -45,18 +44,6 @@ ErrorChain failed(ErrorChain cause, const char* message)
     return wrapError(std::move(cause), "kelm::History::saveHistoryImage", -1, "%s", message);
 }
 
-/// `scene` with the colour space of `image`, which its pixels and its preview are in, so that both
-/// show as they did when they are read back. A raw image records none, nor does one of an index
-/// that is not known: both show unconverted.
-RISceneInfo describeColorSpace(const RISceneInfo& scene, const TUtils::TNRegionData& image)
-{
-    RISceneInfo described = scene;
-    const int colorSpace = image.getSetupValue();
-    const bool known = colorSpace > TUtils::kColorSpaceRaw && colorSpace < TUtils::kColorSpaceCount;
-    described.flags = known ? RISceneInfo::flagsForColorSpace(colorSpace) : 0;
-    return described;
-}
-
 ErrorChain writeDescription(RIFile& file, const ImageFileData& record,
                             const TUtils::TNRegionData& image)
 {
@@ -70,7 +57,7 @@ ErrorChain writeDescription(RIFile& file, const ImageFileData& record,
         return failed(error, "Failed to write region");
     if (auto error = file.WTCameraInfo(settings.camera))
         return failed(error, "Failed to write camera info");
-    if (auto error = file.WTSceneInfo(describeColorSpace(settings.sceneInfo, image)))
+    if (auto error = file.WTSceneInfo(settings.sceneInfo.withColorSpace(image.getSetupValue())))
         return failed(error, "Failed to write scene info");
     if (auto error = file.WTTovanInfo(settings.rendererInfo))
         return failed(error, "Failed to write Tovan info");

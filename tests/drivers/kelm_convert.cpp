@@ -30,8 +30,12 @@ constexpr int kBitDepth = 32;
 
 ErrorChain load(ImageFileData& image, const char* path)
 {
-    if (!matchExtensionList(path, ".DDS"))
-        return loadImgFile(image, path);
+    if (!matchExtensionList(path, ".DDS")) {
+        auto error = loadImgFile(image, path);
+        for (const CharString& warning : image.warnings)
+            std::cerr << warning.ptr() << '\n';
+        return error;
+    }
 
     ImgBufferRegionRuns sink(image);
     return LoadImageFileBasic(path, sink);

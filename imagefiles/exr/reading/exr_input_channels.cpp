@@ -144,7 +144,10 @@ public:
         for (int number = 2; positions.contains(toLower(unique)); ++number)
             unique = std::string(name) + '_' + std::to_string(number);
         positions.emplace(toLower(unique), channels.size());
-        return add(unique, part);
+        ExrInputChannel& channel = add(unique, part);
+        if (unique != name)
+            channel.storedName = CharString(name);
+        return channel;
     }
 
     std::vector<ExrInputChannel> take() && { return std::move(channels); }

@@ -22,6 +22,9 @@ struct ExrInputChannel {
     ComponentKind componentKind = ComponentKind::Color;
     int part = 0;
 
+    /// The name that the file gives the channel, where it is read under another; else empty.
+    TUtils::CharString storedName{};
+
     /// The alias of the channel information, else the one that the name is known by.
     int getAlias() const;
 

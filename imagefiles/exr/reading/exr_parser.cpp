@@ -56,6 +56,13 @@ void announceChannels(std::span<const ExrInputChannel> channels, RIFileCallback&
         callback.setChannel(index++, channel.getDeliveredType(), channel.getAlias(),
                             channel.name.ptr(), channel.info.flags);
     }
+    for (const ExrInputChannel& channel : channels) {
+        if (!channel.storedName.empty())
+            callback.addWarning(
+                TUtils::formatString("Channel \"%s\" is read as \"%s\", since its name is taken",
+                                     channel.storedName.ptr(), channel.name.ptr())
+                    .ptr());
+    }
 }
 
 void announceMetadata(const Imf::Header& header, RIFileCallback& callback)

@@ -2,6 +2,7 @@
 
 #include "image/region_data.h"
 #include "imagefiles/exr/exr_exceptions.h"
+#include "imagefiles/exr/exr_metadata.h"
 #include "imagefiles/file_channels.h"
 #include "imagelib/exr/exr_input_file.h"
 #include "imagelib/exr/exr_thread_pool.h"
@@ -212,6 +213,7 @@ ErrorChain ExrTiledFileData::setChannels(const TUtils::ChannelList* list)
         }
     }
     writeChannelInfo(header, channels, rules);
+    writeExrColorSpace(header, colorSpace);
 
     // What else OpenEXR would refuse once it has opened the file. It throws.
     header.setTileDescription(

@@ -60,12 +60,13 @@ RawImageManager::~RawImageManager() = default;
 
 void RawImageManager::createOutputFiles(std::uint32_t flags,
                                         const kelm::OutputFileParams& newParams,
-                                        bool rawAlongsideExr)
+                                        bool rawAlongsideExr, int newColorSpace)
 {
     const std::scoped_lock guard(lock);
     log = nullptr;
     setupFlags = flags;
     params = newParams;
+    colorSpace = newColorSpace;
     renderSetUp = true;
     if (!writesOutputFile()) {
         updateBucketRoute();
@@ -99,6 +100,7 @@ void RawImageManager::createExrFile()
     if (!keepsImage()) {
         auto file = std::make_unique<ExrFile>(ExrFile::Kind::Tiled);
         file->setCompression(compression);
+        file->setColorSpace(colorSpace);
         stepFile = std::make_shared<BucketFile>(std::move(file));
         return;
     }
@@ -168,6 +170,7 @@ ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings,
 {
     const std::scoped_lock guard(lock);
     settings = newSettings;
+    settings.sceneInfo = newSettings.sceneInfo.withColorSpace(colorSpace);
     if (hostRendererInfo)
         settings.rendererInfo = *hostRendererInfo;
 
@@ -202,13 +205,23 @@ ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings,
     if (tiledExr && resumable && log)
         log->logWarning("A tiled OpenEXR file cannot be resumed: \"%s\" is written from the start",
                         rawName.ptr());
-    return stepFile->create(rawName, {.params = params,
-                                      .settings = settings,
-                                      .image = resumable ? nullptr : image,
-                                      .hostChannels = channels,
-                                      .isOpenExr = tiledExr,
-                                      .withRendererInfo = tiledExr,
-                                      .log = log});
+    if (auto error = stepFile->create(rawName, {.params = params,
+                                                .settings = settings,
+                                                .image = resumable ? nullptr : image,
+                                                .hostChannels = channels,
+                                                .isOpenExr = tiledExr,
+                                                .withRendererInfo = tiledExr,
+                                                .log = log}))
+        return error;
+
+    // A file cut off before the host describes its scene still says what its pixels are in.
+    if (colorSpace == TUtils::kColorSpaceRaw || settings.sceneInfo.getColorSpace() != colorSpace)
+        return {};
+    sceneInfoPending = false;
+    if (auto error = stepFile->writeSceneInfo(settings.sceneInfo))
+        return TUtils::wrapError(std::move(error), "RawImageManager::beginRender", -6,
+                                 "Error writing scene info.");
+    return {};
 }
 
 ErrorChain RawImageManager::setRegion(const TNRegionData& bucket)
@@ -265,12 +278,12 @@ ErrorChain RawImageManager::addSceneInfoToImageFile(const RISceneInfo& sceneInfo
     if (resumable && getAbortState() == kCancelled)
         return {};
 
-    settings.sceneInfo = sceneInfo;
+    settings.sceneInfo = sceneInfo.withColorSpace(colorSpace);
     if (!writesOutputFile() || !stepFile)
         return {};
 
     sceneInfoPending = !stepFile->isOpen();
-    if (auto error = stepFile->writeSceneInfo(sceneInfo))
+    if (auto error = stepFile->writeSceneInfo(settings.sceneInfo))
         return TUtils::wrapError(std::move(error), "RawImageManager::addSceneInfoToImageFile", -6,
                                  "Error writing scene info.");
     return {};

@@ -39,9 +39,10 @@ public:
     RawImageManager();
     ~RawImageManager();
 
-    /// Chooses the files for a setup or resize. `flags` are those of `kelm::ImageSetup`.
+    /// Chooses the files for a setup or resize. `flags` are those of `kelm::ImageSetup`, and the
+    /// files record that the pixels are in the colour space of index `colorSpace`.
     void createOutputFiles(std::uint32_t flags, const kelm::OutputFileParams& newParams,
-                           bool rawAlongsideExr);
+                           bool rawAlongsideExr, int colorSpace);
 
     /// Names the files, and resumes from a partial one when asked. Under the image's write lock.
     ErrorChain resumeImageFile(const kelm::ResumeSettings& resume, TUtils::TNRegionData* image,
@@ -123,7 +124,8 @@ private:
 
     std::uint32_t setupFlags = 0;
     kelm::OutputFileParams params;
-    kelm::OutputSettings settings;
+    int colorSpace = 0;
+    kelm::OutputSettings settings; ///< Its scene information carries `colorSpace`.
     std::optional<TUtils::StringMap> hostRendererInfo; ///< From `setTovanInfo`, for this render.
     bool renderSetUp = false;                          ///< From the setup to `closeFiles`.
     bool sceneInfoPending = false;                     ///< It came before `stepFile` was open.

@@ -206,7 +206,7 @@ void RenderImageManager::finishSetup(Changes changes, bool rawAlongsideExr)
 {
     if (changes.image)
         notify(&RenderImageManagerObserver::onSetupDone, changes.size, changes.channels);
-    outputFile->createOutputFiles(setupFlags, outputFileParams, rawAlongsideExr);
+    outputFile->createOutputFiles(setupFlags, outputFileParams, rawAlongsideExr, colorSpaceIndex);
 }
 
 void RenderImageManager::renderFinished()

@@ -6,6 +6,8 @@
 #include "image/channels/channel_types.h"
 #include "kelm2/core/api/geometry.h"
 
+#include <vector>
+
 namespace TUtils {
 class TNRegionData;
 }
@@ -52,6 +54,12 @@ public:
     /// the part that was read; otherwise no image, and the view shows again what it showed before.
     virtual void onImageFileNotLoaded(const CharString& /*fileName*/, const ErrorChain& /*error*/,
                                       bool /*keptPixels*/)
+    {}
+
+    /// GUI thread: the file that the view asked for was read whole, with what the reader changed
+    /// to read it, a sentence each.
+    virtual void onImageFileLoadedWithWarnings(const CharString& /*fileName*/,
+                                               const std::vector<CharString>& /*warnings*/)
     {}
 
     /// The sample under the cursor, or under the locked point. Without one `value` is null and

@@ -1,5 +1,7 @@
 #include "imagefiles/exr/reading/exr_pixel_reader.h"
 #include "imagefiles/file_channels.h"
+#include "imagefiles/loading/image_file_data.h"
+#include "imagefiles/loading/load_img_file.h"
 #include "imagefiles/loading/read_region_data_cb.h"
 #include "imagelib/exr/exr_blocks.h"
 #include "imagelib/exr/exr_input_file.h"
@@ -215,6 +217,29 @@ TEST_F(ExrReading, GroupsForeignChannels)
         for (const ParsedExr::Channel& channel : parsed.channels)
             delivered.insert(delivered.end(), channel.values.begin(), channel.values.end());
         EXPECT_EQ(delivered, values) << names;
+    }
+}
+
+TEST_F(ExrReading, SaysWhichChannelsItReadsUnderAnotherName)
+{
+    const struct {
+        std::string names;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"mask,Mask", {"Channel \"mask\" is read as \"mask_2\", since its name is taken"}},
+        {"Mask,mask,mask_2",
+         {"Channel \"mask\" is read as \"mask_2\", since its name is taken",
+          "Channel \"mask_2\" is read as \"mask_2_2\", since its name is taken"}},
+        {"R,G,B,r", {}},
+    };
+    for (const auto& [names, warnings] : cases) {
+        makePixel(names);
+        ImageFileData image;
+        ASSERT_OK(loadImgFile(image, path.c_str())) << names;
+        std::vector<std::string> said;
+        for (const CharString& warning : image.warnings)
+            said.emplace_back(warning.view());
+        EXPECT_EQ(said, warnings) << names;
     }
 }
 

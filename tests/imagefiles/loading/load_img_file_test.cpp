@@ -341,11 +341,14 @@ TEST_F(LoadImgFile, AMetadataTagTooShortForItsRecordIsSkippedByName)
     writeFile(path, fileHeader() + smallImageHead() + block + tag(267, {}, "ab") +
                         tag(264, {}, "ab") + tag(265, {}, "ab") + whole);
 
-    const std::string text = errorText(loadImgFile(image, path.c_str()));
-    for (const char* skipped : {"scene information tag (267) holds 2 bytes where 4 are needed",
-                                "camera tag (264) holds 2 bytes where 104 are needed",
-                                "render region tag (265) holds 2 bytes where 20 are needed"})
-        EXPECT_THAT(text, testing::HasSubstr(skipped));
+    ASSERT_OK(loadImgFile(image, path.c_str()));
+    EXPECT_THAT(image.warnings,
+                testing::ElementsAre(
+                    "The scene information tag (267) holds 2 bytes where 4 are needed, so it is "
+                    "skipped.",
+                    "The camera tag (264) holds 2 bytes where 104 are needed, so it is skipped.",
+                    "The render region tag (265) holds 2 bytes where 20 are needed, so it is "
+                    "skipped."));
     EXPECT_TRUE(image.pixelsStored);
     EXPECT_EQ(image.getChannelCount(), 1);
     EXPECT_EQ(settings.region, kRegion) << "the tags behind are read";

@@ -9,6 +9,7 @@
 #include "tests/support/damaged_files.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/german_locale.h"
+#include "tests/support/run_program.h"
 #include "tests/support/test_image.h"
 
 #include <filesystem>
@@ -25,7 +26,8 @@ using TUtils::Color;
 
 constexpr std::uintmax_t kMegabyte = 1 << 20;
 
-/// Writes down the files that the view could not load, with the reasons.
+/// Writes down the files that the view could not load, with the reasons, and what was changed to
+/// read those that it did load.
 class LoadFailures : private RenderViewObserver {
 public:
     explicit LoadFailures(RenderView& view) { attach(view); }
@@ -37,6 +39,13 @@ private:
     void onImageFileNotLoaded(const CharString& fileName, const ErrorChain& error, bool) override
     {
         text += fileName.toStdString() + ": " + getErrorChainText(error).toStdString() + ";";
+    }
+
+    void onImageFileLoadedWithWarnings(const CharString& fileName,
+                                       const std::vector<CharString>& warnings) override
+    {
+        for (const CharString& warning : warnings)
+            text += fileName.toStdString() + ": " + warning.toStdString() + ";";
     }
 
     std::string text;
@@ -425,6 +434,22 @@ TEST_F(Items, AFileThatEndsInAnErrorIsReportedWhateverItKept)
     EXPECT_THAT(failures.take(), testing::StartsWith(cleared + ": "));
     EXPECT_TRUE(shownBefore.expired());
     EXPECT_TRUE(ShownImage(members.renderView).isRenderImage());
+}
+
+TEST_F(Items, AFileReadWithRenamedChannelsSaysWhich)
+{
+    const TempFolder other;
+    const std::string path = other.path("masks.exr");
+    ASSERT_TRUE(runProgram({"oiiotool", "--pattern", "constant:color=1,2", "1x1", "2", "--chnames",
+                            "Mask,mask", "-d", "half", "-o", path})
+                    .succeeded());
+    LoadFailures failures(members.renderView);
+
+    members.renderView.loadImageFile(path.c_str());
+    finishLoading();
+    EXPECT_EQ(failures.take(),
+              path + ": Channel \"mask\" is read as \"mask_2\", since its name is taken;");
+    EXPECT_EQ(members.renderView.getImageSize(), (Size{1, 1}));
 }
 
 TEST_F(Items, ADamagedFileSaysSoWhenChosen)

@@ -269,6 +269,9 @@ bool RenderView::finishRequestedLoad(const ImgCacheRef& entry)
     if (entry->getError())
         notify(&RenderViewObserver::onImageFileNotLoaded, entry->getFileName(), entry->getError(),
                entry->getImage() != nullptr);
+    else if (const ImageFileData* image = entry->getImage(); image && !image->warnings.empty())
+        notify(&RenderViewObserver::onImageFileLoadedWithWarnings, entry->getFileName(),
+               image->warnings);
 
     // A later load, or a render that began meanwhile, took the view.
     if (entry != content->getEntry(0))

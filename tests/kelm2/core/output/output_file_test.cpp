@@ -336,6 +336,83 @@ TEST(OutputFile, ATiledFileSavedDuringTheRenderFailsTheNextSaveByName)
     EXPECT_TRUE(runProgram({"exrheader", path}).succeeded());
 }
 
+TEST(OutputFile, EveryLayoutRecordsTheColourSpaceOfTheRender)
+{
+    constexpr char kAp1[] = "red   (0.713 0.293)\n    green (0.165 0.83)\n    blue  (0.128 0.044)"
+                            "\n    white (0.32168 0.33767)";
+    const std::string sceneFlags = kWalkRawFile + "print([t[2][0] for t in tags if t[1] == 267])";
+    enum class Scene { None, BeforeTheBuckets, AfterHalfOfThem };
+    const struct {
+        const char* layout;
+        const char* file;
+        bool inMemory;
+        bool rawBeside;
+        bool wholeImage;
+        int colorSpace;
+        Scene scene;
+        int loadedAs;
+        /// The flags of the raw file's scene tags, as Python prints them, halfway through the
+        /// render and at its end; null where there is no such file.
+        const char* halfway;
+        const char* atTheEnd;
+    } cases[] = {
+        {"buckets", "img.tnimg", true, false, false, 2, Scene::None, 2, "[5]", "[5]"},
+        {"buckets, scene first", "img.tnimg", true, false, false, 2, Scene::BeforeTheBuckets, 2,
+         "[5]", "[5]"},
+        {"buckets, scene halfway", "img.tnimg", true, false, false, 2, Scene::AfterHalfOfThem, 2,
+         "[5]", "[5, 5]"},
+        {"whole image", "img.tnimg", true, false, true, 2, Scene::AfterHalfOfThem, 2, nullptr,
+         "[5]"},
+        {"raw beside scan lines", "img.exr", true, true, false, 2, Scene::None, 2, "[5]", "[5]"},
+        {"tiles", "img.exr", false, false, false, 2, Scene::None, 2, nullptr, nullptr},
+        // A raw image keeps what the host said, and a file without a scene has no tag for it.
+        {"raw", "img.tnimg", true, false, false, 0, Scene::None, 0, "[]", "[]"},
+        {"raw, the host's flags", "img.tnimg", true, false, false, 0, Scene::AfterHalfOfThem, 1,
+         "[]", "[3]"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.layout);
+        const TempFolder folder;
+        const std::string path = folder.path(test.file);
+        const std::string rawPath = folder.path("img.tnimg");
+        OutputHost host(path);
+        const bool exr = std::string_view(test.file).ends_with(".exr");
+        if (exr)
+            host.useExr(test.rawBeside);
+        if (!test.inMemory)
+            host.setup.flags = ImageSetup::kWriteOutputFile;
+        host.resume.wholeImageOutput = test.wholeImage;
+        host.setup.colorSpaceIndex = test.colorSpace;
+        const RISceneInfo scene{.renderTime = 5, .flags = 3, .name = "shot.scene"};
+
+        if (test.scene == Scene::BeforeTheBuckets) {
+            ASSERT_OK(host.core.setSceneInfo(scene));
+        }
+        ASSERT_OK(host.begin());
+        host.deliverMissing(6);
+        // What a render killed now leaves.
+        if (test.halfway) {
+            EXPECT_EQ(runPython(sceneFlags, {rawPath}), test.halfway + std::string("\n"));
+        }
+
+        if (test.scene == Scene::AfterHalfOfThem) {
+            ASSERT_OK(host.core.setSceneInfo(scene));
+        }
+        host.deliverMissing();
+        ASSERT_OK(host.core.saveOutputFile());
+
+        ImageFileData loaded;
+        ASSERT_OK(loadImgFile(loaded, path.c_str()));
+        EXPECT_EQ(loaded.getSetupValue(), test.loadedAs);
+        if (test.atTheEnd) {
+            EXPECT_EQ(runPython(sceneFlags, {rawPath}), test.atTheEnd + std::string("\n"));
+        }
+        if (exr) {
+            EXPECT_TRUE(contains(runProgram({"exrheader", path}).output, kAp1));
+        }
+    }
+}
+
 TEST(OutputFile, WholeImageOutputCarriesTheSceneAndTheChannelsAttributes)
 {
     struct Annotated : TestChannel, TUtils::ChannelAttributesInterface {

@@ -293,6 +293,21 @@ void QtMain::onImageFileNotLoaded(const CharString& fileName, const ErrorChain& 
     dispatcher.post([this, caption, text] { showWarning(window(), caption, text); });
 }
 
+void QtMain::onImageFileLoadedWithWarnings(const CharString& fileName,
+                                           const std::vector<CharString>& warnings)
+{
+    const auto& localization = members.localization;
+    const QString caption = toQString(localization.translate("载入图像"));
+    QString text =
+        toQString(localization.translate("\"%1\" was read with changes")).arg(toQString(fileName)) +
+        "\n";
+    for (const CharString& warning : warnings)
+        text += "\n" + toQString(warning);
+
+    // Posted, so that no dialog waits inside the image cache's hand-over.
+    dispatcher.post([this, caption, text] { showWarning(window(), caption, text); });
+}
+
 void QtMain::updateWindowTitle()
 {
     QString text = title;

@@ -58,6 +58,8 @@ protected:
 private:
     void onLoadQueued(const ImgCacheRef& entry) override;
     void onViewChanged() override;
+    void onImageFileLoadedWithWarnings(const CharString& fileName,
+                                       const std::vector<CharString>& warnings) override;
     void onImageFileNotLoaded(const CharString& fileName, const ErrorChain& error,
                               bool keptPixels) override;
 
