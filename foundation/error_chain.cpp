@@ -216,6 +216,10 @@ CharString getWinErrorText(unsigned long code)
 {
     if (code == 0)
         return {};
+
+    // The platform's own codes mean nothing to a user, unlike the system's numbers.
+    if (code == platform::kErrorNotRegularFile)
+        return platform::errorText(platform::kErrorNotRegularFile).c_str();
     return formatString("(%lu) %s", code, platform::errorText(static_cast<int>(code)).c_str());
 }
 

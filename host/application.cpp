@@ -64,7 +64,7 @@ kelm::ErrorChain Application::start(StoredState& state)
     core->setOptions(kOptions);
     core->setOpenSceneEnabled(true);
 
-    if (auto error = state.load())
+    if (auto error = state.load(log))
         return error;
     if (auto error =
             options.layers.isEmpty() ? kelm::ErrorChain() : state.loadLayers(options.layers))

@@ -129,9 +129,9 @@ void Commands::reportHistorySaveFailure()
     QTemporaryFile probe(folder + "/.write-test-XXXXXX");
     const QString cause =
         probe.open() ? QString("the file could not be written") : probe.errorString();
-    report(kelm::makeError(nullptr, -1,
-                           "The image could not be saved to the history folder \"%s\": %s",
-                           qUtf8Printable(folder), qUtf8Printable(cause)));
+    // In full: an error record would cut a long folder name and, with it, the cause.
+    reportText(QString("The image could not be saved to the history folder \"%1\": %2")
+                   .arg(folder, cause));
 }
 
 void Commands::openScene()
@@ -143,10 +143,12 @@ void Commands::openScene()
 
 void Commands::report(const kelm::ErrorChain& error)
 {
-    if (!error)
-        return;
+    if (error)
+        reportText(describe(error));
+}
 
-    const QString text = describe(error);
+void Commands::reportText(const QString& text)
+{
     host.log.addError(text);
     QMetaObject::invokeMethod(
         this, [=, this] { host.windows.tell(text); }, Qt::QueuedConnection);

@@ -35,6 +35,7 @@ private:
     void reportHistorySaveFailure();
     void openScene();
     void report(const kelm::ErrorChain& error);
+    void reportText(const QString& text);
 
     const Parts host;
 };

@@ -1,30 +1,63 @@
 #include "host/stored_state.h"
 
 #include "foundation/files/file_replacement.h"
+#include "foundation/files/file_system.h"
 #include "foundation/json/json.h"
 #include "foundation/streams/buf_stream.h"
+#include "foundation/streams/file_stream.h"
 #include "foundation/streams/variable_buf_stream.h"
 
+#include <QDateTime>
 #include <QDir>
-#include <QFile>
 
 #include <cstring>
+#include <limits>
 
 namespace host {
 namespace {
 
 constexpr int kSceneSettingsVersion = 1;
 
-/// Empty for a file that cannot be read.
-QByteArray readFile(const QString& path)
+/// Reads through the frame buffer's own files, which refuse what is not a regular file before
+/// they wait on it. A missing file reads as empty.
+kelm::ErrorChain readStoredFile(const QString& path, QByteArray& bytes)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    bytes.clear();
+    const std::string name = path.toStdString();
+    if (!TUtils::fileExists(name))
+        return {};
+
+    PFileStream file;
+    if (auto error = file.OpenFile(name, PFileStream::kRead))
+        return error;
+    const std::int64_t size = file.GetSize();
+    if (size < 0 || size > std::numeric_limits<int>::max())
+        return kelm::makeError(nullptr, -1, "it is too large");
+
+    bytes.resize(static_cast<int>(size));
+    int read = 0;
+    if (auto error = file.Read(bytes.data(), bytes.size(), read))
+        return error;
+    bytes.resize(read);
+    return {};
+}
+
+/// Moves a damaged file out of the way, so that the next save cannot overwrite it. The name of the
+/// copy, or the reason why there is none.
+QString setAside(const QString& path)
+{
+    const QString aside =
+        path + ".damaged-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    const kelm::ErrorChain error = TUtils::moveFile(path.toStdString(), aside.toStdString());
+    return error ? "it could not be set aside: " + describe(error) : "it is kept as " + aside;
 }
 
 kelm::ErrorChain writeFile(const QString& path, const void* bytes, std::size_t size)
 {
-    return TUtils::replaceFile(path.toStdString(), {static_cast<const char*>(bytes), size});
+    if (auto error =
+            TUtils::replaceFile(path.toStdString(), {static_cast<const char*>(bytes), size}))
+        return kelm::wrapError(error, nullptr, -1, "cannot write %s", qUtf8Printable(path));
+    return {};
 }
 
 kelm::ErrorChain loadSceneSettings(kelm::TovanKELM2Core& core, const void* bytes, std::int64_t size)
@@ -35,20 +68,59 @@ kelm::ErrorChain loadSceneSettings(kelm::TovanKELM2Core& core, const void* bytes
     return core.loadSceneSettings(stream);
 }
 
+/// Where the JSON inside a scene settings file stops parsing, in words; empty when the fault lies
+/// elsewhere.
+QString describeSceneSyntax(const QByteArray& bytes)
+{
+    PBufStream stream;
+    int version = 0;
+    kelm::CharString text;
+    if (stream.assign(bytes.constData(), bytes.size()) ||
+        kelm::getJSONFromStream(version, kSceneSettingsVersion, false, text, stream))
+        return {};
+    return kelm::describeJsonSyntaxError(text).ptr();
+}
+
 } // namespace
 
-kelm::ErrorChain StoredState::load()
+kelm::ErrorChain StoredState::load(Log& log)
 {
     if (!QDir().mkpath(folder + "/history"))
         return kelm::makeError(nullptr, -1, "cannot make the folder %s", qUtf8Printable(folder));
 
     core.setHistorySettings(readHistorySettings());
-    if (const QByteArray text = readFile(preferencesPath()); !text.isEmpty()) {
-        if (auto error = core.loadUserPreferences(text.constData()))
-            return kelm::wrapError(error, nullptr, -1, "cannot load %s",
-                                   qUtf8Printable(preferencesPath()));
-    }
-    return loadScene(scenePath());
+    loadOrSetAside(preferencesPath(), log, [this](const QByteArray& text, QString& words) {
+        auto error = core.loadUserPreferences(text.constData());
+        if (error)
+            words = kelm::describeJsonSyntaxError(text.constData()).ptr();
+        return error;
+    });
+    loadOrSetAside(scenePath(), log, [this](const QByteArray& bytes, QString& words) {
+        auto error = loadSceneSettings(core, bytes.constData(), bytes.size());
+        if (error)
+            words = describeSceneSyntax(bytes);
+        return error;
+    });
+    return {};
+}
+
+void StoredState::loadOrSetAside(const QString& path, Log& log, const Loader& loadBytes)
+{
+    QByteArray bytes;
+    QString words;
+    kelm::ErrorChain error = readStoredFile(path, bytes);
+    if (!error && bytes.isEmpty())
+        return;
+    if (!error)
+        error = loadBytes(bytes, words);
+    if (!error)
+        return;
+
+    // A file that cannot even be opened, a folder say, is left where it is.
+    const bool opened = !bytes.isEmpty();
+    const QString cause = words.isEmpty() ? describe(error) : words;
+    log.addError(QString("%1 cannot be read (%2), so its settings start from their defaults; %3")
+                     .arg(path, cause, opened ? setAside(path) : "it is left as it is"));
 }
 
 kelm::ErrorChain StoredState::save()
@@ -70,8 +142,11 @@ kelm::ErrorChain StoredState::saveHistorySettings(const kelm::HistorySettings& s
 
 kelm::ErrorChain StoredState::loadScene(const QString& path)
 {
-    const QByteArray bytes = readFile(path);
-    if (auto error = loadSceneSettings(core, bytes.constData(), bytes.size()))
+    QByteArray bytes;
+    auto error = readStoredFile(path, bytes);
+    if (!error)
+        error = loadSceneSettings(core, bytes.constData(), bytes.size());
+    if (error)
         return kelm::wrapError(error, nullptr, -1, "cannot load %s", qUtf8Printable(path));
     return {};
 }
@@ -96,8 +171,8 @@ kelm::ErrorChain StoredState::loadLayers(const QString& path)
 kelm::HistorySettings StoredState::readHistorySettings() const
 {
     kelm::HistorySettings settings;
-    if (const QByteArray stored = readFile(historySettingsPath());
-        stored.size() == sizeof settings) {
+    if (QByteArray stored;
+        !readStoredFile(historySettingsPath(), stored) && stored.size() == sizeof settings) {
         std::memcpy(&settings, stored.constData(), sizeof settings);
         return settings;
     }

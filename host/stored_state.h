@@ -1,9 +1,13 @@
 // What the host keeps for the frame buffer from one start to the next.
 #pragma once
 
+#include "host/log.h"
 #include "kelm2/core/api/core.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace host {
 
@@ -14,7 +18,9 @@ public:
     StoredState(kelm::TovanKELM2Core& core, QString folder) : core(core), folder(std::move(folder))
     {}
 
-    kelm::ErrorChain load();
+    /// Fails only when the folder cannot be made. A file that cannot be read or loaded is said in
+    /// `log`, and moved aside when it could be read; what it held keeps its defaults.
+    kelm::ErrorChain load(Log& log);
 
     /// The preferences and the scene settings.
     kelm::ErrorChain save();
@@ -32,6 +38,10 @@ private:
     QString preferencesPath() const { return folder + "/preferences.json"; }
     QString historySettingsPath() const { return folder + "/history.settings"; }
     kelm::HistorySettings readHistorySettings() const;
+
+    /// Sets `words` to where and why the bytes stop parsing, when it can tell.
+    using Loader = std::function<kelm::ErrorChain(const QByteArray& bytes, QString& words)>;
+    void loadOrSetAside(const QString& path, Log& log, const Loader& loadBytes);
 
     kelm::TovanKELM2Core& core;
     const QString folder;

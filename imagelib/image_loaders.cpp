@@ -52,7 +52,7 @@ ErrorChain detectImageType(const char* path, ImgTypeId& type)
 
     const TUtils::StdioFile file = openFileWithRetry(path, "rb");
     if (!file)
-        return makeOpenError(kWhere);
+        return makeOpenError(kWhere, path);
 
     std::array<std::uint8_t, 1024> head{};
     const std::size_t size = std::fread(head.data(), 1, head.size(), file.get());

@@ -48,14 +48,44 @@ SystemError takeShareLock(int descriptor, const OpenOptions& options)
     return error == EWOULDBLOCK ? error : 0;
 }
 
-/// Locks before it empties, so that a file in use keeps its contents.
+/// Opens without waiting and refuses what may not be opened: a pipe without a writer and some
+/// devices would keep `open` itself from returning. -1 on failure, with the reason in `error`.
+int openDescriptor(const char* path, int flags, SystemError& error)
+{
+    const std::string native = toNativePath(path);
+    const int descriptor =
+        retryInterrupted([&] { return ::open(native.c_str(), flags | O_NONBLOCK, 0666); });
+    if (descriptor < 0) {
+        // What a writer meets at a pipe without a reader.
+        error = errno == ENXIO ? kErrorNotRegularFile : errno;
+        return -1;
+    }
+
+    struct stat status {};
+    const bool reads = (flags & O_ACCMODE) != O_WRONLY;
+    if (::fstat(descriptor, &status) < 0)
+        error = errno;
+    else if (S_ISDIR(status.st_mode))
+        error = EISDIR;
+    else if (reads && !S_ISREG(status.st_mode))
+        error = kErrorNotRegularFile;
+    else
+        error = errorOf(::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK));
+
+    if (error) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+/// Locks before it empties, so that a file in use keeps its contents. A device opened for writing
+/// has neither locks nor contents.
 SystemError prepareOpenFile(int descriptor, const OpenOptions& options)
 {
     struct stat status {};
     if (::fstat(descriptor, &status) < 0)
         return errno;
-    if (S_ISDIR(status.st_mode))
-        return EISDIR;
     if (!S_ISREG(status.st_mode))
         return 0;
 
@@ -67,6 +97,18 @@ SystemError prepareOpenFile(int descriptor, const OpenOptions& options)
     if (options.disposition == FileDisposition::CreateAlways)
         return errorOf(retryInterrupted([&] { return ::ftruncate(descriptor, 0); }));
     return 0;
+}
+
+/// The flags of `open` for a mode of `fopen`.
+int stdioFlags(std::string_view mode)
+{
+    const bool both = mode.find('+') != mode.npos;
+    const int access = both ? O_RDWR : mode.starts_with('r') ? O_RDONLY : O_WRONLY;
+    if (mode.starts_with('w'))
+        return access | O_CREAT | O_TRUNC;
+    if (mode.starts_with('a'))
+        return access | O_CREAT | O_APPEND;
+    return access;
 }
 
 } // namespace
@@ -90,12 +132,12 @@ SystemError File::open(const char* path, const OpenOptions& options)
     if (isOpen())
         close();
 
-    const std::string native = toNativePath(path);
-    descriptor = retryInterrupted([&] { return ::open(native.c_str(), openFlags(options), 0666); });
+    SystemError error = 0;
+    descriptor = openDescriptor(path, openFlags(options), error);
     if (descriptor < 0)
-        return errno;
+        return error;
 
-    const SystemError error = prepareOpenFile(descriptor, options);
+    error = prepareOpenFile(descriptor, options);
     if (error)
         close();
     return error;
@@ -176,11 +218,20 @@ SystemError File::flush()
 
 std::FILE* openStdioFile(const char* path, const char* mode)
 {
-    if (isFolder(path)) {
-        errno = EISDIR;
+    SystemError error = 0;
+    const int descriptor = openDescriptor(path, stdioFlags(mode) | O_CLOEXEC | O_NOCTTY, error);
+    if (descriptor < 0) {
+        errno = error;
         return nullptr;
     }
-    return std::fopen(toNativePath(path).c_str(), (std::string(mode) + 'e').c_str());
+
+    std::FILE* const file = ::fdopen(descriptor, mode);
+    if (!file) {
+        error = errno;
+        ::close(descriptor);
+        errno = error;
+    }
+    return file;
 }
 
 } // namespace platform

@@ -20,6 +20,10 @@ constexpr SystemError kErrorNotFound = 2;
 constexpr SystemError kErrorAlreadyExists = 17;
 constexpr SystemError kErrorInvalidArgument = 22;
 
+/// This layer's own code, beyond every `errno` value: a pipe, a device or a socket stands where a
+/// regular file is to be read.
+constexpr SystemError kErrorNotRegularFile = 0x10000;
+
 /// A path is shorter than this many bytes.
 constexpr std::size_t kMaxPathLength = 4096;
 
@@ -68,7 +72,10 @@ public:
     File& operator=(File&& other) noexcept;
     ~File();
 
-    /// Closes what was open before. Folders are refused.
+    /// Closes what was open before. Folders are refused with EISDIR. A file that is to be read must
+    /// be a regular file: anything else is refused with `kErrorNotRegularFile` before a byte is
+    /// read, and opening never waits, as a pipe without a writer or a device would make it. A
+    /// writer that finds a pipe without a reader gets the same code.
     [[nodiscard]] SystemError open(const char* path, const OpenOptions& options);
     bool isOpen() const { return descriptor >= 0; }
 
@@ -97,13 +104,17 @@ private:
     int descriptor = -1;
 };
 
-/// `fopen`, with a file that child processes do not inherit. A folder is refused. Null on failure,
-/// with the reason in `lastError`.
+/// `fopen`, with a file that child processes do not inherit, refused as `File::open` refuses it.
+/// Null on failure, with the reason in `lastError`.
 std::FILE* openStdioFile(const char* path, const char* mode);
 
 /// True for files and folders alike.
 bool pathExists(const char* path);
 bool isFolder(const char* path);
+
+/// Fails as `File::open` would for reading, but opens nothing: for the libraries that take a name
+/// and open the file themselves.
+[[nodiscard]] SystemError checkRegularFile(const char* path);
 
 /// The size in bytes, 0 for a folder and -1 when there is no such file.
 std::int64_t fileSize(const char* path);

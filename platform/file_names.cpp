@@ -279,6 +279,9 @@ SystemError lastError()
 
 std::string errorText(SystemError error)
 {
+    if (error == kErrorNotRegularFile)
+        return "Not a regular file";
+
     const locale_t classic = ::newlocale(LC_ALL_MASK, "C", nullptr);
     if (!classic)
         return {};
@@ -314,6 +317,16 @@ bool isFolder(const char* path)
 {
     const auto status = statusOf(path);
     return status && S_ISDIR(status->st_mode);
+}
+
+SystemError checkRegularFile(const char* path)
+{
+    const auto status = statusOf(path);
+    if (!status)
+        return errno;
+    if (S_ISDIR(status->st_mode))
+        return EISDIR;
+    return S_ISREG(status->st_mode) ? 0 : kErrorNotRegularFile;
 }
 
 std::int64_t fileSize(const char* path)

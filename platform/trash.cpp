@@ -201,7 +201,7 @@ SystemError moveUnderName(const std::string& path, const Trash& trash, const std
 
 } // namespace
 
-SystemError moveToTrash(const char* path)
+SystemError moveToTrash(const char* path, std::string* trashFolder)
 {
     std::string absolute = toNativePath(path);
     if (const SystemError error = makeAbsolute(absolute))
@@ -212,8 +212,11 @@ SystemError moveToTrash(const char* path)
         return errno;
 
     Trash trash;
-    if (const SystemError error = prepareTrash(absolute, trash))
-        return error;
+    const SystemError prepared = prepareTrash(absolute, trash);
+    if (trashFolder)
+        *trashFolder = trash.folder;
+    if (prepared)
+        return prepared;
 
     const std::string name = absolute.substr(absolute.rfind('/') + 1, kMaxNameLength);
     SystemError error = moveUnderName(absolute, trash, name);

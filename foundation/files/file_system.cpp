@@ -98,9 +98,14 @@ ErrorChain recycleFileOS(TextRef path)
     if (path.empty())
         return makeError(kWhere, -1, "%s", kEmptyArgument);
 
-    if (const platform::SystemError error = platform::moveToTrash(path.ptr()))
+    std::string trash;
+    const platform::SystemError error = platform::moveToTrash(path.ptr(), &trash);
+    if (!error)
+        return {};
+    if (trash.empty())
         return makeSystemError(kWhere, error);
-    return {};
+    return wrapError(makeSystemError(kWhere, error), kWhere, error,
+                     "\"%s\" cannot be moved to the trash \"%s\"", path.ptr(), trash.c_str());
 }
 
 bool FileList::listDirectory(TextRef pattern)

@@ -27,6 +27,11 @@ TUtils::ErrorChain getJSONFromStream(int& version, int expectedVersion, bool che
 TUtils::ErrorChain loadRapidJSONDocFromCharString(JsonDocument& document,
                                                   const TUtils::CharString& text);
 
+/// Where and why `text` does not parse as `loadRapidJSONDocFromCharString` parses it, in words for
+/// the user: "line 3, column 14: Missing a comma or '}' after an object member." Empty when it
+/// parses.
+TUtils::CharString describeJsonSyntaxError(const TUtils::CharString& text);
+
 /// The file is UTF-8, or UTF-16 or UTF-32 with a byte-order mark.
 TUtils::ErrorChain loadRapidJSONDocFromFile(JsonDocument& document, TUtils::TextRef path);
 

@@ -6,8 +6,10 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/encodedstream.h>
+#include <rapidjson/error/en.h>
 #include <rapidjson/filereadstream.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -130,6 +132,22 @@ ErrorChain loadRapidJSONDocFromCharString(JsonDocument& document, const CharStri
                          result.Code(), static_cast<unsigned>(result.Offset()));
     }
     return {};
+}
+
+TUtils::CharString describeJsonSyntaxError(const TUtils::CharString& text)
+{
+    JsonDocument document;
+    rapidjson::StringStream input(text.ptr());
+    const auto result = parse<rapidjson::UTF8<>>(input, document);
+    if (!result.IsError())
+        return {};
+
+    const std::string_view before = text.view().substr(0, result.Offset());
+    const std::size_t lineStart = before.rfind('\n') + 1;
+    const auto line = std::ranges::count(before, '\n') + 1;
+    const auto column = before.size() - lineStart + 1;
+    return TUtils::formatString("line %td, column %zu: %s", line, column,
+                                rapidjson::GetParseError_En(result.Code()));
 }
 
 ErrorChain loadRapidJSONDocFromFile(JsonDocument& document, TUtils::TextRef path)

@@ -49,7 +49,7 @@ ErrorChain loadThroughLibrary(ImageFileData& image, const char* path)
 ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader)
 {
     // Such a file may well open, but no reader finds a header in it.
-    if (platform::fileSize(path) == 0 && !platform::isFolder(path))
+    if (!platform::checkRegularFile(path) && platform::fileSize(path) == 0)
         return makeImageError(kWhere, ImgErrorCode::BadFormat, "File \"%s\" is empty", path);
     if (auto error = reader.open(path))
         return TUtils::wrapError(std::move(error), nullptr,

@@ -49,9 +49,21 @@ std::optional<RITagKey> findReplaceableKey(const RITagHeader& tag)
     return std::nullopt;
 }
 
+std::string_view cutToNote(std::string_view text)
+{
+    if (text.size() < kRINoteSize)
+        return text;
+
+    // A character's later bytes are 10xxxxxx; the cut goes before its first.
+    std::size_t end = kRINoteSize - 1;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
 RINoteField makeNoteField(std::string_view text)
 {
     RINoteField field{};
-    text.copy(field.data(), field.size() - 1);
+    cutToNote(text).copy(field.data(), field.size() - 1);
     return field;
 }

@@ -73,7 +73,11 @@ inline constexpr std::int32_t kRIColorCorrected = 0x1;
 inline constexpr std::size_t kRINoteSize = 1024;
 using RINoteField = std::array<char, kRINoteSize>;
 
-/// Cuts `text` to what a note can hold.
+/// The start of `text` that a note holds: at most `kRINoteSize` - 1 bytes, and never a part of a
+/// UTF-8 character.
+std::string_view cutToNote(std::string_view text);
+
+/// Cuts `text` as `cutToNote` does.
 RINoteField makeNoteField(std::string_view text);
 
 /// The longest renderer-information key that a file holds.

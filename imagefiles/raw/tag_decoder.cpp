@@ -62,6 +62,23 @@ ErrorChain announceChannel(RIFileCallback& visitor, const RIChannelInfo& entry, 
                     -11, "setChannel() failed");
 }
 
+/// Whether a tag is too short for the record of `needed` bytes that it holds. The tag's own size
+/// says so, so the tags behind it are unharmed and the visitor is warned of the skip.
+bool skipsShortTag(const RITagHeader& tag, std::int64_t needed, const char* record,
+                   RIFileCallback& visitor)
+{
+    if (tag.payloadSize() >= needed)
+        return false;
+
+    visitor.addWarning(
+        TUtils::formatString(
+            "The %s tag (%d) holds %lld bytes where %lld are needed, so it is skipped.", record,
+            static_cast<int>(tag.type), static_cast<long long>(tag.payloadSize()),
+            static_cast<long long>(needed))
+            .ptr());
+    return true;
+}
+
 /// Takes a text of at most `limit` characters and the byte behind it off the front of `bytes`.
 std::string_view takeText(std::string_view& bytes, std::size_t limit = std::string_view::npos)
 {
@@ -104,9 +121,9 @@ ErrorChain RITagDecoder::decode(const RITagHeader& tag, RIFileCallback& visitor)
     case RITag::kLongChannelNames:
         return decodeLongNames(tag, visitor);
     case RITag::kCamera:
-        return decodeCamera(visitor);
+        return decodeCamera(tag, visitor);
     case RITag::kRenderRegion:
-        return decodeRenderRegion(visitor);
+        return decodeRenderRegion(tag, visitor);
     case RITag::kPreview:
         return decodePreview(tag, visitor);
     case RITag::kSceneInfo:
@@ -251,7 +268,7 @@ ErrorChain RITagDecoder::readBlock(int width, int height, int elementSize, Chunk
     const std::int64_t count = std::int64_t{width} * height;
     const std::int64_t inFile = available / elementSize;
     if (width >= 0 && height >= 0 && count > inFile)
-        return TUtils::makeError(kWhere, -1, "Expcected %lld elements, got %lld",
+        return TUtils::makeError(kWhere, -1, "Expected %lld elements, got %lld",
                                  static_cast<long long>(count), static_cast<long long>(inFile));
     if (width < 0 || height < 0)
         return TUtils::makeError(kWhere, -1,
@@ -266,17 +283,21 @@ ErrorChain RITagDecoder::readBlock(int width, int height, int elementSize, Chunk
     return block.read(stream, 0, count, elementsRead);
 }
 
-ErrorChain RITagDecoder::decodeCamera(RIFileCallback& visitor)
+ErrorChain RITagDecoder::decodeCamera(const RITagHeader& tag, RIFileCallback& visitor)
 {
     RICameraInfo camera;
+    if (skipsShortTag(tag, sizeof camera, "camera", visitor))
+        return {};
     if (read(&camera, sizeof camera))
         return failure(-1, "Error reading camera information");
     return accepted(visitor.setCameraInfo(camera), -18, "setCameraInfo() failed.");
 }
 
-ErrorChain RITagDecoder::decodeRenderRegion(RIFileCallback& visitor)
+ErrorChain RITagDecoder::decodeRenderRegion(const RITagHeader& tag, RIFileCallback& visitor)
 {
     RIRenderRegion region;
+    if (skipsShortTag(tag, sizeof region, "render region", visitor))
+        return {};
     if (read(&region, sizeof region))
         return failure(-1, "Error reading render region");
     return accepted(visitor.setRenderRegion(region), -19, "setRenderRegion() failed");
@@ -298,6 +319,8 @@ ErrorChain RITagDecoder::decodeSceneInfo(const RITagHeader& tag, RIFileCallback&
 {
     RISceneInfo record;
     record.flags = tag.p[0];
+    if (skipsShortTag(tag, sizeof record.renderTime, "scene information", visitor))
+        return {};
     if (auto error = read(&record.renderTime, sizeof record.renderTime))
         return failure(-1, "Reading render time failed", std::move(error));
     if (auto error =

@@ -21,8 +21,8 @@ private:
     TUtils::ErrorChain decodeChannelList(const RITagHeader& tag, RIFileCallback& visitor);
     TUtils::ErrorChain decodeLongNames(const RITagHeader& tag, RIFileCallback& visitor);
     TUtils::ErrorChain decodeChannelData(const RITagHeader& tag, RIFileCallback& visitor);
-    TUtils::ErrorChain decodeCamera(RIFileCallback& visitor);
-    TUtils::ErrorChain decodeRenderRegion(RIFileCallback& visitor);
+    TUtils::ErrorChain decodeCamera(const RITagHeader& tag, RIFileCallback& visitor);
+    TUtils::ErrorChain decodeRenderRegion(const RITagHeader& tag, RIFileCallback& visitor);
     TUtils::ErrorChain decodePreview(const RITagHeader& tag, RIFileCallback& visitor);
     TUtils::ErrorChain decodeSceneInfo(const RITagHeader& tag, RIFileCallback& visitor);
     TUtils::ErrorChain decodeNote(const RITagHeader& tag, RIFileCallback& visitor);

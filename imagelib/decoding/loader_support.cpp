@@ -50,11 +50,11 @@ TUtils::StdioFile openFileWithRetry(const char* path, const char* mode)
     }
 }
 
-ErrorChain makeOpenError(const char* where)
+ErrorChain makeOpenError(const char* where, const char* path)
 {
-    const platform::SystemError error = platform::lastError();
-    return TUtils::makeImageError(where, ImgErrorCode::CannotOpen, "Failed to open file: %i (%i)",
-                                  error, error);
+    const std::string reason = platform::errorText(platform::lastError());
+    return TUtils::makeImageError(where, ImgErrorCode::CannotOpen, "Failed to open file \"%s\": %s",
+                                  path, reason.c_str());
 }
 
 std::int64_t sizeOfFile(std::FILE* file)
@@ -87,7 +87,7 @@ ErrorChain decodeFile(const char* where, const char* path,
 {
     const TUtils::StdioFile file = openFileWithRetry(path, "rb");
     if (!file)
-        return makeOpenError(where);
+        return makeOpenError(where, path);
     return catchImgErrors([&] { decode(file.get()); }, where);
 }
 

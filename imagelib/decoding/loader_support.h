@@ -25,8 +25,8 @@ constexpr std::int64_t divideRoundingUp(std::int64_t dividend, std::int64_t divi
 /// reason in `platform::lastError`.
 TUtils::StdioFile openFileWithRetry(const char* path, const char* mode);
 
-/// The error of the open that has just failed on this thread.
-TUtils::ErrorChain makeOpenError(const char* where);
+/// The error of the open of `path` that has just failed on this thread, with its reason in words.
+TUtils::ErrorChain makeOpenError(const char* where, const char* path);
 
 /// Keeps the position. 0 for a file that has no size.
 std::int64_t sizeOfFile(std::FILE* file);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <string>
 
 using TUtils::ImgErrorCode;
 
@@ -142,10 +143,26 @@ std::array<std::uint32_t, 4> effectiveMasks(const DDSHeader& header)
     return {red, green, blue, header.has(kHasAlpha) ? alpha : 0};
 }
 
+/// The pixel format that the file names, for the message that refuses it.
+std::string describeFormat(const DDSHeader& header)
+{
+    if (!header.has(kHasFourCC))
+        return "The DDS file names no pixel format that can be read";
+
+    std::string name;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        name += static_cast<char>(header.formatName >> shift & 0xFF);
+    if (std::ranges::all_of(name, [](char c) { return c >= ' ' && c <= '~'; }))
+        return "The DDS pixel format \"" + name + "\" is not supported";
+    return "The DDS pixel format " + std::to_string(header.formatNumber) + " is not supported";
+}
+
 void decodeDDSMasked(ImgByteSource& source, const DDSHeader& header, ImgBuffer& sink)
 {
     if (header.bitCount < 8 || header.bitCount > 32 || header.bitCount % 8 != 0)
-        throw ImgErrorCode::Unsupported;
+        throw ImgFailure{ImgErrorCode::Unsupported, "DDS pixels of " +
+                                                        std::to_string(header.bitCount) +
+                                                        " bits are not supported"};
 
     const auto pixelBytes = static_cast<int>(header.bitCount / 8);
     const auto masks = effectiveMasks(header);
@@ -213,7 +230,7 @@ void decodeSurface(ImgByteSource& source, const DDSHeader& header, ImgBuffer& si
     case kRGBA32F:
         return decodeDDSRGBA(source, header, sink, fromFloatBits);
     default:
-        throw ImgErrorCode::Unsupported;
+        throw ImgFailure{ImgErrorCode::Unsupported, describeFormat(header)};
     }
 }
 

@@ -100,7 +100,9 @@ std::vector<PSDChannel> readPSDImageData(ImgByteSource& source, const PSDHeader&
     const PSDCompression compression{source.readBigEndian<std::uint16_t>()};
     const bool packed = compression == PSDCompression::PackBits;
     if (!packed && compression != PSDCompression::Raw)
-        throw ImgErrorCode::Unsupported;
+        throw ImgFailure{ImgErrorCode::Unsupported,
+                         "PSD image data compressed with ZIP, or in any way but PackBits, is not "
+                         "supported"};
 
     // At best, two bytes of PackBits stand for 128.
     const std::int64_t rowBytes = divideRoundingUp(header.width * header.depth, 8);

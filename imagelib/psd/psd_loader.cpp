@@ -124,11 +124,11 @@ void deliver(const PSDPicture& canvas, int depth, ImgBuffer& sink)
     }
 }
 
-ErrorChain decodeOpened(const char* where, const TUtils::StdioFile& file, ImgInfo* info,
-                        const std::function<PSDHeader(ImgByteSource&)>& decode)
+ErrorChain decodeOpened(const char* where, const char* path, const TUtils::StdioFile& file,
+                        ImgInfo* info, const std::function<PSDHeader(ImgByteSource&)>& decode)
 {
     if (!file)
-        return TUtils::makeImgError(ImgErrorCode::CannotOpen);
+        return makeOpenError(where, path);
 
     return catchImgErrors(
         [&] {
@@ -145,7 +145,7 @@ ErrorChain LoadPSDFile(const char* path, const char* layerName, const char* seco
                        ImgBuffer& sink, ImgInfo* info)
 {
     const TUtils::StdioFile file(TUtils::fopenUTF8(path, "rb"));
-    return decodeOpened("LoadPSDFile", file, info, [&](ImgByteSource& source) {
+    return decodeOpened("LoadPSDFile", path, file, info, [&](ImgByteSource& source) {
         const PSDName name = nameFromUTF8(layerName);
         PSDFile psd = readPSDSections(source, name);
         deliver(composeCanvas(psd, name, nameFromUTF8(secondName)), psd.header.depth, sink);
@@ -155,5 +155,5 @@ ErrorChain LoadPSDFile(const char* path, const char* layerName, const char* seco
 
 ErrorChain LoadPSDHeader(const char* path, ImgInfo* info)
 {
-    return decodeOpened("LoadPSDHeader", openFileWithRetry(path, "rb"), info, readPSDHeader);
+    return decodeOpened("LoadPSDHeader", path, openFileWithRetry(path, "rb"), info, readPSDHeader);
 }

@@ -7,13 +7,24 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 /// libtiff prints nothing about this file; its other users in the process are left as they are.
 class TIFFFile {
 public:
-    /// False, with the reason in `platform::lastError`, which is 0 when libtiff rejects the
-    /// content.
+    TIFFFile() = default;
+    TIFFFile(const TIFFFile&) = delete;
+    TIFFFile& operator=(const TIFFFile&) = delete;
+
+    /// False, with the reason in `platform::lastError`, or in `firstError` when libtiff rejects
+    /// the content.
     bool open(const char* path);
+
+    /// A palette image whose colour map is missing, which libtiff would read as grey.
+    bool lacksColorMap() const { return paletteWithoutMap; }
+
+    /// libtiff's first complaint about the file, empty while it has none.
+    const std::string& firstError() const { return complaint; }
 
     TIFF* get() const { return tiff.get(); }
     std::int64_t size() const { return fileSize; }
@@ -39,4 +50,6 @@ private:
     TUtils::StdioFile file;
     std::unique_ptr<TIFF, decltype(&TIFFCleanup)> tiff{nullptr, TIFFCleanup};
     std::int64_t fileSize = 0;
+    std::string complaint;
+    bool paletteWithoutMap = false;
 };

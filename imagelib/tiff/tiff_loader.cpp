@@ -5,6 +5,7 @@
 #include "imagelib/decoding/sha1_text.h"
 #include "imagelib/tiff/tiff_file.h"
 #include "imagelib/tiff/tiff_pixels.h"
+#include "platform/file.h"
 
 #include <algorithm>
 
@@ -226,18 +227,19 @@ void loadBlocks(const TIFFFile& file, const TIFFLayout& layout, const ImgInfo& i
     });
 }
 
-/// libtiff multiplies unassociated alpha in.
-void loadTIFFRGBAFallback(const TIFFFile& file, ImgSize size, ImgBuffer& sink)
+/// The raster of libtiff's RGBA reader has the image's bottom row first. A raster read only in
+/// part is zero where nothing was read, and such rows are left out.
+void deliverRGBARaster(const std::uint32_t* raster, ImgSize size, bool whole, ImgBuffer& sink)
 {
-    const Scratch<std::uint32_t> raster(size.pixelCount());
-    if (!TIFFReadRGBAImage(file.get(), static_cast<std::uint32_t>(size.width),
-                           static_cast<std::uint32_t>(size.height), raster.data(), 0))
-        throw ImgErrorCode::Unsupported;
-
     beginImage(sink, size);
     const Scratch<std::uint32_t> row(size.width);
-    const std::uint32_t* next = raster.data();
+    const std::uint32_t* next = raster;
     for (int y = size.height - 1; y >= 0; --y) {
+        const std::span<const std::uint32_t> read(next, static_cast<std::size_t>(size.width));
+        if (!whole && std::ranges::all_of(read, [](std::uint32_t abgr) { return abgr == 0; })) {
+            next += size.width;
+            continue;
+        }
         for (std::uint32_t& pixel : row) {
             const std::uint32_t abgr = *next++;
             pixel = packPixel(TIFFGetR(abgr), TIFFGetG(abgr), TIFFGetB(abgr), TIFFGetA(abgr));
@@ -246,12 +248,42 @@ void loadTIFFRGBAFallback(const TIFFFile& file, ImgSize size, ImgBuffer& sink)
     }
 }
 
+/// libtiff multiplies unassociated alpha in. Stops at the first block that cannot be read: the
+/// library would otherwise fill its place with the last one that could, and answer success. What
+/// was read is delivered, and the failure after.
+void loadTIFFRGBAFallback(const TIFFFile& file, ImgSize size, ImgBuffer& sink)
+{
+    char refusal[1024] = {};
+    if (!TIFFRGBAImageOK(file.get(), refusal))
+        throw ImgFailure{ImgErrorCode::Unsupported, refusal};
+
+    const Scratch<std::uint32_t> raster(size.pixelCount());
+    std::fill_n(raster.data(), size.pixelCount(), 0u);
+    const bool whole =
+        TIFFReadRGBAImage(file.get(), static_cast<std::uint32_t>(size.width),
+                          static_cast<std::uint32_t>(size.height), raster.data(), 1) != 0;
+    decodeReportingFailure(sink, [&] {
+        deliverRGBARaster(raster.data(), size, whole, sink);
+        if (!whole)
+            throw ImgErrorCode::ReadFailed;
+    });
+}
+
 /// Reads the header into `info`, and the pixels too when there is a sink.
 ErrorChain loadTIFF(const char* where, const char* path, ImgBuffer* sink, ImgInfo* info)
 {
     TIFFFile file;
-    if (!file.open(path))
-        return makeOpenError(where);
+    if (!file.open(path) && platform::lastError() != 0)
+        return makeOpenError(where, path);
+    if (!file.get()) {
+        const std::string& reason = file.firstError();
+        return TUtils::makeImageError(
+            where, ImgErrorCode::CannotOpen, "\"%s\" is not a TIFF file that can be read: %s", path,
+            reason.empty() ? "it has no image directory" : reason.c_str());
+    }
+    if (file.lacksColorMap())
+        return TUtils::makeImageError(where, ImgErrorCode::BadFormat,
+                                      "\"%s\" is a palette image without its colour map", path);
 
     return catchImgErrors(
         [&] {

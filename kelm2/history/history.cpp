@@ -1,6 +1,7 @@
 #include "kelm2/history/history.h"
 
 #include "foundation/streams/buf_stream.h"
+#include "imagefiles/raw/raw_format.h"
 #include "imagefiles/raw/single_tags.h"
 #include "kelm2/core/core_members.h"
 #include "kelm2/core/preferences/user_preferences.h"
@@ -93,8 +94,9 @@ ErrorChain History::setImageNote(int id, const CharString& note)
         return wrapError(std::move(error), "kelm::History::setImageNote", -1,
                          "Cannot store the note in \"%s\"", item->fileName.ptr());
 
+    // The cell shows what the file holds.
     HistoryItemData data = *item->data;
-    data.note = note;
+    data.note = CharString(cutToNote(note.view()));
 
     std::unique_lock guard(lock);
     const bool stillListed = setItemData(id, std::move(data));

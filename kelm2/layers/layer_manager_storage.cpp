@@ -105,12 +105,26 @@ std::unique_ptr<Layer> LayerManager::instantiateFromJson(const JsonValue& value)
 
 void LayerManager::layerFromJson(Layer& layer, const JsonValue& value)
 {
-    if (const JsonValue* properties = json::findMember(value, kPropertiesKey))
+    const JsonValue* const properties = json::findMember(value, kPropertiesKey);
+    if (properties)
         layer.fromJSON(*properties);
+
+    // A display correction read without a profile shows the picture as that of a new tree does.
+    if (auto* const correction = dynamic_cast<LayerDC_Builtin*>(&layer)) {
+        const char* const key = correction->getProfileProperty()->getName().ptr();
+        if (!properties || !json::findMember(*properties, key))
+            correction->setProfile(DisplayProfile::Srgb);
+    }
 
     for (const JsonValue& element : json::getElements(value, kChildrenKey)) {
         if (auto instance = instantiateFromJson(element)) {
-            Layer& child = layer.appendChild(std::move(instance));
+            // The window shows the tree from a display correction right under the root, so one
+            // that a file nests deeper, in a Sorvel layer say, moves up there with its layers.
+            Layer* parent = &layer;
+            while (instance->isOfClass(layer_class::kDisplayCorrection) && parent->getParent())
+                parent = parent->getParent();
+
+            Layer& child = parent->appendChild(std::move(instance));
             child.onLoadedUnderParent();
             layerFromJson(child, element);
         }

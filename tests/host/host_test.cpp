@@ -149,6 +149,47 @@ TEST_F(Host, AKilledRenderResumesToTheSamePixels)
     EXPECT_TRUE(result.succeeded()) << result;
 }
 
+TEST_F(Host, ADamagedSettingsFileCostsOnlyItsOwnSettings)
+{
+    const std::string scene = R"({"Version": 1, "x": [1 2]})";
+    std::string framed(8, '\0');
+    framed[0] = 1;
+    framed[4] = static_cast<char>(scene.size());
+    framed += scene;
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"preferences.json", R"({"a": 1,})", "line 1, column 9: Missing a name for object member."},
+        {"spheres.scene", framed, "line 1, column 24: Missing a comma or ']' after an array"},
+    };
+    for (const auto& [name, bytes, reason] : cases) {
+        const std::string path = folder.write(std::string("state/") + name, bytes);
+        const ProgramResult result = run({"--no-window", "--output", folder.path("a.exr")});
+        EXPECT_TRUE(result.succeeded()) << result;
+        EXPECT_THAT(result.errors, HasSubstr(path + " cannot be read (" + reason)) << result;
+
+        // The damaged file is kept aside as it was, and a sound one takes its place.
+        const std::string::size_type aside = result.errors.find(path + ".damaged-");
+        ASSERT_NE(aside, std::string::npos) << result;
+        const std::string asidePath =
+            result.errors.substr(aside, result.errors.find('\n', aside) - aside);
+        EXPECT_EQ(readFile(asidePath), bytes) << asidePath;
+        EXPECT_NE(readFile(path), bytes);
+        EXPECT_EQ(run({"--no-window", "--output", folder.path("a.exr")}).errors, "");
+    }
+
+    // What cannot be opened stays where it is, and is named when it cannot be replaced either.
+    const std::string path = folder.path("state/preferences.json");
+    std::filesystem::remove(path);
+    folder.write("state/preferences.json/inside", "");
+    const ProgramResult result = run({"--no-window", "--output", folder.path("a.exr")});
+    EXPECT_THAT(result.errors, HasSubstr(path + " cannot be read ((21) Is a directory)"));
+    EXPECT_THAT(result.errors, HasSubstr("cannot write " + path));
+}
+
 TEST_F(Host, ANewcomersTourWorksWithRealPointerAndKeyEvents)
 {
 #ifdef KELM_SANITIZED

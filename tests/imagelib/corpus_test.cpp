@@ -314,6 +314,31 @@ std::vector<Rgba> readRawReference(const std::string& path, std::size_t count)
     return pixels;
 }
 
+/// The picture that pixels stored `width` by `height`, row by row from the top, make when shown as
+/// a TIFF orientation tag says: 2 to 4 mirror them, and 5 to 8 also swap rows and columns.
+std::vector<Rgba> showAsOriented(const std::vector<Rgba>& stored, std::int64_t width,
+                                 std::int64_t height, std::int64_t orientation)
+{
+    if (orientation < 2 || orientation > 8 || std::ssize(stored) != width * height)
+        return stored;
+
+    const std::int64_t shownWidth = orientation >= 5 ? height : width;
+    std::vector<Rgba> shown(stored.size());
+    for (std::int64_t y = 0; y < std::ssize(stored) / shownWidth; ++y) {
+        for (std::int64_t x = 0; x < shownWidth; ++x) {
+            // The stored column and row that each of 2 to 8 shows at (x, y).
+            const std::int64_t placed[7][2] = {
+                {width - 1 - x, y},  {width - 1 - x, height - 1 - y}, {x, height - 1 - y}, {y, x},
+                {y, height - 1 - x}, {width - 1 - y, height - 1 - x}, {width - 1 - y, x},
+            };
+            const auto [column, row] = placed[orientation - 2];
+            shown[static_cast<std::size_t>(y * shownWidth + x)] =
+                stored[static_cast<std::size_t>(row * width + column)];
+        }
+    }
+    return shown;
+}
+
 /// Relative for values above 1.
 float largestDifference(const std::vector<Rgba>& a, const std::vector<Rgba>& b)
 {
@@ -331,15 +356,13 @@ float largestDifference(const std::vector<Rgba>& a, const std::vector<Rgba>& b)
 
 class Corpus : public LoaderTest, public testing::WithParamInterface<CorpusFolder> {
 protected:
-    /// Has oiiotool turn the files into "0.exr", "1.exr" and so on. A TIFF file's picture is
-    /// turned as its orientation says.
+    /// Has oiiotool turn the files into "0.exr", "1.exr" and so on, with their pixels as stored:
+    /// oiiotool turns TIFF orientations 5 and 7 the wrong way, so the test turns every one itself.
     ProgramResult writeReferences(const std::vector<std::string>& paths)
     {
         std::vector<std::string> command = {"oiiotool", "--no-autopremult", "--threads", "1"};
         for (int index = 0; const std::string& path : paths) {
             command.insert(command.end(), {path, "--subimage", "0", "--unmip"});
-            if (GetParam().name == "tiff")
-                command.push_back("--reorient");
             command.insert(command.end(), {"--eraseattrib", ".*", "--chnames", "0,1,2,3", "-d",
                                            "float", "--scanline", "--compression", "none", "-o",
                                            folder.path(std::to_string(index++) + ".exr")});
@@ -385,6 +408,7 @@ TEST_P(Corpus, ValidFilesAgreeWithAnotherReader)
 
     std::vector<std::string> compared;
     std::vector<float> tolerances;
+    std::vector<const Header*> comparedHeaders;
     std::vector<bool> opaques;
     for (const std::string& path : paths) {
         const Header* const header = headers.findReadable(path);
@@ -408,6 +432,7 @@ TEST_P(Corpus, ValidFilesAgreeWithAnotherReader)
         } else {
             compared.push_back(path);
             tolerances.push_back(tolerance);
+            comparedHeaders.push_back(header);
             opaques.push_back(opaque);
         }
     }
@@ -419,7 +444,10 @@ TEST_P(Corpus, ValidFilesAgreeWithAnotherReader)
     ASSERT_TRUE(judge.succeeded()) << judge;
     for (std::size_t index = 0; index < compared.size(); ++index) {
         const std::string& path = compared[index];
-        auto reference = readReference(folder.path(std::to_string(index) + ".exr"));
+        const Header& header = *comparedHeaders[index];
+        const std::int64_t orientation = GetParam().name == "tiff" ? header["orientation"] : 1;
+        auto reference = showAsOriented(readReference(folder.path(std::to_string(index) + ".exr")),
+                                        header["width"], header["height"], orientation);
         for (Rgba& pixel : reference)
             pixel[3] = opaques[index] ? 1 : pixel[3];
         EXPECT_OK(LoadImageFileBasic(path.c_str(), sink)) << path;

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include <sys/stat.h>
+
 namespace kelm::test {
 namespace {
 
@@ -171,8 +173,25 @@ TEST_F(ImageLoaders, ErrorsSayWhatWentWrong)
               "[LoadImageFile] 1: Failed to open file: no such file");
     EXPECT_EQ(info, ImgInfo{.reserved = 0});
 
-    EXPECT_EQ(errorText(LoadTIFHeader(folder.path("missing.tif").c_str(), &info)),
-              "[LoadTIFHeader] 1: Failed to open file: 2 (2)");
+    // What stands where a file is expected is said with the path and in words.
+    const std::string missing = folder.path("missing.tif");
+    folder.write("x.png/inside", "");
+    const std::string inFolder = folder.path("x.png");
+    const std::string pipe = folder.path("pipe.psd");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(errorText(LoadTIFHeader(missing.c_str(), &info)),
+              "[LoadTIFHeader] 1: Failed to open file \"" + missing +
+                  "\": No such file or directory");
+    EXPECT_THAT(errorText(LoadImageFileBasic(inFolder.c_str(), sink)),
+                HasSubstr("1: Failed to open file \"" + inFolder + "\": Is a directory"));
+    EXPECT_THAT(errorText(LoadImageFileBasic(pipe.c_str(), sink)),
+                HasSubstr("1: Failed to open file \"" + pipe + "\": Not a regular file"));
+    const std::string notTiff = folder.write("zero offset.tif", std::string("II*\0\0\0\0\0", 8));
+    EXPECT_THAT(errorText(LoadTIFHeader(notTiff.c_str(), &info)),
+                testing::StartsWith("[LoadTIFHeader] 1: \"" + notTiff +
+                                    "\" is not a TIFF file that can be read: "));
+    EXPECT_THAT(errorText(LoadTIFHeader(notTiff.c_str(), &info)),
+                testing::EndsWith("it has no image directory"));
     EXPECT_THAT(loadAs("empty.png", "").message(), HasSubstr("Failed to read the header!"));
     EXPECT_STREQ(loadAs("cut.png", makeFile("png").substr(0, 50)).message(), "error reading file");
 
@@ -189,7 +208,8 @@ TEST_F(ImageLoaders, ErrorsSayWhatWentWrong)
         {"IHDR.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16) + data,
          "2: error reading file"},
         {"zero width.tga", tgaHeader(2, 0, 1, 24) + data, "3: error in file format"},
-        {"BC6H.dds", ddsHeader(1, 1, 4, "DX10") + data, "5: format is not supported"},
+        {"BC6H.dds", ddsHeader(1, 1, 4, "DX10") + data,
+         "[LoadDDSFile] 5: The DDS pixel format \"DX10\" is not supported"},
         {"cut header.hdr", "#?RADIANCE\n",
          "[LoadHDRFile] 3: RGBE read error: the file ends at byte 11"},
         {"no size.hdr", "#?RADIANCE\n\nY by X\n",

@@ -138,11 +138,17 @@ TEST_F(TIFFLoader, RefusesWhatItCannotConvert)
         {"deep palette",
          {{kPhotometric, {3}}, {kBits, {17}}, {kColorMap, std::vector(3 << 17, 0)}},
          5},
+        {"palette without its colour map", {{kPhotometric, {3}}, {kBits, {8}}}, 3},
         {"short strip", {{kPhotometric, {1}}, {kBits, {64}}, {kCompression, {32773}}}, 2},
     };
     for (const auto& [fault, tags, code] : cases)
         EXPECT_EQ(load("a.tif", tiffFile(2, 2, tags, std::string(16, '\0'))).code(), code) << fault;
     EXPECT_EQ(sink.errorsTold, 1);
+
+    // libtiff would read the indices as grey.
+    EXPECT_THAT(
+        load("palette.tif", tiffFile(2, 2, {{kPhotometric, {3}}, {kBits, {8}}}, "abcd")).message(),
+        testing::EndsWith("palette.tif\" is a palette image without its colour map"));
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform {
 namespace {
 
@@ -91,10 +95,44 @@ TEST(File, SeeksAndTruncatesBeyondFourGibibytes)
     EXPECT_EQ(file.tell(), kFar + 3);
 }
 
+TEST(File, OnlyARegularFileIsReadAndNothingElseIsWaitedOn)
+{
+    const TempFolder folder;
+    const std::string pipe = folder.path("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string link = folder.path("link");
+    ASSERT_EQ(::symlink("/dev/zero", link.c_str()), 0);
+
+    // With a writer on the pipe, a reader that opened it would wait for its bytes, not for `open`.
+    const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+
+    for (const std::string& path : {pipe, link, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        File file;
+        EXPECT_EQ(file.open(path.c_str(), {}), kErrorNotRegularFile);
+        EXPECT_EQ(file.open(path.c_str(), {.access = FileAccess::ReadWrite}), kErrorNotRegularFile);
+        EXPECT_FALSE(file.isOpen());
+
+        EXPECT_EQ(openStdioFile(path.c_str(), "rb"), nullptr);
+        EXPECT_EQ(lastError(), kErrorNotRegularFile);
+        EXPECT_EQ(checkRegularFile(path.c_str()), kErrorNotRegularFile);
+        EXPECT_EQ(errorText(kErrorNotRegularFile), "Not a regular file");
+    }
+    ::close(writer);
+
+    // A writer never waits for a reader either.
+    EXPECT_EQ(File().open(pipe.c_str(), {.access = FileAccess::Write}), kErrorNotRegularFile);
+    EXPECT_EQ(checkRegularFile(folder.path().c_str()), EISDIR);
+    EXPECT_EQ(checkRegularFile(folder.write("file", "x").c_str()), 0);
+}
+
 TEST(File, ReportsAFullDisk)
 {
     File file;
-    ASSERT_EQ(file.open("/dev/full", kCreate), 0);
+    ASSERT_EQ(file.open("/dev/full", {.access = FileAccess::Write,
+                                      .disposition = FileDisposition::CreateAlways}),
+              0);
 
     std::size_t done = 99;
     EXPECT_EQ(file.write("abcd", 4, done), ENOSPC);

@@ -7,6 +7,10 @@ namespace {
 constexpr std::uint32_t kSaved = PROPERTY_NOT_IN_PANEL;
 constexpr std::uint32_t kMeasured = PROPERTY_NOT_IN_PANEL | PROPERTY_NOT_SAVED;
 
+/// What a stored size of a window or a pane may be, in pixels: a pane that it would hide or a size
+/// beyond every screen is held to these when the preferences are read.
+constexpr PropertyRange<int> kSizeRange{16, 1 << 15};
+
 } // namespace
 
 UIPosAndSizes::UIPosAndSizes(PropertyOwnerManager& manager)
@@ -14,19 +18,19 @@ UIPosAndSizes::UIPosAndSizes(PropertyOwnerManager& manager)
 {
     screenDpiMultiplier = addDouble({"screen_dpi_multiplier", kMeasured}, -1);
 
-    windowWidth = addInt({"window_width", kSaved}, 1200);
-    windowHeight = addInt({"window_height", kSaved}, 650);
+    windowWidth = addInt({"window_width", kSaved}, 1200, {}, kSizeRange);
+    windowHeight = addInt({"window_height", kSaved}, 650, {}, kSizeRange);
     windowFrameWidth = addInt({"window_frame_width", kMeasured}, kUnset);
     windowFrameHeight = addInt({"window_frame_height", kMeasured}, kUnset);
     windowX = addInt({"window_x", kSaved}, kUnset, {}, kPlaces, kPlaces);
     windowY = addInt({"window_y", kSaved}, kUnset, {}, kPlaces, kPlaces);
 
-    historyWidth = addInt({"history_width", kSaved}, 220);
-    historyHeight = addInt({"history_height", kSaved}, 200);
+    historyWidth = addInt({"history_width", kSaved}, 220, {}, kSizeRange);
+    historyHeight = addInt({"history_height", kSaved}, 200, {}, kSizeRange);
     historyCollapsed = addBool({"history_collapsed", kSaved}, false);
-    rightPanelWidth = addInt({"right_panel_width", kSaved}, 300);
+    rightPanelWidth = addInt({"right_panel_width", kSaved}, 300, {}, kSizeRange);
     rightPanelCollapsed = addBool({"right_panel_collapsed", kSaved}, false);
-    layerTreeHeight = addInt({"layer_tree_height", kSaved}, 270);
+    layerTreeHeight = addInt({"layer_tree_height", kSaved}, 270, {}, kSizeRange);
     layerTreeCollapsed = addBool({"layer_tree_collapsed", kSaved}, false);
 
     constUiWidth = addInt({"const_ui_width", kMeasured}, kUnset);

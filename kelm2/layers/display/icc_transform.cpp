@@ -20,7 +20,8 @@ using ToneCurve = std::unique_ptr<cmsToneCurve, Release<cmsFreeToneCurve>>;
 
 Profile openProfile(const CharString& path)
 {
-    if (path.empty())
+    // The library opens the file itself, and would wait for ever on a pipe.
+    if (path.empty() || platform::checkRegularFile(path.ptr()))
         return nullptr;
     return Profile(cmsOpenProfileFromFile(platform::toNativePath(path.ptr()).c_str(), "r"));
 }

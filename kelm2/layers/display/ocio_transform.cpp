@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <stdexcept>
 
 namespace ocio = OCIO_NAMESPACE;
 
@@ -122,6 +123,13 @@ void selectByVariable(const char* variable, const std::vector<Item>& items, int&
         selected = index;
 }
 
+/// The library opens the configuration itself, and would wait for ever on a pipe.
+void refuseUnlessRegularFile(const CharString& path)
+{
+    if (platform::checkRegularFile(path.ptr()) == platform::kErrorNotRegularFile)
+        throw std::runtime_error("\"" + path.toStdString() + "\" is not a regular file.");
+}
+
 /// Clears `name` when `items` has it, and moves `selected` to it unless it already shows it.
 template <class Item, class GetName = std::identity>
 void selectByName(const std::vector<Item>& items, CharString& name, int& selected, int fallback,
@@ -150,7 +158,10 @@ OcioConfig OcioConfig::loadFromEnvironment()
     CharString path;
     if (!TUtils::readEnvVariable("OCIO", path))
         return load([] { return ocio::Config::CreateRaw(); }, false);
-    return load([] { return ocio::Config::CreateFromEnv(); });
+    return load([&] {
+        refuseUnlessRegularFile(path);
+        return ocio::Config::CreateFromEnv();
+    });
 }
 
 OcioConfig OcioConfig::loadFromFile(const CharString& path)
@@ -158,8 +169,10 @@ OcioConfig OcioConfig::loadFromFile(const CharString& path)
     if (path.empty())
         return loadFromEnvironment();
 
-    OcioConfig config = load(
-        [&] { return ocio::Config::CreateFromFile(platform::toNativePath(path.ptr()).c_str()); });
+    OcioConfig config = load([&] {
+        refuseUnlessRegularFile(path);
+        return ocio::Config::CreateFromFile(platform::toNativePath(path.ptr()).c_str());
+    });
     if (config.handle)
         return config;
 

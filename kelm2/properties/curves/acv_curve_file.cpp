@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace TUtils::Bezier {
@@ -183,38 +184,55 @@ BezierFunction curveThrough(const std::vector<Vector2d>& knots)
 }
 
 /// Refuses a level past 255 (a negative one written as a word reads as one), inputs that do not
-/// rise, and fewer than two or more than sixteen pairs.
-std::optional<BezierFunction> readCurve(PStream& stream)
+/// rise, and fewer than two or more than sixteen pairs, saying why in `problem`.
+std::optional<BezierFunction> readCurve(PStream& stream, int number, std::string& problem)
 {
-    const int count = readWord(stream).value_or(0);
-    if (count < 2 || count > kMaxPairs)
+    const auto say = [&](const std::string& text) {
+        problem = "curve " + std::to_string(number) + ' ' + text;
         return std::nullopt;
+    };
+
+    const auto count = readWord(stream);
+    if (!count)
+        return say("is missing");
+    if (*count < 2 || *count > kMaxPairs)
+        return say("has " + std::to_string(*count) + " points, where 2 to 16 can be read");
 
     std::vector<Vector2d> knots;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < *count; ++i) {
         const auto output = readWord(stream);
         const auto input = readWord(stream);
-        if (!output || !input || *output > kMaxLevel || *input > kMaxLevel)
-            return std::nullopt;
+        if (!output || !input)
+            return say("ends after " + std::to_string(i) + " of its " + std::to_string(*count) +
+                       " points");
+        if (*output > kMaxLevel || *input > kMaxLevel)
+            return say("has a level outside 0 to 255");
 
         const Vector2d knot{static_cast<float>(*input), static_cast<float>(*output)};
         if (!knots.empty() && knot.x <= knots.back().x)
-            return std::nullopt;
+            return say("has inputs that do not rise");
         knots.push_back(knot);
     }
     return curveThrough(knots);
 }
 
-std::optional<std::vector<BezierFunction>> readSet(PStream& stream)
+std::optional<std::vector<BezierFunction>> readSet(PStream& stream, std::string& problem)
 {
     const auto version = readWord(stream);
     const auto count = readWord(stream);
-    if (version != kVersion || !count)
+    if (version != kVersion) {
+        problem = version ? "it is of version " + std::to_string(*version) + ", where 4 can be read"
+                          : "it is too short for a curve file";
         return std::nullopt;
+    }
+    if (!count) {
+        problem = "it ends before its number of curves";
+        return std::nullopt;
+    }
 
     std::vector<BezierFunction> curves;
     while (std::ssize(curves) < *count) {
-        auto curve = readCurve(stream);
+        auto curve = readCurve(stream, static_cast<int>(curves.size()) + 1, problem);
         if (!curve)
             return std::nullopt;
         curves.push_back(std::move(*curve));
@@ -243,9 +261,9 @@ bool BezierBaseControl::writeAcv(PStream& stream) const
     return !stream.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-bool BezierBaseControl::readAcv(PStream& stream)
+bool BezierBaseControl::readAcv(PStream& stream, std::string& problem)
 {
-    auto loaded = readOrRewind(stream, readSet);
+    auto loaded = readOrRewind(stream, [&](PStream& source) { return readSet(source, problem); });
     if (!loaded)
         return false;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace kelm {
@@ -52,7 +53,8 @@ public:
 
     /// Each curve goes out as at most 16 samples; a curve of more points than that is refused.
     bool writeAcv(PStream& stream) const;
-    bool readAcv(PStream& stream);
+    /// `problem` says why a file is refused.
+    bool readAcv(PStream& stream, std::string& problem);
 
     [[nodiscard]] std::unique_lock<std::recursive_mutex> lockCurves() const
     {

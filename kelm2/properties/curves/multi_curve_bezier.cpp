@@ -313,7 +313,11 @@ ErrorChain MultiCurveBezier::serializeLoad(PStream& stream, bool seekToStart, Te
     resetChannel(kAllChannels);
 
     const bool placed = !seekToStart || rewind(stream);
-    if (!placed || !(isAcv(format) ? readAcv(stream) : readNative(stream)))
+    std::string problem;
+    if (placed && isAcv(format) && !readAcv(stream, problem))
+        return makeError(kSerializeLoad, kTransferFailed, "Error while loading curve data (%s): %s",
+                         format.ptr(), problem.c_str());
+    if (!placed || (!isAcv(format) && !readNative(stream)))
         return makeError(kSerializeLoad, kTransferFailed, "Error while loading curve data (%s)",
                          format.ptr());
 

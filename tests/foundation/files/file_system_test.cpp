@@ -66,6 +66,16 @@ TEST_F(FileSystem, WorksInALongPathWithAwkwardBytes)
     EXPECT_OK(recycleFileOS(deep + "first"));
     EXPECT_THAT(list(deep, "*"), ElementsAre());
     EXPECT_EQ(folder.read("data/Trash/files/first"), "pixels");
+
+    // A trash that cannot take the file is named with the cause.
+    const kelm::test::TempFolder other;
+    const kelm::test::ScopedEnv otherHome("XDG_DATA_HOME", other.path("data"));
+    other.write("data/Trash/files", "a file where a folder belongs");
+    const std::string image = other.write("image", "");
+    EXPECT_EQ(errorText(recycleFileOS(image)),
+              "[TUtils::recycleFileOS] 20: \"" + image + "\" cannot be moved to the trash \"" +
+                  other.path("data/Trash") +
+                  "\" | [TUtils::recycleFileOS] 20: (20) Not a directory");
 }
 
 TEST_F(FileSystem, ListsByPattern)

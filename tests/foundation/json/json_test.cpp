@@ -61,6 +61,18 @@ TEST(JsonText, FailedParseNamesThePlaceAndKeepsTheDocument)
     }
 }
 
+TEST(JsonText, AFaultIsDescribedByLineAndColumnInWords)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {"{\n  \"a\": 1,\n}", "line 3, column 1: Missing a name for object member."},
+        {"// note\n[1 2]", "line 2, column 4: Missing a comma or ']' after an array element."},
+        {"{} 1", "line 1, column 4: The document root must not be followed by other values."},
+        {"/* fine */ [1]", ""},
+    };
+    for (const auto& [text, words] : cases)
+        EXPECT_STREQ(describeJsonSyntaxError(text.c_str()).ptr(), words) << text;
+}
+
 TEST(JsonFile, LoadsEveryEncodingWithComments)
 {
     const TempFolder folder;

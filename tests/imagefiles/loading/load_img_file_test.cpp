@@ -225,11 +225,43 @@ TEST_F(LoadImgFile, AFailedLoadTellsWhetherItStoredAnyPixel)
         EXPECT_TRUE(result.succeeded()) << result;
         return folder.write(name, readFile(whole).substr(0, size));
     };
+    // Points the blocks from `first` on past the end, as a file cut short before its index has it.
+    const auto blocksPastTheEnd = [&](const std::string& name, const std::string& options,
+                                      int first) {
+        const std::string path = folder.path(name);
+        const ProgramResult made =
+            runProgram({"sh", "-c",
+                        "oiiotool --pattern fill:top=1,0,0:bottom=0,0,1 64x64 3 -d uint8 " +
+                            options + " -o '" + path + "'"});
+        EXPECT_TRUE(made.succeeded()) << made;
+        runPython(R"(
+import struct, sys
+path, first = sys.argv[1], int(sys.argv[2])
+data = bytearray(open(path, "rb").read())
+ifd = struct.unpack_from("<I", data, 4)[0]
+for entry in range(struct.unpack_from("<H", data, ifd)[0]):
+    tag, kind, count, value = struct.unpack_from("<HHII", data, ifd + 2 + 12 * entry)
+    if tag in (273, 324):
+        at = value if count > 1 else ifd + 2 + 12 * entry + 8
+        for block in range(first, count):
+            struct.pack_into("<I", data, at + 4 * block, len(data) + 4096)
+open(path, "wb").write(data))",
+                  {path, std::to_string(first)});
+        return path;
+    };
+    const std::string cmykTiles = "--attrib tiff:ColorSpace CMYK --tile 16 16";
+    const std::string cmykStrips = "--attrib tiff:ColorSpace CMYK --attrib tiff:RowsPerStrip 8";
     const struct {
         const char* fault;
         std::string path;
         bool stored;
     } cases[] = {
+        {"a CMYK TIFF whose later tiles lie past the end",
+         blocksPastTheEnd("tiles-cmyk.tif", cmykTiles, 8), true},
+        {"a CMYK TIFF whose later strips lie past the end",
+         blocksPastTheEnd("b-cmyk.tif", cmykStrips, 2), true},
+        {"a CMYK TIFF whose strips all lie past the end",
+         blocksPastTheEnd("a-cmyk.tif", cmykStrips, 0), false},
         {"an EXR cut after its header", cut("a.exr", 1150, "half"), false},
         {"an EXR cut in half", cut("b.exr", 1500, "half", "zip"), true},
         {"a TIFF whose strips all lie past the end", cut("a.tif", 420, "uint8"), false},
@@ -300,6 +332,31 @@ TEST_F(LoadImgFile, AFileWithoutPixelsSaysSo)
     // The same head with one block is a picture.
     writeFile(path, head + tag(260, {1, 0, 0, 2, 2}, zlibStream(std::string(16, '\0'))));
     EXPECT_OK(loadImgFile(image, path.c_str()));
+}
+
+TEST_F(LoadImgFile, AMetadataTagTooShortForItsRecordIsSkippedByName)
+{
+    const std::string block = tag(260, {1, 0, 0, 2, 2}, zlibStream(packed(1.0f, 2.0f, 3.0f, 4.0f)));
+    const std::string whole = tag(265, {}, packed(0, 1, 2, 3, 4));
+    writeFile(path, fileHeader() + smallImageHead() + block + tag(267, {}, "ab") +
+                        tag(264, {}, "ab") + tag(265, {}, "ab") + whole);
+
+    ASSERT_OK(loadImgFile(image, path.c_str()));
+    EXPECT_THAT(image.warnings,
+                testing::ElementsAre(
+                    "The scene information tag (267) holds 2 bytes where 4 are needed, so it is "
+                    "skipped.",
+                    "The camera tag (264) holds 2 bytes where 104 are needed, so it is skipped.",
+                    "The render region tag (265) holds 2 bytes where 20 are needed, so it is "
+                    "skipped."));
+    EXPECT_TRUE(image.pixelsStored);
+    EXPECT_EQ(image.getChannelCount(), 1);
+    EXPECT_EQ(settings.region, kRegion) << "the tags behind are read";
+
+    // A tag whose record the file cuts off is damage, not a short tag.
+    writeFile(path, fileHeader() + smallImageHead() + block + tag(264, {}, "ab", 144));
+    EXPECT_THAT(errorText(loadImgFile(image, path.c_str())),
+                testing::HasSubstr("Error reading camera information"));
 }
 
 TEST_F(LoadImgFile, RefusesAFileWhoseChannelsOnlyTogetherExceedMemory)

@@ -166,6 +166,23 @@ TEST_F(Preferences, BadTextChangesNothing)
     EXPECT_EQ(core.saveUserPreferences(), before);
 }
 
+TEST_F(Preferences, StoredSizesOfTheWindowAndItsPanesAreHeldToWhatCanBeShown)
+{
+    const UIPosAndSizes& sizes = preferences.uiPosAndSizes;
+    testing::internal::CaptureStderr();
+    ASSERT_OK(core.loadUserPreferences(R"({"Version": "1", "UIPosAndSizes": {
+        "layer_tree_height": -2000000000, "right_panel_width": 0, "history_width": 99999,
+        "window_width": 2147483647, "window_height": 480}})"));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::HasSubstr("\"layer_tree_height\": -2e+09 is out of range, 16 is kept"));
+
+    EXPECT_EQ(sizes.layerTreeHeight->getValue(), 16);
+    EXPECT_EQ(sizes.rightPanelWidth->getValue(), 16);
+    EXPECT_EQ(sizes.historyWidth->getValue(), 32768);
+    EXPECT_EQ(sizes.windowWidth->getValue(), 32768);
+    EXPECT_EQ(sizes.windowHeight->getValue(), 480);
+}
+
 TEST_F(Preferences, AreOfferedForSavingOnceTheWindowHasMoved)
 {
     CharString text = "untouched";

@@ -16,6 +16,8 @@
 #include <functional>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace kelm::test {
 namespace {
 
@@ -97,15 +99,17 @@ TEST_F(Items, ScanListsNewestFirstAndReadsInTheBackground)
     other.write("Z.tnimg", good.substr(0, 1000));
     other.write("c.tnimg.bkp", good);
     other.write("folder.tnimg/file", "");
+    ASSERT_EQ(::mkfifo(other.path("A.tnimg").c_str(), 0600), 0);
     log.take();
 
+    // The pipe is never waited on.
     props.path->setValue(other.path().c_str());
-    EXPECT_THAT(getNames(), ElementsAre("b.TNIMG", "a.tnimg", "Z.tnimg"));
+    EXPECT_THAT(getNames(), ElementsAre("b.TNIMG", "a.tnimg", "Z.tnimg", "A.tnimg"));
     history.getLoadProc().waitUntilIdle();
     EXPECT_FALSE(getNewest()->data);
 
     history.finalizeLoading();
-    EXPECT_THAT(log.take(), testing::MatchesRegex("cleared;list;(item [123];){3}"));
+    EXPECT_THAT(log.take(), testing::MatchesRegex("cleared;list;(item [1234];){4}"));
     const auto data = getNewest()->data;
     EXPECT_EQ((Size{data->imageWidth, data->imageHeight}), (Size{32, 18}));
     EXPECT_STREQ(data->scenePath.ptr(), "C:\\work\\room.scene");
@@ -208,10 +212,15 @@ TEST_F(Items, NoteIsShownOnlyOnceItIsStored)
     ASSERT_OK(history.setImageNote(item->id, "暖光\nsecond line"));
     EXPECT_EQ(readInNewCore(), "暖光\nsecond line");
 
+    // A long note is cut where a character begins, and the cell shows what the file holds.
     const auto size = getSize();
     ASSERT_OK(history.setImageNote(item->id, std::string(2000, 'x').c_str()));
     EXPECT_EQ(readInNewCore(), std::string(1023, 'x'));
     EXPECT_EQ(getSize(), size);
+    const std::string split = std::string(1022, 'x') + "暖光";
+    ASSERT_OK(history.setImageNote(item->id, split.c_str()));
+    EXPECT_EQ(readInNewCore(), std::string(1022, 'x'));
+    EXPECT_EQ(getNewest()->data->note.toStdString(), std::string(1022, 'x'));
 }
 
 TEST(HistoryFile, NoteAndLayersComeBackUnderADecimalComma)
@@ -468,6 +477,18 @@ TEST_F(Items, ADamagedFileSaysSoWhenChosen)
     }
     finishLoading();
     EXPECT_THAT(failures.take(), testing::StartsWith(damaged + ": "));
+
+    const std::string pipe = folder.path("kelmHistory_pipe.tnimg");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    history.scanHistoryFolder();
+    finishLoading();
+    for (const HistoryItemRef& item : history.getItems()) {
+        if (item->fileName.toStdString() == pipe)
+            history.loadIntoFrameBuffer(item->id);
+    }
+    finishLoading();
+    EXPECT_THAT(failures.take(), testing::AllOf(testing::StartsWith(pipe + ": "),
+                                                testing::HasSubstr("Not a regular file")));
 
     // The channels that were whole before the cut are shown.
     const ImgCacheRef shown = members.renderView.acquireShownCacheImage();

@@ -110,9 +110,29 @@ TEST_F(LayerStorageTest, CompletesWhatAFileBrings)
                                 {"class": "zenta.pe.denoiser"}, {"class": "zenta.pe.denoiser"})")),
               "displayCorrection[sourcefolder denoiser denoiser lensfx]");
     EXPECT_EQ(load(inDisplay(R"({"class": "zenta.ref.sorvel"})")), kDefaultOutline);
+
+    // A display correction nested deeper than the window shows one moves up with its layers.
     EXPECT_EQ(load(R"({"class": "root", "sub-layers": [{"class": "zenta.ref.sorvel",
-                       "sub-layers": [{"class": "zenta.displayCorrection"}]}]})"),
-              "sorvel[" + std::string(kDefaultOutline) + "]");
+                       "sub-layers": [{"class": "zenta.displayCorrection",
+                       "sub-layers": [{"class": "zenta.cc.levels"}]}]}]})"),
+              "displayCorrection[sourcefolder[sorvel composite] levels denoiser lensfx]");
+}
+
+TEST_F(LayerStorageTest, ADisplayCorrectionWithoutAProfileShowsAsInANewTree)
+{
+    const std::pair<const char*, DisplayProfile> cases[] = {
+        {R"({"version": 1})", DisplayProfile::Srgb},
+        {"[]", DisplayProfile::Srgb},
+        {R"({"version": 1, "profile": 0})", DisplayProfile::None},
+        {R"({"version": 1, "profile": 4})", DisplayProfile::Gamma22},
+    };
+    for (const auto& [properties, profile] : cases) {
+        manager.setDisplayProfile(DisplayProfile::Icc);
+        load(std::string(R"({"class": "root", "sub-layers": [{"class": "zenta.displayCorrection",
+                            "properties": )") +
+             properties + "}]}");
+        EXPECT_EQ(display().getProfile(), profile) << properties;
+    }
 }
 
 TEST_F(LayerStorageTest, AFailureIsReportedAndKeepsTheTree)

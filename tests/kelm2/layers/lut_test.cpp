@@ -11,10 +11,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <span>
+#include <sstream>
 #include <tuple>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelm::test {
 namespace {
@@ -53,12 +58,40 @@ Color map(const LutTable& table, Color pixel, bool toLog = false, bool toSrgb = 
     return pixel;
 }
 
+/// What the colour library reads and this reader refuses on purpose, judged from what the file
+/// holds: the words that the refusal must give, or nothing for any other file.
+std::string refusedOnPurpose(const std::string& path)
+{
+    std::istringstream lines(readFile(path));
+    bool oneD = false;
+    bool threeD = false;
+    double rows = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::string keyword;
+        std::istringstream(line) >> keyword;
+        std::ranges::transform(keyword, keyword.begin(), [](char c) { return std::toupper(c); });
+        oneD |= keyword == "LUT_1D_SIZE";
+        threeD |= keyword == "LUT_3D_SIZE";
+
+        double r = 0, g = 0, b = 0;
+        rows += static_cast<bool>(std::istringstream(line) >> r >> g >> b);
+    }
+
+    // Tables of both kinds at once, as some grading tools write them.
+    if (oneD && threeD)
+        return "both a 1D and a 3D table";
+
+    // A .3dl whose rows of numbers make a whole cube has none left for its line of input steps.
+    const double side = std::round(std::cbrt(rows));
+    if (path.ends_with(".3dl") && side >= 2 && side * side * side == rows)
+        return "no line of input steps before its table";
+    return {};
+}
+
 /// Compares the table with the colour library's own reading of the file: both read it and agree
 /// within `tolerance` on a grid of inputs, or both refuse it, ours with a reason. A file that the
-/// library reads and our grammar does not must be refused, and named in `beyondTheGrammar`.
-void expectReadAsOpenColorIODoes(const std::string& path,
-                                 std::span<const std::string_view> beyondTheGrammar = {},
-                                 float tolerance = 1e-3f)
+/// library reads and this reader refuses on purpose must be refused with that reason.
+void expectReadAsOpenColorIODoes(const std::string& path, float tolerance = 1e-3f)
 {
     std::vector<Color> probes;
     for (int i = 0; i < 125; ++i)
@@ -79,11 +112,12 @@ void expectReadAsOpenColorIODoes(const std::string& path,
 
     LutTable table;
     const ErrorChain error = table.load(path);
-    const bool beyond = std::ranges::find(beyondTheGrammar, path.substr(path.rfind('/') + 1)) !=
-                        beyondTheGrammar.end();
-    if (error || !refusal.empty() || beyond) {
+    const std::string onPurpose = refusedOnPurpose(path);
+    if (error || !refusal.empty() || !onPurpose.empty()) {
         EXPECT_TRUE(error && *error.message()) << path << " is read, and refused by: " << refusal;
-        EXPECT_TRUE(beyond || !refusal.empty()) << path << " is refused: " << errorText(error);
+        EXPECT_TRUE(!onPurpose.empty() || !refusal.empty())
+            << path << " is refused: " << errorText(error);
+        EXPECT_THAT(errorText(error), testing::HasSubstr(onPurpose)) << path;
         return;
     }
 
@@ -112,7 +146,7 @@ TEST(LutTable, AllThreeFormatsAgreeWithOpenColorIO)
     for (const std::string& path :
          {folder.write("a.CUBE", twistedCube()), folder.write("a.3dl", integers),
           folder.write("a.look", look)}) {
-        expectReadAsOpenColorIODoes(path, {}, 1e-5f);
+        expectReadAsOpenColorIODoes(path, 1e-5f);
 
         LutTable table;
         ASSERT_TRUE(succeeded(table.load(path))) << path;
@@ -145,7 +179,7 @@ TEST(LutTable, CubeInputRangesAreTheDomainAsOpenColorIOReadsThem)
         });
     for (const std::string& path :
          {folder.write("curve.cube", curve), folder.write("cube.cube", cube)})
-        expectReadAsOpenColorIODoes(path, {}, 1e-5f);
+        expectReadAsOpenColorIODoes(path, 1e-5f);
 
     LutTable table;
     ASSERT_TRUE(succeeded(table.load(folder.path("curve.cube"))));
@@ -263,7 +297,7 @@ TEST(LutTable, ThreeDlOutputsHaveTheDepthThatTheirLargestValueSuggests)
                                  twisted(r, g, b) * (4096.0f * static_cast<float>(largest) / 3000);
                              return formatString("%.0f %.0f %.0f\n", c.r, c.g, c.b);
                          }));
-        expectReadAsOpenColorIODoes(path, {}, 1e-5f);
+        expectReadAsOpenColorIODoes(path, 1e-5f);
     }
 }
 
@@ -271,11 +305,9 @@ TEST(LutTable, SurvivesTheCorpus)
 {
     SKIP_WITHOUT_CORPUS();
 
-    // Its table has no line of input steps before it.
-    constexpr std::string_view kBeyondTheGrammar[] = {"ocio-lustre_33x33x33.3dl"};
     for (const char* kind : {"lut", "damaged/lut"}) {
         for (const std::string& path : corpusFiles(kind))
-            expectReadAsOpenColorIODoes(path, kBeyondTheGrammar);
+            expectReadAsOpenColorIODoes(path);
     }
 }
 
@@ -292,15 +324,25 @@ TEST(LutTable, TablesTheReaderCannotFollowAreRefusedWithTheReason)
         {"shaper.cube", cubes, "both a 1D and a 3D table"},
         {"steps down.3dl", "0 600 500 1023\n", "input steps go down"},
         {"short.3dl", "0 512 1023\n0 0 0\n", "holds 1 entries, and a 3D table of size 3 needs 27"},
+        {"two steps.3dl", "0 1023\n0 0 0\n0 0 1023\n0 1023 0\n0 1023 1023\n1023 0 0\n",
+         "line of input steps holds 2, and a table needs at least 3"},
         {"missing.cube", "", "cannot be opened: No such file"},
+        {"pipe.cube", "", "cannot be opened: Not a regular file"},
+        {"zeros.cube", "", "cannot be opened: Not a regular file"},
     };
     const TempFolder folder;
+    ASSERT_EQ(::mkfifo(folder.path("pipe.cube").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", folder.path("zeros.cube").c_str()), 0);
     for (const auto& [name, text, reason] : cases) {
         const std::string path = text.empty() ? folder.path(name) : folder.write(name, text);
         LutTable table;
         EXPECT_THAT(errorText(table.load(path)), testing::HasSubstr(reason)) << name;
         EXPECT_EQ(map(table, Color(0.3f)), Color(0.3f)) << name;
     }
+
+    // The judge of the corpus knows these by what they hold, whatever their names.
+    for (const char* name : {"mesh.3dl", "shaper.cube"})
+        expectReadAsOpenColorIODoes(folder.path(name));
 }
 
 TEST_F(LayerTest, ALutLayerSaysWhichFileItCannotUseAndWhy)

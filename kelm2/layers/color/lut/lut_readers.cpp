@@ -169,13 +169,18 @@ Color readDomainLimit(const char* text, float missing)
     return limit;
 }
 
-/// Empty unless the line starts with three or more integers.
+/// Fewer steps make no table that other readers of the format take.
+constexpr std::size_t kLeast3dlSteps = 3;
+
+/// Empty unless the line starts with three or more integers, or holds two and nothing else: a
+/// line of steps too short for a table, which is refused with that reason.
 std::vector<float> readShaper(const char* cursor)
 {
     std::vector<int> steps;
     while (const auto step = readInteger(cursor))
         steps.push_back(*step);
-    if (steps.size() < 3)
+    const bool onlySteps = std::strspn(cursor, " \t\r\n") == std::strlen(cursor);
+    if (steps.size() < kLeast3dlSteps && (steps.size() < 2 || !onlySteps))
         return {};
 
     // The steps have as many bits as the last one needs.
@@ -207,6 +212,9 @@ CharString describe3dlProblem(const LutContents& lut)
 {
     if (lut.shaper.empty())
         return "It has no line of input steps.";
+    if (lut.shaper.size() < kLeast3dlSteps)
+        return formatString("Its line of input steps holds %zu, and a table needs at least %zu.",
+                            lut.shaper.size(), kLeast3dlSteps);
     if (!std::ranges::is_sorted(lut.shaper))
         return "Its input steps go down.";
 
@@ -377,7 +385,8 @@ LutContents load3dl(std::FILE* file)
 
     lut.is3D = true;
     lut.size = static_cast<int>(lut.shaper.size());
-    if (!lut.isComplete() || !std::ranges::is_sorted(lut.shaper)) {
+    if (lut.shaper.size() < kLeast3dlSteps || !lut.isComplete() ||
+        !std::ranges::is_sorted(lut.shaper)) {
         LutContents refused;
         refused.problem = describe3dlProblem(lut);
         return refused;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <tuple>
 
 namespace kelm::test {
 namespace {
@@ -42,12 +43,14 @@ protected:
         return folder.read(name);
     }
 
-    void expectRefused(const std::string& format, const std::string& bytes, const char* fault)
+    /// `reason` follows the message, after a colon, where there is one.
+    void expectRefused(const std::string& format, const std::string& bytes, const char* fault,
+                       const std::string& reason = {})
     {
         curves.getCurve(0)->movePoint(0, 0, 0.5f);
         EXPECT_EQ(errorText(curves.loadFromFile(folder.write("bad." + format, bytes))),
                   "[kelm::MultiCurveBezier::serializeLoad] 1: Error while loading curve data (" +
-                      format + ")")
+                      format + ")" + (reason.empty() ? "" : ": " + reason))
             << fault;
         EXPECT_EQ(curves.getCurveCount(), 4) << fault;
         EXPECT_EQ(curves.getModifiedChannelsMask(), 0u) << fault;
@@ -240,19 +243,24 @@ TEST_F(CurveFiles, DamagedAcvFilesAreRefused)
     for (int level = 0; level < 17; ++level)
         seventeenPoints += acvWords({level, level});
 
-    const std::pair<const char*, std::string> cases[] = {
-        {"version", acvWords({1, 1, 2, 0, 0, 255, 255})},
-        {"one point", acvWords({4, 1, 1, 0, 0})},
-        {"seventeen points", seventeenPoints},
-        {"equal inputs", acvWords({4, 1, 2, 0, 9, 255, 9})},
-        {"pair cut short", acvWords({4, 1, 2, 0, 0, 255})},
-        {"second curve missing", acvWords({4, 2, 2, 0, 0, 255, 255})},
-        {"output below 0", acvWords({4, 1, 3, -40, 0, 255, 128, 255, 255})},
-        {"output above 255", acvWords({4, 1, 3, 0, 0, 300, 128, 255, 255})},
-        {"input above 255", acvWords({4, 1, 3, 0, 0, 128, 128, 255, 400})},
+    const std::tuple<const char*, std::string, const char*> cases[] = {
+        {"version", acvWords({1, 1, 2, 0, 0, 255, 255}), "it is of version 1, where 4 can be read"},
+        {"no version", "\4", "it is too short for a curve file"},
+        {"no count", acvWords({4}), "it ends before its number of curves"},
+        {"one point", acvWords({4, 1, 1, 0, 0}), "curve 1 has 1 points, where 2 to 16 can be read"},
+        {"seventeen points", seventeenPoints, "curve 1 has 17 points, where 2 to 16 can be read"},
+        {"equal inputs", acvWords({4, 1, 2, 0, 9, 255, 9}), "curve 1 has inputs that do not rise"},
+        {"pair cut short", acvWords({4, 1, 2, 0, 0, 255}), "curve 1 ends after 1 of its 2 points"},
+        {"second curve missing", acvWords({4, 2, 2, 0, 0, 255, 255}), "curve 2 is missing"},
+        {"output below 0", acvWords({4, 1, 3, -40, 0, 255, 128, 255, 255}),
+         "curve 1 has a level outside 0 to 255"},
+        {"output above 255", acvWords({4, 1, 3, 0, 0, 300, 128, 255, 255}),
+         "curve 1 has a level outside 0 to 255"},
+        {"input above 255", acvWords({4, 1, 3, 0, 0, 128, 128, 255, 400}),
+         "curve 1 has a level outside 0 to 255"},
     };
-    for (const auto& [fault, bytes] : cases)
-        expectRefused("acv", bytes, fault);
+    for (const auto& [fault, bytes, reason] : cases)
+        expectRefused("acv", bytes, fault, reason);
 }
 
 TEST_F(CurveFiles, FailedReadGoesBackToWhereItBegan)

@@ -15,6 +15,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace kelm {
 namespace {
 
@@ -118,6 +120,8 @@ TEST(StyleSheet, IsReadUpToAZeroByteAndAnEmptyOneIsRefused)
     EXPECT_FALSE(loadStyleSheetFile(toQtPath(folder.path("empty.qss")), widget));
     EXPECT_FALSE(loadStyleSheetFile(toQtPath(folder.path("zero_first.qss")), widget));
     EXPECT_FALSE(loadStyleSheetFile(toQtPath(folder.path("missing.qss")), widget));
+    ASSERT_EQ(::mkfifo(folder.path("pipe.qss").c_str(), 0600), 0);
+    EXPECT_FALSE(loadStyleSheetFile(toQtPath(folder.path("pipe.qss")), widget)) << "not waited on";
     EXPECT_EQ(widget.styleSheet(), "*{}");
 }
 

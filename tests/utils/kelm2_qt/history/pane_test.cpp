@@ -84,6 +84,21 @@ TEST_F(Pane, NoteIsTypedInPlaceAndOutlastsASave)
     EXPECT_EQ(list.model()->index(1, 0).data(Qt::ToolTipRole), "one\ntwo");
 }
 
+TEST_F(Pane, TheNoteFieldTakesNoMoreThanANoteHolds)
+{
+    addItems(1);
+    click(getCell(0).center(), {}, Qt::MiddleButton);
+    QTextEdit* const editor = pane.findChild<QTextEdit*>();
+    ASSERT_TRUE(editor);
+
+    // 1,023 bytes fit; a character that would cross the limit is left out whole.
+    const QString fits(1022, 'x');
+    editor->insertPlainText(fits + "暖光");
+    EXPECT_EQ(editor->toPlainText(), fits);
+    QTest::keyClicks(editor, "yz");
+    EXPECT_EQ(editor->toPlainText(), fits + "y");
+}
+
 TEST_F(Pane, ANoteThatCannotBeStoredIsReported)
 {
     const int id = addItems(1)[0];

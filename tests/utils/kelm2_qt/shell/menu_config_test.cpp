@@ -4,6 +4,8 @@
 #include "tests/support/temp_folder.h"
 #include "utils/kelm2/kelm2_qt/src/shell/controls/qt_render_view_main_control.h"
 
+#include <gmock/gmock.h>
+
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -47,6 +49,31 @@ TEST_F(MenuConfiguration, ComesFromTheFileThatTheEnvironmentNames)
     EXPECT_EQ(getWindow().findChild<QMenuBar*>(), nullptr);
     EXPECT_EQ(describe(find<QtRenderViewMainControl>().findChild<QToolBar*>()->actions()),
               "startIPR");
+}
+
+TEST_F(MenuConfiguration, AFileThatCannotBeUsedIsNamedWithTheReason)
+{
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {folder.write("comma.json", R"({"toolbar_contents": ["startIPR"],})"), "Error parsing"},
+        {folder.path("missing.json"), "Failed to open file"},
+    };
+    for (const auto& [path, reason] : cases) {
+        const ScopedEnv variable("TOVAN_KELM2_MENU_CONFIG", path);
+        TestWindow window;
+        testing::internal::CaptureStderr();
+        window.build();
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(logged, testing::HasSubstr("the menu file \"" + path + "\" cannot be used"));
+        EXPECT_THAT(logged, testing::HasSubstr(reason));
+        EXPECT_NE(window.getWindow().findChild<QMenuBar*>(), nullptr) << "the built-in menus";
+    }
+
+    testing::internal::CaptureStderr();
+    build();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no file named, nothing to say";
 }
 
 TEST_F(MenuConfiguration, SkipsWhatIsMalformedOrUnknown)

@@ -5,7 +5,8 @@
 
 namespace kelm {
 
-/// Plain text. Return breaks the line, and Ctrl+Return finishes.
+/// Plain text. Return breaks the line, and Ctrl+Return finishes. It takes no more text than a note
+/// holds.
 class NoteTextEdit : public QTextEdit {
     Q_OBJECT
 
@@ -17,6 +18,9 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void keepWithinNoteSize();
 };
 
 } // namespace kelm

@@ -1,11 +1,13 @@
 #include "utils/kelm2/kelm2_qt/src/shell/qt_main.h"
 
+#include "foundation/environment.h"
 #include "foundation/localization/localization_manager.h"
 #include "kelm2/core/api/core.h"
 #include "kelm2/core/core_members.h"
 #include "kelm2/core/preferences/user_preferences.h"
 #include "kelm2/core/view/render_view.h"
 #include "kelm2/history/history.h"
+#include "platform/process.h"
 #include "utils/kelm2/kelm2_qt/src/api/ui.h"
 #include "utils/kelm2/kelm2_qt/src/common/box_layouts.h"
 #include "utils/kelm2/kelm2_qt/src/common/file_dialogs.h"
@@ -98,9 +100,18 @@ void QtMain::createRenderViewArea(WindowPanes& panes)
     auto* const area = new QWidget(this);
     renderView = new QtRenderView(members, area);
 
-    // Whatever the answer, there is a configuration afterwards.
+    // Whatever the answer, there is a configuration afterwards. A menu file that the user named
+    // but that cannot be used is said on standard error, since the menus alone would not tell.
     auto* const control = new QtRenderViewMainControl(members, context, area);
-    control->loadUIConfing({}).ignore();
+    CharString menuFile;
+    TUtils::readEnvVariable("TOVAN_KELM2_MENU_CONFIG", menuFile);
+    if (const ErrorChain error = control->loadUIConfing(menuFile); error && !menuFile.empty()) {
+        platform::writeErrorOutput(
+            formatString("kelm: the menu file \"%s\" cannot be used, so the built-in menus are "
+                         "shown: %s",
+                         menuFile.ptr(), getErrorChainText(error).ptr())
+                .ptr());
+    }
     control->buildMenuAndToolbar();
     connect(control, &QtRenderViewMainControl::settingsRequested, this, &QtMain::showHideSettings);
 
