@@ -164,18 +164,27 @@ private:
     std::uint8_t runValue[4] = {};
 };
 
-/// Alpha is straight unless the extension area of a file of the second version says that it is
-/// premultiplied. Leaves the source where it was.
-ImgAlpha readAlphaKind(ImgByteSource& source)
+/// What the fourth byte of a 32-bit colour holds.
+enum class AlphaField {
+    Straight,
+    Premultiplied,
+    Undefined, ///< No alpha: the picture is opaque.
+};
+
+/// The alpha type of the extension area of a file of the second version: no alpha (0), undefined
+/// bytes to ignore (1) or to keep (2), straight alpha (3) or premultiplied (4). A file without one,
+/// or of a type beyond these, holds straight alpha. Leaves the source where it was.
+AlphaField readAlphaField(ImgByteSource& source)
 {
     constexpr std::string_view kSignature("TRUEVISION-XFILE.\0", 18);
     constexpr std::int64_t kFooterSize = 26;
     constexpr std::int64_t kAttributesOffset = 494;
+    constexpr int kLastUndefined = 2;
     constexpr int kPremultiplied = 4;
 
     const std::int64_t start = source.tell();
     const std::int64_t footer = source.size() - kFooterSize;
-    ImgAlpha kind = ImgAlpha::Straight;
+    AlphaField field = AlphaField::Straight;
     if (footer >= kHeaderSize) {
         source.seek(footer);
         const std::uint8_t* bytes = source.take(kFooterSize);
@@ -183,18 +192,24 @@ ImgAlpha readAlphaKind(ImgByteSource& source)
         const bool hasSignature = std::equal(kSignature.begin(), kSignature.end(), bytes + 8);
         if (hasSignature && extension >= kHeaderSize && extension + kAttributesOffset < footer) {
             source.seek(extension + kAttributesOffset);
-            if (source.readByte() == kPremultiplied)
-                kind = ImgAlpha::Premultiplied;
+            const int type = source.readByte();
+            if (type <= kLastUndefined)
+                field = AlphaField::Undefined;
+            else if (type == kPremultiplied)
+                field = AlphaField::Premultiplied;
         }
     }
     source.seek(start);
-    return kind;
+    return field;
 }
 
 void readPixels(ImgByteSource& source, const TGAHeader& header, ImgBuffer& sink)
 {
-    if ((header.usesMap() ? header.entryBits : header.depth) == 32)
-        sink.setAlphaKind(readAlphaKind(source));
+    const bool hasFourthByte = (header.usesMap() ? header.entryBits : header.depth) == 32;
+    const AlphaField alpha = hasFourthByte ? readAlphaField(source) : AlphaField::Undefined;
+    const bool ignoresFourthByte = hasFourthByte && alpha == AlphaField::Undefined;
+    if (alpha == AlphaField::Straight)
+        sink.setAlphaKind(ImgAlpha::Straight);
     const ImgSize size(header.width, header.height);
     source.skip(header.idLength);
     const PixelConverter converter(source, header);
@@ -212,6 +227,10 @@ void readPixels(ImgByteSource& source, const TGAHeader& header, ImgBuffer& sink)
         converter.convert(header.isRunLength() ? packets.next(source)
                                                : source.take(size.width * pixelBytes),
                           row);
+        if (ignoresFourthByte) {
+            for (std::uint32_t& pixel : row)
+                pixel |= kOpaqueBlack;
+        }
         if (header.rightToLeft)
             std::ranges::reverse(row);
         sink.setRun8(0, header.topDown ? fileRow : size.height - 1 - fileRow, row);

@@ -98,3 +98,12 @@ bool TIFFFile::open(const char* path)
                         find<std::uint16_t>(TIFFTAG_PHOTOMETRIC) != PHOTOMETRIC_PALETTE;
     return tiff != nullptr;
 }
+
+int TIFFFile::firstExtraSample() const
+{
+    std::uint16_t count = 0;
+    const std::uint16_t* kinds = nullptr;
+    return TIFFGetField(get(), TIFFTAG_EXTRASAMPLES, &count, &kinds) && count > 0
+               ? kinds[0]
+               : EXTRASAMPLE_UNSPECIFIED;
+}

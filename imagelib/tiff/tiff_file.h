@@ -46,6 +46,10 @@ public:
         return value;
     }
 
+    /// What the first sample beyond the colour holds; `EXTRASAMPLE_UNSPECIFIED` where the file does
+    /// not say.
+    int firstExtraSample() const;
+
 private:
     TUtils::StdioFile file;
     std::unique_ptr<TIFF, decltype(&TIFFCleanup)> tiff{nullptr, TIFFCleanup};

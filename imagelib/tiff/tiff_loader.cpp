@@ -180,14 +180,11 @@ ImgSize readBlockSize(const TIFFFile& file, const ImgInfo& info, ImgSize size)
     return checkedSize(file, info, TIFFTAG_TILEWIDTH, TIFFTAG_TILELENGTH);
 }
 
-/// Whether the fourth sample of an RGB pixel is alpha that is not multiplied into the colour.
+/// Whether the last sample of a grey or an RGB pixel is alpha that is not multiplied into the
+/// colour.
 bool hasUnassociatedAlpha(const TIFFFile& file, const TIFFLayout& layout)
 {
-    std::uint16_t count = 0;
-    const std::uint16_t* kinds = nullptr;
-    return layout.photometric == PHOTOMETRIC_RGB && layout.samples == 4 &&
-           TIFFGetField(file.get(), TIFFTAG_EXTRASAMPLES, &count, &kinds) && count > 0 &&
-           kinds[0] == EXTRASAMPLE_UNASSALPHA;
+    return layout.hasAlpha() && file.firstExtraSample() == EXTRASAMPLE_UNASSALPHA;
 }
 
 void loadBlocks(const TIFFFile& file, const TIFFLayout& layout, const ImgInfo& info, ImgSize size,

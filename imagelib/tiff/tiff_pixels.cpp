@@ -56,6 +56,11 @@ std::optional<TIFFLayout> asLogarithmic(const TIFFFile& file, TIFFLayout layout)
     return layout;
 }
 
+bool isAlpha(int extraSample)
+{
+    return extraSample == EXTRASAMPLE_ASSOCALPHA || extraSample == EXTRASAMPLE_UNASSALPHA;
+}
+
 ImgPixel fromXYZ(float x, float y, float z)
 {
     return {2.5656195f * x - 1.1669891f * y - 0.39851087f * z,
@@ -69,8 +74,8 @@ std::optional<ByteLayout> packableLayout(const TIFFLayout& layout)
 {
     if (layout.format != ImgSampleFormat::Unsigned || layout.bits != 8 || layout.planes != 1)
         return std::nullopt;
-    if (layout.photometric == PHOTOMETRIC_MINISBLACK && layout.samples == 1)
-        return ByteLayout::Grey;
+    if (layout.photometric == PHOTOMETRIC_MINISBLACK && layout.samples <= 2)
+        return layoutOfChannels(layout.samples);
     if (layout.photometric == PHOTOMETRIC_RGB && layout.samples >= 3)
         return layoutOfChannels(layout.samples);
     return std::nullopt;
@@ -80,7 +85,7 @@ std::optional<TIFFLayout> chooseTIFFLayout(const TIFFFile& file, const ImgInfo& 
 {
     const int samples = info.channels;
     const auto photometric = file.find<std::uint16_t>(TIFFTAG_PHOTOMETRIC);
-    if (!photometric || (samples != 1 && samples != 3 && samples != 4))
+    if (!photometric || samples < 1 || samples > 4)
         return std::nullopt;
 
     const bool separate =
@@ -97,12 +102,14 @@ std::optional<TIFFLayout> chooseTIFFLayout(const TIFFFile& file, const ImgInfo& 
     switch (layout.photometric) {
     case PHOTOMETRIC_MINISWHITE:
     case PHOTOMETRIC_MINISBLACK:
+        return samples != 2 || isAlpha(file.firstExtraSample()) ? std::optional(layout)
+                                                                : std::nullopt;
     case PHOTOMETRIC_PALETTE:
-        return layout;
+        return samples != 2 ? std::optional(layout) : std::nullopt;
     case PHOTOMETRIC_RGB:
         return samples >= 3 ? std::optional(layout) : std::nullopt;
     case PHOTOMETRIC_LOGL:
-        return asLogarithmic(file, layout);
+        return samples != 2 ? asLogarithmic(file, layout) : std::nullopt;
     case PHOTOMETRIC_LOGLUV:
         return samples >= 3 ? asLogarithmic(file, layout) : std::nullopt;
     default:
@@ -150,13 +157,16 @@ void TIFFPixelUnpacker::assembleColours(std::span<ImgPixel> row) const
             s += step;
         }
     };
-    const auto grey = [](float value) { return ImgPixel{value, value, value, 1.0f}; };
+    const bool hasAlpha = layout.hasAlpha();
+    const auto grey = [hasAlpha](float value, const float* s) {
+        return ImgPixel{value, value, value, hasAlpha ? s[1] : 1.0f};
+    };
 
     switch (layout.photometric) {
     case PHOTOMETRIC_MINISWHITE:
-        return fillRow([&](const float* s) { return grey(1.0f - s[0]); });
+        return fillRow([&](const float* s) { return grey(1.0f - s[0], s); });
     case PHOTOMETRIC_MINISBLACK:
-        return fillRow([&](const float* s) { return grey(s[0]); });
+        return fillRow([&](const float* s) { return grey(s[0], s); });
     case PHOTOMETRIC_LOGL:
         return fillRow([](const float* s) { return fromXYZ(s[0], s[0], s[0]); });
     case PHOTOMETRIC_LOGLUV:

@@ -6,6 +6,8 @@
 #include "imagelib/img_buffer.h"
 #include "imagelib/tiff/tiff_samples.h"
 
+#include <tiff.h>
+
 #include <array>
 #include <optional>
 #include <vector>
@@ -22,11 +24,15 @@ struct TIFFLayout {
 
     int samplesPerPlane() const { return samples / planes; }
 
+    /// Grey and alpha, or RGB and alpha.
+    bool hasAlpha() const { return samples == (photometric == PHOTOMETRIC_RGB ? 4 : 2); }
+
     /// Integer samples, and colour maps, hold sRGB-encoded colour.
     bool isEncoded() const { return format != ImgSampleFormat::Float; }
 };
 
-/// The layout of 8-bit pixels that need only be packed: unsigned grey, RGB or RGBA in one plane.
+/// The layout of 8-bit pixels that need only be packed: unsigned grey, grey and alpha, RGB or RGBA
+/// in one plane.
 std::optional<ByteLayout> packableLayout(const TIFFLayout& layout);
 
 /// Nothing for an image that is left to libtiff's whole-image reader. Has libtiff decode LogL and

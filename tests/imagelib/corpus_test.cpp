@@ -157,7 +157,8 @@ Expectation bmpExpectation(const Header& header)
 }
 
 /// Colours and map entries of 8, 24 or 32 bits are read. The judge ignores the first entry of a
-/// colour map, and misreads a map of four-byte entries.
+/// colour map, misreads a map of four-byte entries, and takes the fourth byte for alpha where the
+/// extension area's alpha type says that it holds none.
 Expectation tgaExpectation(const Header& header)
 {
     const bool mapped = header.isOneOf("kind", {1, 9});
@@ -165,7 +166,9 @@ Expectation tgaExpectation(const Header& header)
         return {Expectation::kRefused};
     if (mapped && header["first_entry"] != 0)
         return {Expectation::kUnlike};
-    return {.judge = mapped && header["entry_bits"] == 32 ? Judge::Magick : Judge::Oiiotool};
+    const bool noAlpha = header.isOneOf("alpha_type", {0, 1, 2});
+    return {.judge = mapped && header["entry_bits"] == 32 ? Judge::Magick : Judge::Oiiotool,
+            .opaque = noAlpha};
 }
 
 /// Without a photometric interpretation, or with inks of more than 8 bits, only libtiff's RGBA

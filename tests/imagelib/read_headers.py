@@ -66,6 +66,12 @@ def tga(data, fields):
     fields.update(kind=kind, has_map=has_map, first_entry=first_entry, map_length=map_length,
                   entry_bits=entry_bits, depth=depth, alpha_bits=descriptor & 15, width=width,
                   height=height)
+    # The extension area of the second version gives the alpha type.
+    footer = len(data.data) - 26
+    if footer >= 18 and data.slice(footer + 8, 18) == b"TRUEVISION-XFILE.\0":
+        extension = data.number("<I", footer)
+        if extension >= 18 and extension + 494 < footer:
+            fields.update(alpha_type=data.number("B", extension + 494))
 
 
 TIFF_TAGS = {256: "width", 257: "height", 258: "bits", 259: "compression", 262: "photometric",

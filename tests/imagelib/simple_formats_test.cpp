@@ -10,6 +10,14 @@ namespace {
 using SimpleFormats = LoaderTest;
 using testing::ElementsAre;
 
+/// `image` with the extension area of the second version, which gives the alpha type.
+std::string withAlphaType(const std::string& image, int type)
+{
+    const std::string extensionArea = std::string(494, '\0') + bytesOf({type});
+    return image + extensionArea + packed(static_cast<int>(image.size()), 0) + "TRUEVISION-XFILE." +
+           std::string(1, '\0');
+}
+
 TEST_F(SimpleFormats, DecodeHandmadePixels)
 {
     const std::string blueAndRed = bytesOf({255, 0, 0, 0, 0, 0, 255, 0});
@@ -44,6 +52,21 @@ TEST_F(SimpleFormats, DecodeHandmadePixels)
         {"runs across rows and past the end.tga",
          tgaHeader(10, 2, 2, 32) + bytesOf({0, 1, 2, 3, 4, 0x85, 5, 6, 7, 8}),
          {0x04030201, 0x08070605, 0x08070605, 0x08070605}},
+        {"alpha type 0, no alpha.tga",
+         withAlphaType(tgaHeader(2, 2, 1, 32, 0x28) + bytesOf({1, 2, 3, 4, 5, 6, 7, 0}), 0),
+         {0xFF030201, 0xFF070605}},
+        {"alpha type 1, undefined bytes to ignore.tga",
+         withAlphaType(tgaHeader(2, 1, 1, 32, 0x28) + bytesOf({1, 2, 3, 4}), 1),
+         {0xFF030201}},
+        {"alpha type 2, undefined bytes to keep.tga",
+         withAlphaType(tgaHeader(2, 1, 1, 32, 0x28) + bytesOf({1, 2, 3, 4}), 2),
+         {0xFF030201}},
+        {"alpha type 3, straight alpha.tga",
+         withAlphaType(tgaHeader(2, 1, 1, 32, 0x28) + bytesOf({1, 2, 3, 4}), 3),
+         {0x04030201}},
+        {"map of 32-bit entries, alpha type 0.tga",
+         withAlphaType(tgaHeader(1, 1, 1, 8, 0x20, {0, 1, 32}) + bytesOf({1, 2, 3, 4, 0}), 0),
+         {0xFF030201}},
         {"first map entry.tga",
          tgaHeader(1, 3, 1, 8, 0x20, {5, 1, 24}) + bytesOf({1, 2, 3, 4, 5, 6}),
          {0xFF000000, 0xFF030201, 0xFF000000}},
@@ -76,10 +99,8 @@ TEST_F(SimpleFormats, SayWhereTheirFormatStoresStraightAlpha)
     using enum ImgAlpha;
     std::string alphaMasked = bmpHeader(1, 1, 32, {}, 124);
     alphaMasked.replace(14 + 52, 4, bytesOf({0, 0, 0, 0xFF}));
-    const std::string extensionArea = std::string(494, '\0') + bytesOf({4});
-    const std::string premultipliedTGA = tgaHeader(2, 1, 1, 32) + bytesOf({1, 2, 3, 4}) +
-                                         extensionArea + packed(22, 0) + "TRUEVISION-XFILE." +
-                                         std::string(1, '\0');
+    const std::string premultipliedTGA =
+        withAlphaType(tgaHeader(2, 1, 1, 32) + bytesOf({1, 2, 3, 4}), 4);
     const std::array<std::uint32_t, 4> masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
     const auto rgbaTIFF = [](int extraSample) {
         return tiffFile(1, 1, {{258, {8, 8, 8, 8}}, {262, {2}}, {277, {4}}, {338, {extraSample}}},

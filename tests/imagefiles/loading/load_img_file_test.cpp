@@ -207,6 +207,25 @@ TEST_F(LoadImgFile, TheSamePictureGivesTheSameFloatsInEveryContainer)
         }
     }
 
+    // Grey with alpha: red alone, straight in both.
+    const auto convertGrey = [&](const std::string& name, const char* type) {
+        const ProgramResult result = runProgram({"oiiotool", "--no-autopremult", source, "--ch",
+                                                 "R,A", "-d", type, "-o", folder.path(name)});
+        EXPECT_TRUE(result.succeeded()) << result;
+        return folder.path(name);
+    };
+    for (const auto& [name, type] : {std::pair{"grey.png", "uint8"},
+                                     {"grey.tif", "uint8"},
+                                     {"grey16.png", "uint16"},
+                                     {"grey16.tif", "uint16"}}) {
+        const auto pixels = load(convertGrey(name, type));
+        ASSERT_EQ(pixels.size(), bytes.size()) << name;
+        for (std::size_t x = 0; x < bytes.size(); ++x) {
+            ASSERT_EQ(pixels[x].first, Color(bytes[x].first.r)) << name << " at " << x;
+            ASSERT_EQ(pixels[x].second, bytes[x].second) << name << " at " << x;
+        }
+    }
+
     // Float samples stay as they are stored.
     const auto floats = load(convert("c.tif", "float"));
     ASSERT_EQ(floats.size(), bytes.size());

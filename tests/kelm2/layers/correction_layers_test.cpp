@@ -182,10 +182,15 @@ TEST_F(CorrectionLayers, CurvesOnScreenAreWithinAnEightBitStepOfTheFile)
     const std::vector<BezierPoint> steeper = {
         corner(0, 0), smooth(0.01f, 0.35f, {-0.01f, -0.05f}, {0.01f, 0.05f}), corner(1, 1)};
     const BezierFunction linear(0, 1, 0.1f, 0.9f);
+
+    // Level beyond its ends, where it takes the values beyond its samples into the shadows of the
+    // master curve.
+    const BezierFunction levelBeyond({corner(0, 0.0053f), corner(1, 0.0317f)}, {{0, 0}, {1, 1}});
     const struct {
         const char* what;
-        BezierFunction red;
+        BezierFunction own;
         BezierFunction master;
+        int channel = MultiCurveBezier::kRed;
     } cases[] = {
         {"steep shadows",
          {{corner(0, 0), smooth(0.02f, 0.3f, {-0.01f, -0.12f}, {0.1f, 0.1f}), corner(1, 1)},
@@ -200,12 +205,16 @@ TEST_F(CorrectionLayers, CurvesOnScreenAreWithinAnEightBitStepOfTheFile)
          {{corner(0, 0), corner(0.5f, 0.1f), corner(0.5003f, 0.9f), corner(1, 1)},
           {{0, 0}, {1, 1}}},
          linear},
+        {"steeper shadows in the master curve, beyond the blue samples",
+         levelBeyond,
+         {steeper, {{0, 0}, {1, 1}}},
+         MultiCurveBezier::kBlue},
     };
-    for (const auto& [what, red, master] : cases) {
+    for (const auto& [what, own, master, channel] : cases) {
         Layer& layer = create(kCurves);
         PropertyCurve& graph = *layer.findProperty<PropertyCurve>("curve_graph");
         MultiCurveBezier curves = graph.getValue();
-        *curves.getCurve(MultiCurveBezier::kRed) = red;
+        *curves.getCurve(channel) = own;
         *curves.getCurve(MultiCurveBezier::kMaster) = master;
         graph.setValue(curves);
 

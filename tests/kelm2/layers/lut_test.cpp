@@ -159,8 +159,8 @@ TEST(LutTable, CurvesHonourTheirDomainAndBothEncodingsInAnyLocale)
     const GermanLocale german;
     const TempFolder folder;
     LutTable table;
-    ASSERT_TRUE(succeeded(
-        table.load(folder.write("a.cube", "LUT_1D_SIZE 2\nDOMAIN_MAX 2.5 2\n0 0 .0\n1 1 1e1\n"))));
+    ASSERT_TRUE(succeeded(table.load(
+        folder.write("a.cube", "LUT_1D_SIZE 2\nDOMAIN_MAX 2.5 2 1\n0 0 .0\n1 1 1e1\n"))));
 
     // Looked up at sRGB(0.5) = 0.735357 and log(1) = 0.669599, and decoded again.
     EXPECT_TRUE(isNear(map(table, Color(1)), {0.4f, 0.5f, 10}));
@@ -221,6 +221,10 @@ TEST(LutTable, ACubeLineThatFitsNoRuleIsRefusedByItsNumber)
          "Line 2 holds \"1e39\", beyond 1e+30"},
         {"too large to interpolate", "LUT_1D_SIZE 2\n0 0 0\n1 1 3e36\n", "beyond 1e+30"},
         {"range of one number", "LUT_3D_INPUT_RANGE 0\n", "Line 1 gives no input range"},
+        {"domain of two numbers", "DOMAIN_MIN 0 0\n", "Line 1 gives no domain limit"},
+        {"domain without numbers", "LUT_1D_SIZE 2\nDOMAIN_MAX\n", "Line 2 gives no domain limit"},
+        {"domain of four numbers", "DOMAIN_MAX 1 1 1 1\n", "Line 1 gives no domain limit"},
+        {"infinite domain", "DOMAIN_MAX 1 inf 1\n", "Line 1 gives no domain limit"},
         {"longer than a line can be", longLine, "Line 2 is longer than 65536 characters"},
         {"NUL", std::string("LUT_1D_SIZE 2\n0 0\0 0\n", 21), "Line 2 holds a NUL"},
     };

@@ -1,6 +1,5 @@
 #include "kelm2/layers/color/lut/lut_readers.h"
 
-#include "foundation/text/numeric_locale_guard.h"
 #include "foundation/xml/xml.h"
 #include "platform/file.h"
 
@@ -161,11 +160,18 @@ void readEntry(const char* cursor, ReadNumber readNumber, float scale, std::vect
     entries.push_back(entry);
 }
 
-Color readDomainLimit(const char* text, float missing)
+/// Nothing unless the text holds three finite numbers and no more.
+std::optional<Color> readDomainLimit(const char* text)
 {
-    const TUtils::CNumericLocaleGuard locale;
-    Color limit(missing);
-    std::sscanf(text, "%f %f %f", &limit.r, &limit.g, &limit.b);
+    Color limit;
+    for (int channel = 0; channel < 3; ++channel) {
+        const auto number = readDecimal(text);
+        if (!number || !std::isfinite(*number))
+            return std::nullopt;
+        limit[channel] = *number;
+    }
+    if (text[std::strspn(text, kWhiteSpace)] != '\0')
+        return std::nullopt;
     return limit;
 }
 
@@ -326,10 +332,12 @@ LutContents loadCube(std::FILE* file)
             lut.is3D = startsWith("lut_3d_size");
             (lut.is3D ? has3D : has1D) = true;
             lut.size = readInteger(values).value_or(0);
-        } else if (startsWith("domain_min")) {
-            lut.domainMin = readDomainLimit(values, 0);
-        } else if (startsWith("domain_max")) {
-            lut.domainMax = readDomainLimit(values, 1);
+        } else if (startsWith("domain_min") || startsWith("domain_max")) {
+            const bool isMin = startsWith("domain_min");
+            if (const auto limit = readDomainLimit(values))
+                (isMin ? lut.domainMin : lut.domainMax) = *limit;
+            else
+                wrong = "gives no domain limit of three finite numbers.";
         } else if (startsWith("lut_3d_input_range") || startsWith("lut_1d_input_range")) {
             const bool of3D = startsWith("lut_3d_input_range");
             const auto low = readDecimal(values);
