@@ -1,6 +1,7 @@
 #include "imagefiles/attributes/exr_header_wrapper.h"
 
 #include <ImfBoxAttribute.h>
+#include <ImfChromaticitiesAttribute.h>
 #include <ImfDoubleAttribute.h>
 #include <ImfFloatAttribute.h>
 #include <ImfHeader.h>
@@ -55,6 +56,14 @@ bool insertValues(Imf::Header& header, TextRef name, std::span<const T> values)
         return true;
     case 4:
         insert(header, name, makeBox<BoxElement>(values));
+        return true;
+    case 8:
+        if constexpr (!std::is_same_v<T, float>)
+            return false;
+        else
+            insert(header, name,
+                   Imf::Chromaticities({values[0], values[1]}, {values[2], values[3]},
+                                       {values[4], values[5]}, {values[6], values[7]}));
         return true;
     case 9:
         insert(header, name, makeMatrix<Imath::Matrix33<MatrixElement>>(values));

@@ -18,9 +18,10 @@ public:
     void insertDouble(TUtils::TextRef name, double value);
     void insertString(TUtils::TextRef name, TUtils::TextRef text);
 
-    // One value is a scalar, two or three a vector, four a box and nine or sixteen a matrix; any
-    // other count answers false. OpenEXR has no integer matrices and no double box, so those
-    // become double matrices and a float box.
+    // One value is a scalar, two or three a vector, four a box and nine or sixteen a matrix; eight
+    // floats are chromaticities (the x and y of red, green, blue and white). Any other count
+    // answers false. OpenEXR has no integer matrices and no double box, so those become double
+    // matrices and a float box.
     bool insertIntValues(TUtils::TextRef name, std::span<const int> values);
     bool insertFloatValues(TUtils::TextRef name, std::span<const float> values);
     bool insertDoubleValues(TUtils::TextRef name, std::span<const double> values);

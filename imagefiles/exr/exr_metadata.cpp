@@ -5,6 +5,7 @@
 #include "imagefiles/exr/exr_exceptions.h"
 
 #include "image/color_spaces.h"
+#include "platform/numeric_locale.h"
 
 #include <IexBaseExc.h>
 #include <ImfChromaticitiesAttribute.h>
@@ -224,6 +225,19 @@ void writeExrColorSpace(Imf::Header& header, int colorSpace)
         Imf::addChromaticities(header, kAp1Chromaticities);
     else if (colorSpace == TUtils::kColorSpaceLinearSrgb)
         Imf::addChromaticities(header, Imf::Chromaticities());
+}
+
+CharString describeExrChromaticities(const Imf::Header& header)
+{
+    if (!Imf::hasChromaticities(header) || readExrColorSpace(header) != TUtils::kColorSpaceRaw)
+        return {};
+
+    // Nine digits give every float back exactly.
+    const platform::ClassicNumericLocale classicNumbers;
+    const Imf::Chromaticities& c = Imf::chromaticities(header);
+    return TUtils::formatString("chromaticities=(%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g)", c.red.x,
+                                c.red.y, c.green.x, c.green.y, c.blue.x, c.blue.y, c.white.x,
+                                c.white.y);
 }
 
 bool isExtraExrAttribute(std::string_view name)

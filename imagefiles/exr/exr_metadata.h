@@ -35,6 +35,11 @@ int readExrColorSpace(const Imf::Header& header);
 /// linear sRGB. A raw image has none.
 void writeExrColorSpace(Imf::Header& header, int colorSpace);
 
+/// The extra-attribute item, `chromaticities=(...)`, that carries the header's chromaticities where
+/// `readExrColorSpace` names no colour space for them, so that a file written from the image has
+/// them again. Null without chromaticities and for those of a colour space.
+TUtils::CharString describeExrChromaticities(const Imf::Header& header);
+
 /// False for OpenEXR's structural attributes, the camera's and the channel information.
 bool isExtraExrAttribute(std::string_view name);
 

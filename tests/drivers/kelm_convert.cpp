@@ -54,6 +54,8 @@ ErrorChain writeFile(RIFileBase& file, const ImageFileData& image, const char* p
         return error;
     if (auto error = file.WTSceneInfo(image.outputSettings.sceneInfo))
         return error;
+    if (auto error = file.WTExtraAttributes(image.outputSettings.extraAttributes))
+        return error;
     if (const auto* exr = dynamic_cast<const ExrFile*>(&file)) {
         for (const std::string& renamed : exr->getRenamedChannels())
             std::cerr << renamed << '\n';

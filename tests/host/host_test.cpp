@@ -142,6 +142,44 @@ TEST_F(Host, ConvertingACutFileWritesWhatIsWholeAndSaysSo)
     EXPECT_FALSE(std::filesystem::exists(empty + ".exr"));
 }
 
+TEST_F(Host, AConversionKeepsTheChromaticitiesOfTheFile)
+{
+    // What exrheader prints of the chromaticities: from their name to the white point.
+    const auto chromaticitiesOf = [](const std::string& path) {
+        const std::string printed = runProgram({"exrheader", path}).output;
+        const std::size_t start = printed.find("chromaticities (");
+        if (start == std::string::npos)
+            return std::string();
+        const std::size_t white = printed.find("white", start);
+        return printed.substr(start, printed.find('\n', white) - start);
+    };
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"ap0", "0.7347,0.2653,0,1,0.0001,-0.077,0.32168,0.33767"},
+        {"ap1", "0.713,0.293,0.165,0.830,0.128,0.044,0.32168,0.33767"},
+        {"p3", "0.68,0.32,0.265,0.69,0.15,0.06,0.3127,0.329"},
+        {"rec709", "0.64,0.33,0.3,0.6,0.15,0.06,0.3127,0.329"},
+    };
+    for (const auto& [name, chromaticities] : cases) {
+        const std::string source = folder.path(std::string(name) + ".exr");
+        ASSERT_TRUE(runProgram({"oiiotool", "--pattern", "constant:color=0.5,0.25,1", "2x2", "3",
+                                "-d", "half", "--attrib:type=float[8]", "chromaticities",
+                                chromaticities, "-o", source})
+                        .succeeded());
+        const std::string expected = chromaticitiesOf(source);
+        ASSERT_THAT(expected, HasSubstr("white")) << name;
+
+        // Straight to OpenEXR, and by way of a raw file.
+        const std::string direct = source + ".exr";
+        const std::string raw = source + ".tnimg";
+        ASSERT_TRUE(runProgram({KELM_CONVERT, source, direct}).succeeded()) << name;
+        ASSERT_TRUE(runProgram({KELM_CONVERT, source, raw}).succeeded()) << name;
+        ASSERT_TRUE(runProgram({KELM_CONVERT, raw, raw + ".exr"}).succeeded()) << name;
+        EXPECT_EQ(chromaticitiesOf(direct), expected) << name;
+        EXPECT_EQ(chromaticitiesOf(raw + ".exr"), expected) << name;
+    }
+}
+
 TEST_F(Host, AKilledRenderResumesToTheSamePixels)
 {
     const ProgramResult result = runProgram(

@@ -74,6 +74,9 @@ void announceMetadata(const Imf::Header& header, RIFileCallback& callback)
         sceneInfo.flags = RISceneInfo::flagsForColorSpace(space);
         callback.setSceneInfo(sceneInfo);
     }
+    if (const TUtils::CharString chromaticities = describeExrChromaticities(header);
+        !chromaticities.isNull())
+        callback.setEXRExtraAttr(chromaticities);
 
     TUtils::StringMap rendererInfo = initRendererInfoTable();
     RIAttributeList attributes;

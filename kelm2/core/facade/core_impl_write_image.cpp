@@ -3,6 +3,8 @@
 
 #include "image/region_data.h"
 #include "imagefiles/file_channels.h"
+#include "imagefiles/loading/image_file_data.h"
+#include "kelm2/core/cache/img_cache_entry.h"
 #include "kelm2/core/facade/core_member_set.h"
 #include "kelm2/core/facade/host_boundary.h"
 #include "kelm2/core/output/image_writer_settings.h"
@@ -103,6 +105,10 @@ ErrorChain TovanKELM2CoreImpl::writeImage(const char* target, TUtils::ImageWrite
             record.region = region;
             stored = record;
         });
+        // An image from a file keeps the attributes it came with, its chromaticities among them.
+        if (const ImageFileData* file =
+                image && !image.isRenderImage() ? image.getCacheEntry()->getImage() : nullptr)
+            stored.extraAttributes = file->outputSettings.extraAttributes;
         if (auto error = TUtils::fillCommonImageWriterSettings(writer, stored, bits != 0))
             return error;
 

@@ -179,10 +179,13 @@ void LayerDC_Builtin::rebuildIcc()
     const auto slot = std::make_shared<const DCIccSlot>(
         DCIccSlot::Settings{iccFile->getValue(), iccIntent->getValue(), iccBlackPoint->getValue()});
     iccBuffer.publish(slot);
-    iccProblem = slot->getProblem().empty()
-                     ? CharString()
-                     : formatString("The ICC profile \"%s\" is not used: %s", slot->getPath().ptr(),
-                                    slot->getProblem().ptr());
+    if (slot->getPath().empty())
+        iccProblem = "No ICC profile is chosen, so the picture has no display transform.";
+    else
+        iccProblem = slot->getProblem().empty()
+                         ? CharString()
+                         : formatString("The ICC profile \"%s\" is not used: %s",
+                                        slot->getPath().ptr(), slot->getProblem().ptr());
 }
 
 /// Empty when the layer names none. Trees of earlier versions named the environment's

@@ -504,10 +504,12 @@ TEST_F(DisplayCorrectionTest, SaysWhichFileItCannotUseAndWhy)
         {DisplayProfile::Icc, "icc_file", configPath, "is not an ICC profile"},
         {DisplayProfile::Icc, "icc_file", folder.write("empty.icc", ""), "is empty"},
         {DisplayProfile::Icc, "icc_file", folder.path("none.icc"), "No such file"},
+        {DisplayProfile::Icc, "icc_file", "", "No ICC profile is chosen"},
         {DisplayProfile::Ocio, "ocio_file", folder.write("broken.ocio", "["), "broken.ocio"},
         {DisplayProfile::Ocio, "ocio_file", folder.write("graded.ocio", missingCube),
          "missing.cube"},
     };
+    const ScopedEnv noFallback("TOVAN_KELM_ICC_FILE", std::nullopt);
     const Color pixel = {0.2f, 0.5f, 0.9f};
     const PropertyString& problem = get<PropertyString>("problem");
     for (const Case& test : cases) {

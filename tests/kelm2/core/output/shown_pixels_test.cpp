@@ -74,7 +74,11 @@ public:
     struct Extra : TUtils::WriterExtraSettings {
         explicit Extra(RecordingWriter& writer) : writer(writer) {}
         PluginBase* getPlugin() override { return &writer; }
-        void setExtraAttributes(const CharString&) override { writer.calls.push_back("text"); }
+        void setExtraAttributes(const CharString& given) override
+        {
+            text = given;
+            writer.calls.push_back("text");
+        }
 
         void setCameraSettings(const TUtils::WriterCameraSettings& settings) override
         {
@@ -82,6 +86,7 @@ public:
         }
 
         RecordingWriter& writer;
+        CharString text;
     };
 
     struct Further : TUtils::WriterFurtherSettings {
@@ -254,6 +259,26 @@ TEST_F(ShownPixels, AWriterGetsTheRegionAndOnlyTheShownChannel)
     EXPECT_EQ(writer.raw.region, (RIRenderRegion{0, 2, 2, 6, 2}));
     EXPECT_EQ(writer.reported, (Lines{"Alpha", "Light", "Coverage"}));
     EXPECT_EQ(pixels.getRestrictedChannel(), -1);
+}
+
+TEST_F(ShownPixels, AFileGivesTheWriterTheAttributesItCameWith)
+{
+    constexpr char kFileText[] = "chromaticities=(0.7347,0.2653,0,1,0.0001,-0.077,0.32168,0.33767)";
+    members.imgCache.setLoader([&](ImageFileData& image, const char*, TUtils::ThreadManager*) {
+        describeImage(image, {0, 0, 6, 5}, {rgbChannel()});
+        image.outputSettings.extraAttributes = kFileText;
+        return ErrorChain();
+    });
+    OutputSettings settings;
+    settings.extraAttributes = "take=3";
+    core.setOutputSettings(settings);
+
+    renderGrey();
+    ASSERT_OK(core.writeImage("out", writer, 0, 0, 0));
+    EXPECT_EQ(writer.extra.text.view(), "take=3");
+    showFile();
+    ASSERT_OK(core.writeImage("out", writer, 0, 0, 0));
+    EXPECT_EQ(writer.extra.text.view(), kFileText);
 }
 
 TEST_F(ShownPixels, KeepTheirOwnSizeAndChannelInCompareMode)
