@@ -148,9 +148,15 @@ ErrorChain RawImageManager::resumeImageFile(const kelm::ResumeSettings& resume, 
     resumed = false;
     resumedPixelsLoaded = false;
     resumedPixelsError.clear();
+    // An image written whole is written whole also when its file cannot be resumed.
+    const auto routeBuckets = [&] {
+        if (wholeImageOutput && !finalFile)
+            createRawFinalFile();
+        updateBucketRoute();
+    };
     if (resumable && hasRawStepFile()) {
         if (auto error = resumeFromPartialFile(resume, image, channels)) {
-            updateBucketRoute();
+            routeBuckets();
             if (log && !resumed)
                 log->logWarning("Cannot resume image file \"%s\": %s; the render starts afresh",
                                 rawName.ptr(), error.message());
@@ -159,9 +165,7 @@ ErrorChain RawImageManager::resumeImageFile(const kelm::ResumeSettings& resume, 
         }
     }
 
-    if (wholeImageOutput && !finalFile)
-        createRawFinalFile();
-    updateBucketRoute();
+    routeBuckets();
     return {};
 }
 

@@ -1,4 +1,6 @@
 #include "imagefiles/file_channels.h"
+#include "imagefiles/loading/image_file_data.h"
+#include "imagefiles/loading/load_img_file.h"
 #include "tests/kelm2/core/output/output_fixture.h"
 #include "tests/support/recording_col_cor.h"
 
@@ -212,6 +214,32 @@ TEST_F(Resume, ACheckpointOfAnImageWrittenWholeLeavesItResumable)
     const auto finished = makeHost();
     ASSERT_OK(finished->begin());
     EXPECT_EQ(finished->handler.calls, Lines{"complete"});
+}
+
+TEST_F(Resume, AnImageWrittenWholeThatCannotResumeIsStillWrittenWhole)
+{
+    interrupt(5, [](OutputHost& host) { host.resume.wholeImageOutput = 1; });
+
+    // Another channel list: the render starts afresh, and its save writes the image as it is.
+    ResumableHost host(path);
+    host.resume.wholeImageOutput = 1;
+    const int result =
+        host.addChannel("Denoised", TUtils::DataType::Color, TUtils::kAliasDenoiserResult);
+    host.setup.outputFile.bitDepth = 32;
+    EXPECT_TRUE(host.setUpAndResume());
+    ASSERT_FALSE(host.core.isResumed());
+    ASSERT_OK(host.core.beginOutputFile());
+    host.deliverMissing();
+    const TUtils::Color denoised(0.25f, 0.5f, 0.75f);
+    fillChannel(*host.core.lockImage(), result, denoised);
+    host.core.unlockImage();
+    ASSERT_OK(host.core.saveOutputFile());
+
+    ImageFileData saved;
+    ASSERT_OK(loadImgFile(saved, path.c_str()));
+    const int index = saved.findChannelByAlias(TUtils::kAliasDenoiserResult);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(pixelAt(saved, index, 0, 0), denoised);
 }
 
 TEST_F(Resume, KeepsTheFileOfAProgressiveRenderWithinTwiceItsLatestBuckets)
