@@ -8,6 +8,7 @@
 #include <OpenColorIO/OpenColorIO.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -123,10 +124,12 @@ void selectByVariable(const char* variable, const std::vector<Item>& items, int&
         selected = index;
 }
 
-/// The library opens the configuration itself, and would wait for ever on a pipe.
+/// The library opens the configuration itself: it would wait for ever on a pipe, and leaks what
+/// it read when given a folder.
 void refuseUnlessRegularFile(const CharString& path)
 {
-    if (platform::checkRegularFile(path.ptr()) == platform::kErrorNotRegularFile)
+    const platform::SystemError error = platform::checkRegularFile(path.ptr());
+    if (error == platform::kErrorNotRegularFile || error == EISDIR)
         throw std::runtime_error("\"" + path.toStdString() + "\" is not a regular file.");
 }
 

@@ -498,9 +498,12 @@ TEST_F(DisplayCorrectionTest, SaysWhichFileItCannotUseAndWhy)
     // Each library opens the file itself; a pipe must not keep it waiting for a writer.
     const std::string pipe = folder.path("pipe");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string subfolder = folder.path("folder.ocio");
+    ASSERT_EQ(::mkdir(subfolder.c_str(), 0700), 0);
     const Case cases[] = {
         {DisplayProfile::Icc, "icc_file", pipe, "Not a regular file"},
         {DisplayProfile::Ocio, "ocio_file", pipe, "is not a regular file"},
+        {DisplayProfile::Ocio, "ocio_file", subfolder, "is not a regular file"},
         {DisplayProfile::Icc, "icc_file", configPath, "is not an ICC profile"},
         {DisplayProfile::Icc, "icc_file", folder.write("empty.icc", ""), "is empty"},
         {DisplayProfile::Icc, "icc_file", folder.path("none.icc"), "No such file"},
