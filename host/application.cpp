@@ -101,7 +101,7 @@ void Application::onRenderEnded(const kelm::ErrorChain& error)
 
     const auto leaveIfAsked = [this] {
         if (options.exitAfterRender)
-            QCoreApplication::quit();
+            leave();
     };
     if (options.screenshot.isEmpty() || !first)
         return leaveIfAsked();
@@ -115,7 +115,15 @@ void Application::fail(const QString& reason)
 {
     log.addError(reason);
     failed = true;
-    QCoreApplication::quit();
+    leave();
+}
+
+/// Once the commands that the frame buffer sent so far are served, so that a failure it reported
+/// as the render ended, such as a history image it could not save, is said before the host exits.
+void Application::leave()
+{
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
 
 } // namespace host

@@ -22,6 +22,7 @@ private:
     kelm::ErrorChain openWindow();
     void onRenderEnded(const kelm::ErrorChain& error);
     void fail(const QString& reason);
+    static void leave();
 
     void windowActivated() override { log.add("The window was activated"); }
     void windowHidden() override { log.add("The window was hidden"); }

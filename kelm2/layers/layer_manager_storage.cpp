@@ -100,7 +100,12 @@ ErrorChain LayerManager::saveToStream(PStream& stream) const
 std::unique_ptr<Layer> LayerManager::instantiateFromJson(const JsonValue& value)
 {
     const char* const classId = json::getText(value, kClassKey);
-    return classId ? createLayerInstance(classId, "") : nullptr;
+    if (!classId)
+        return nullptr;
+
+    // A layer that its file leaves unnamed is named as a new one of its kind.
+    const LayerClassEntry* const entry = findClass(classId);
+    return createLayerInstance(classId, entry ? entry->name : CharString());
 }
 
 void LayerManager::layerFromJson(Layer& layer, const JsonValue& value)

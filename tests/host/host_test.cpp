@@ -100,6 +100,16 @@ TEST_F(Host, AConversionThatCannotBeWrittenKeepsTheFileItWouldReplace)
     }
 }
 
+TEST_F(Host, AHistoryImageThatCannotBeSavedIsSaidBeforeTheHostLeaves)
+{
+    // The settings fit in 64 KiB; the render's history image does not.
+    const ProgramResult result = run(
+        {"--no-window"}, {"bash", "-c", R"(trap '' XFSZ; ulimit -f 64; exec env "$@")", "bash"});
+    EXPECT_TRUE(result.succeeded()) << result;
+    EXPECT_THAT(result.errors, HasSubstr("The image could not be saved to the history folder \"" +
+                                         folder.path("state/history") + "\""));
+}
+
 TEST_F(Host, ConvertingACutFileWritesWhatIsWholeAndSaysSo)
 {
     const std::string raw = folder.path("a.tnimg");

@@ -135,6 +135,27 @@ TEST_F(LayerStorageTest, ADisplayCorrectionWithoutAProfileShowsAsInANewTree)
     }
 }
 
+TEST_F(LayerStorageTest, ALayerReadWithoutANameGetsTheNameOfANewLayerOfItsKind)
+{
+    for (const char* classId : {kLensEffects, kDenoiser, kExposure, kFolder}) {
+        load(kBareTree);
+        ErrorChain error;
+        const Layer* made = manager.findLayerByClass(classId); // The tree brings its post effects.
+        if (!made)
+            made = manager.createLayer(classId, {}, error);
+        ASSERT_TRUE(made) << classId;
+        const CharString expected = made->getName();
+
+        load(std::string(R"({"class": "root", "sub-layers": [{"class": "zenta.displayCorrection",
+                            "sub-layers": [{"class": ")") +
+             classId + R"(", "properties": {"version": 1}}]}]})");
+        const Layer* const loaded = manager.findLayerByClass(classId);
+        ASSERT_TRUE(loaded) << classId;
+        EXPECT_FALSE(expected.empty()) << classId;
+        EXPECT_EQ(loaded->getName(), expected) << classId;
+    }
+}
+
 TEST_F(LayerStorageTest, AFailureIsReportedAndKeepsTheTree)
 {
     const Layer* const root = manager.getRoot();

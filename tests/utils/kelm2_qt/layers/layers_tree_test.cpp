@@ -146,11 +146,22 @@ TEST_F(LayersTree, ThePanelLetsGoOfASelectedRowThatGreysOutAndTakesItBack)
     const Layer& element = *folder.getChild(0);
     select({&element});
 
+    // A row looks selected exactly while the panel shows its layer.
+    const auto looksLikeTheRowAbove = [this, &element] {
+        const QRect row = tree->visualItemRect(tree->findRow(&element));
+        const QImage picture = tree->viewport()->grab().toImage();
+        const QPoint background(row.right() - 2, row.center().y());
+        return picture.pixel(background) == picture.pixel(background - QPoint(0, row.height()));
+    };
+    EXPECT_FALSE(looksLikeTheRowAbove());
+
     clickSwitch(folder);
     EXPECT_FALSE(panel->findRow(element.findProperty("multiplier")));
+    EXPECT_TRUE(looksLikeTheRowAbove()) << "a grey row that the panel lets go of";
 
     clickSwitch(folder);
     EXPECT_TRUE(panel->findRow(element.findProperty("multiplier")));
+    EXPECT_FALSE(looksLikeTheRowAbove());
 }
 
 TEST_F(LayersTree, AnotherChannelLeavesOnlyTheDisplayCorrection)

@@ -192,6 +192,21 @@ TEST_F(Layout, FitsTheWindowToARenderThatAHostThreadSetsUp)
     EXPECT_EQ(view.height(), 420);
 }
 
+TEST_F(Layout, TheRenderViewKeepsRoomBesideTheLargestThumbnails)
+{
+    HistoryProperties& history = members.userPreferences.history;
+    history.historyUiPosition->setValue(1);
+    history.thumbHeight->setValue(256);
+    history.thumbAspect->setValue(0);
+    stored.historyHeight->setValue(120);
+    stored.windowHeight->setValue(500);
+    open();
+
+    runOnHostThread([&] { beginRender(200, 150); });
+    settle();
+    EXPECT_GE(find<QtRenderView>().height(), 100);
+}
+
 TEST_F(Layout, TheNextStartOpensAtTheSizeItHadWithThePanesAsTheyWere)
 {
     // The offscreen screen is too small for a window that fits a render beside both panes.

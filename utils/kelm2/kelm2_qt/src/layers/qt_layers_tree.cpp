@@ -39,6 +39,10 @@ QtLayersTree::QtLayersTree(CoreMembers& members, const UIContext& ui)
     connect(this, &QTreeWidget::itemPressed, this, &QtLayersTree::toggleLayer);
     connect(this, &QTreeWidget::itemCollapsed, this, &QtLayersTree::storeExpandedState);
     connect(this, &QTreeWidget::itemExpanded, this, &QtLayersTree::storeExpandedState);
+    connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!changingGreySelection)
+            greySelection.clear();
+    });
 
     PropertyObserver::attach(layerManager);
     LayerObserver::attach(layerManager);
@@ -91,6 +95,7 @@ void QtLayersTree::reloadLayerTree()
 {
     const auto guard = layerManager.lockTree();
     rowMap.clear();
+    greySelection.clear();
     clear();
 
     if (const Layer* root = layerManager.getRoot())
@@ -156,28 +161,38 @@ void QtLayersTree::updateItemsEnabled(const Layer* parent)
     for (int i = 0; i < parent->getChildCount(); ++i) {
         const Layer* const layer = parent->getChild(i);
         const bool applies = showsRgb || layer->getKind() == LayerKind::DisplayCorrection;
-        if (QTreeWidgetItem* row = findRow(layer))
+        if (QTreeWidgetItem* row = findRow(layer)) {
             row->setDisabled(!parentOn || !applies);
+            updateGreySelection(*row);
+        }
         updateItemsEnabled(layer);
+    }
+}
+
+/// The properties panel lets go of a grey row, so the row does not look selected either. It joins
+/// the selection again when it comes back, unless the user has chosen other rows meanwhile.
+void QtLayersTree::updateGreySelection(QTreeWidgetItem& row)
+{
+    // The view keeps a grey row that it is told to select, though its list of selected rows leaves
+    // it out.
+    const QModelIndex index = indexFromItem(&row);
+    const ScopedBoolRestore ownChange(changingGreySelection);
+    if (row.isDisabled() && selectionModel()->isSelected(index)) {
+        greySelection.insert(&row);
+        selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    } else if (!row.isDisabled() && greySelection.erase(&row) > 0) {
+        selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
 
 void QtLayersTree::refreshLayer(const PropertyOwner* owner)
 {
-    const QList<QTreeWidgetItem*> selected = selectedItems();
-    {
-        const auto guard = layerManager.lockTree();
-        QTreeWidgetItem* const row = rowMap.findRow(owner);
-        if (const Layer* layer = rowMap.findLayer(row)) {
-            updateItem(*row, *layer);
-            updateItemsEnabled(layer);
-        }
+    const auto guard = layerManager.lockTree();
+    QTreeWidgetItem* const row = rowMap.findRow(owner);
+    if (const Layer* layer = rowMap.findLayer(row)) {
+        updateItem(*row, *layer);
+        updateItemsEnabled(layer);
     }
-
-    // A selected row that greys out leaves the selection, and one that comes back joins it again,
-    // without a word from the view.
-    if (selectedItems() != selected)
-        Q_EMIT itemSelectionChanged();
 }
 
 /// Whatever lies below a forgotten row is forgotten too, or has moved and awaits a reload.
@@ -216,6 +231,7 @@ void QtLayersTree::selectOnly(QTreeWidgetItem* row)
 
     setCurrentItem(row, kNameColumn,
                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    updateGreySelection(*row);
     scrollToItem(row);
 }
 
@@ -259,6 +275,7 @@ void QtLayersTree::beforeLayersDelete(const Table<Layer*>& layers)
 
     dispatcher.run([this] {
         selectionModel()->clear();
+        greySelection.clear();
         deleteForgottenItems(*invisibleRootItem());
     });
 }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <optional>
+#include <unordered_set>
 
 namespace kelm {
 
@@ -80,6 +81,7 @@ private:
     QTreeWidgetItem& addItem(QTreeWidgetItem& parentRow, Layer& layer, bool subRow);
     void updateItem(QTreeWidgetItem& row, const Layer& layer);
     void updateItemsEnabled(const Layer* parent);
+    void updateGreySelection(QTreeWidgetItem& row);
     void refreshLayer(const PropertyOwner* owner);
     void deleteForgottenItems(QTreeWidgetItem& parentRow);
 
@@ -96,6 +98,10 @@ private:
     LayerRowMap rowMap;
     mutable std::atomic<Layer*> draggedLayer = nullptr;
     bool applyingLayerState = false; ///< A row is opened or closed by its layer, not by the user.
+
+    /// Selected rows that went grey, and so left the selection until they come back.
+    std::unordered_set<QTreeWidgetItem*> greySelection;
+    bool changingGreySelection = false;
     GuiDispatcher dispatcher;
 };
 

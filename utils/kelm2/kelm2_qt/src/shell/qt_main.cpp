@@ -36,6 +36,9 @@ namespace {
 constexpr std::chrono::milliseconds kLoadPollInterval(10);
 constexpr int kSidePaneMargin = 6;
 
+/// What the panes leave to the render view, whatever their thumbnails and sizes ask for.
+constexpr int kLeastRenderViewSize = 100;
+
 /// How long the status bar holds a word about what was asked, in milliseconds.
 constexpr int kNoticeTime = 5000;
 
@@ -119,6 +122,8 @@ void QtMain::createRenderViewArea(WindowPanes& panes)
     statusBar->setSizeGripEnabled(false);
 
     renderView->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    renderView->setMinimumSize(context.scaled(kLeastRenderViewSize),
+                               context.scaled(kLeastRenderViewSize));
     area->setSizePolicy(renderView->sizePolicy());
     area->setLayout(createVBoxLayout());
     area->layout()->addWidget(control);
