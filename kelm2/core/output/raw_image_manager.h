@@ -99,6 +99,7 @@ private:
     void createRawStepFile();
     void createExrFile();
     void createRawFinalFile();
+    ErrorChain takeRenderRegion();
 
     // Resuming.
     ErrorChain resumeFromPartialFile(const kelm::ResumeSettings& resume,
@@ -135,6 +136,7 @@ private:
     bool resumable = false;
     bool reportIncomplete = true;
     TUtils::ProgressCallback* log = nullptr;
+    RIRenderRegion resumeRegion;
 
     /// Written bucket by bucket, under `rawName`. Shared with the buckets on their way into it.
     std::shared_ptr<kelm::BucketFile> stepFile;

@@ -271,6 +271,57 @@ TEST(OutputFile, ATiledFileOfARenderRegionKeepsTheGridOfTheImage)
     EXPECT_TRUE(compared.succeeded()) << compared;
 }
 
+TEST(OutputFile, TakesTheRegionOfTheResumeSettingsAsTheRegionOfTheRender)
+{
+    const RIRenderRegion region{RIRenderRegion::kRegion, 10, 5, 30, 25};
+    const TUtils::RegionRect area(10, 5, 40, 30);
+    for (const bool tiled : {true, false}) {
+        SCOPED_TRACE(tiled ? "tiled OpenEXR" : "resumable raw");
+        const TempFolder folder;
+        const std::string name = folder.path(tiled ? "img.exr" : "img.tnimg");
+        const auto render = [&](OutputHost& host) {
+            if (tiled) {
+                host.useExr(false);
+                host.setup.flags = ImageSetup::kWriteOutputFile;
+            }
+            host.resume.resumable = !tiled;
+            host.resume.region = region;
+            ASSERT_OK(host.begin());
+            for (int bucket = 0; bucket < OutputHost::kBuckets; ++bucket) {
+                const TUtils::RegionRect rect = OutputHost::rectOf(bucket).intersection(area);
+                if (!rect.isEmpty() && !host.handler.corners.contains({rect.x0, rect.y0}))
+                    host.deliver(rect);
+            }
+            EXPECT_OK(host.core.saveOutputFile());
+        };
+
+        OutputHost first(name);
+        render(first);
+        EXPECT_EQ(first.log.lines, Lines{successLine(name)});
+        first.core.renderFinished();
+        if (tiled) {
+            const std::string header = runProgram({"exrheader", name}).output;
+            EXPECT_TRUE(contains(header, "dataWindow (type box2i): (0 0) - (39 29)")) << header;
+            continue;
+        }
+
+        // The file is that of the region, and the next render of it resumes it as complete.
+        OutputHost again(name);
+        render(again);
+        EXPECT_EQ(again.handler.calls, (Lines{"tiles 16x16", "buckets"}));
+        EXPECT_EQ(again.handler.corners.size(), 6u);
+    }
+
+    // Two regions that differ leave no file that could not be resumed.
+    const TempFolder folder;
+    OutputHost host(folder.path("img.tnimg"));
+    host.resume.region = region;
+    host.core.getOutputSettings().region = {RIRenderRegion::kRegion, 0, 0, 30, 25};
+    expectRefusal(host.begin(), "RawImageManager::beginRender",
+                  "The render region of the output settings, (0, 0) of 30 x 25 pixels, differs "
+                  "from that of the resume settings, (10, 5) of 30 x 25 pixels");
+}
+
 TEST(OutputFile, TakesTheHostsRendererInformationIntoEveryLayout)
 {
     enum class Layout { Raw, ScanLines, Tiles };
