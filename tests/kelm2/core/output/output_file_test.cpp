@@ -27,6 +27,18 @@ std::string successLine(const std::string& path)
     return "info: Successfully written image file \"" + path + "\"\n";
 }
 
+/// The name of the one file in `folder` that a render writes until it takes the name of its output.
+std::string findPartialFile(const TempFolder& folder)
+{
+    Lines partial;
+    for (const std::string& name : folder.list()) {
+        if (name.starts_with(".kelm-") && name.ends_with(".tmp"))
+            partial.push_back(name);
+    }
+    EXPECT_EQ(partial.size(), 1u) << testing::PrintToString(folder.list());
+    return partial.empty() ? std::string() : partial.front();
+}
+
 void deliverFromEightThreads(OutputHost& host)
 {
     std::atomic<int> next = 0;
@@ -158,24 +170,31 @@ TEST(OutputFile, SaysWhichChannelsAnOpenExrFileStoresUnderAnotherName)
     }
 }
 
-TEST(OutputFile, SendsEachTileToTheDiskAsItComes)
+TEST(OutputFile, SendsEachTileToTheDiskAsItComesBesideTheFileThatItWillReplace)
 {
     const TempFolder folder;
     const std::string path = folder.path("img.exr");
+    const std::string earlier = "What the last render left, to be kept until this one completes.";
+    folder.write("img.exr", earlier);
     OutputHost host(path);
     host.useExr(false);
     host.setup.flags = ImageSetup::kWriteOutputFile;
     ASSERT_OK(host.begin());
 
     // From the last row up: in increasing y, OpenEXR would hold each tile back until the end.
+    // A render killed on the way leaves the earlier file, which every reader still opens.
     std::uintmax_t size = 0;
     for (int bucket = OutputHost::kBuckets - 1; bucket >= 0; --bucket) {
         host.deliver(OutputHost::rectOf(bucket));
-        const std::uintmax_t grown = std::filesystem::file_size(path);
+        const std::uintmax_t grown =
+            std::filesystem::file_size(folder.path(findPartialFile(folder)));
         EXPECT_GT(grown, size) << "bucket " << bucket;
         size = grown;
+        EXPECT_EQ(folder.read("img.exr"), earlier) << "bucket " << bucket;
     }
     ASSERT_OK(host.core.saveOutputFile());
+    EXPECT_EQ(folder.list(), Lines{"img.exr"});
+    EXPECT_TRUE(runProgram({"oiiotool", "--fail", "0", path, "--printstats"}).succeeded());
 }
 
 /// The text of a log line before and after the name of a file.
@@ -801,13 +820,19 @@ TEST(OutputFile, ALostBucketFailsTheSaveUnlessTheImageIsWrittenWhole)
         ASSERT_OK(host.begin());
         host.deliverMissing(2);
         {
-            const FileSizeLimit fullDisk(folder.read(rawBeside ? "img.tnimg" : "img").size() + 100);
+            const std::string written = route == Route::Tiles ? findPartialFile(folder)
+                                        : rawBeside           ? "img.tnimg"
+                                                              : "img";
+            const FileSizeLimit fullDisk(folder.read(written).size() + 100);
             host.deliver(OutputHost::rectOf(2));
         }
         host.deliverMissing();
 
+        // A tiled file that could not be completed leaves the file of its name as it was.
         const ErrorChain error = host.core.saveOutputFile();
-        EXPECT_EQ(folder.list(), rawBeside ? (Lines{"img", "img.tnimg"}) : Lines{"img"});
+        EXPECT_EQ(folder.list(), rawBeside             ? (Lines{"img", "img.tnimg"})
+                                 : route == Route::Raw ? Lines{"img"}
+                                                       : Lines{});
         if (rawBeside) {
             EXPECT_OK(error);
             EXPECT_TRUE(runProgram({"exrheader", path}).succeeded());
