@@ -88,7 +88,8 @@ ErrorChain ExrTiledFileData::beginPass(const char* where)
 
 void ExrTiledFileData::openOutputFile(const char* path)
 {
-    outputFile = std::make_unique<EXRTiledOutputFile>(path, headers.front(), ensureExrThreadPool());
+    outputFile = std::make_unique<EXRTiledOutputFile>(path, headers.front(), ensureExrThreadPool(),
+                                                      fileName.ptr());
     const auto tileCount = static_cast<std::size_t>(outputFile->numXTiles(0)) *
                            static_cast<std::size_t>(outputFile->numYTiles(0));
     writtenTiles.assign(tileCount, false);

@@ -192,7 +192,12 @@ TEST(OutputFile, SendsEachTileToTheDiskAsItComesBesideTheFileThatItWillReplace)
         size = grown;
         EXPECT_EQ(folder.read("img.exr"), earlier) << "bucket " << bucket;
     }
-    ASSERT_OK(host.core.saveOutputFile());
+
+    // Its errors name the file that the user knows.
+    host.deliver(
+        {OutputHost::kWidth, 0, OutputHost::kWidth + OutputHost::kSide, OutputHost::kSide});
+    const std::string error = errorText(host.core.saveOutputFile());
+    EXPECT_TRUE(contains(error, "dataWindowForTile() on image file \"" + path + "\"")) << error;
     EXPECT_EQ(folder.list(), Lines{"img.exr"});
     EXPECT_TRUE(runProgram({"oiiotool", "--fail", "0", path, "--printstats"}).succeeded());
 }
