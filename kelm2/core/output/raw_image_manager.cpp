@@ -58,12 +58,14 @@ std::unique_ptr<File> makeCorrectedFile(const kelm::OutputColorCorrections& corr
 RawImageManager::RawImageManager() = default;
 RawImageManager::~RawImageManager() = default;
 
-void RawImageManager::createOutputFiles(std::uint32_t flags,
+void RawImageManager::createOutputFiles(int width, int height, std::uint32_t flags,
                                         const kelm::OutputFileParams& newParams,
                                         bool rawAlongsideExr, int newColorSpace)
 {
     const std::scoped_lock guard(lock);
     log = nullptr;
+    imageWidth = width;
+    imageHeight = height;
     setupFlags = flags;
     params = newParams;
     colorSpace = newColorSpace;
@@ -199,9 +201,11 @@ ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings,
         return {};
     }
 
-    // Also a file written whole: what the save would write is not the image.
+    // Also a file written whole, or bucket by bucket without the image: what the file would hold
+    // is not the image.
     if (writesOutputFile() && !outputName.empty() && (stepFile || finalFile)) {
-        if (auto error = kelm::checkOutputResolution("RawImageManager::beginRender", image, params))
+        if (auto error = kelm::checkOutputResolution("RawImageManager::beginRender", imageWidth,
+                                                     imageHeight, params))
             return error;
     }
 

@@ -1009,16 +1009,22 @@ TEST(OutputFile, RefusesAFileOfAnotherSizeThanTheImageAtOnce)
         const char* route;
         bool exr;
         int multiPart;
-    } routes[] = {
-        {"scan lines", true, 0}, {"multi-part", true, 1}, {"raw written whole", false, 0}};
-    for (const auto& [route, exr, multiPart] : routes) {
+        bool inMemory;
+    } routes[] = {{"scan lines", true, 0, true},
+                  {"multi-part", true, 1, true},
+                  {"raw written whole", false, 0, true},
+                  {"tiles", true, 0, false},
+                  {"raw without the image", false, 0, false}};
+    for (const auto& [route, exr, multiPart, inMemory] : routes) {
         SCOPED_TRACE(route);
         const TempFolder folder;
         OutputHost host(folder.path("img"));
         if (exr)
             host.useExr(false);
         else
-            host.resume.wholeImageOutput = 1;
+            host.resume.wholeImageOutput = inMemory;
+        if (!inMemory)
+            host.setup.flags = ImageSetup::kWriteOutputFile;
         host.setup.outputFile.exrMultiPart = multiPart;
         host.setup.outputFile.width = 80;
 
