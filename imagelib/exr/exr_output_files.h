@@ -17,8 +17,8 @@ public:
     std::shared_ptr<EXROutputStream> getStream() const { return outputStream; }
 
 protected:
-    explicit EXROStreamHolder(const char* path)
-        : outputStream(std::make_shared<EXROutputStream>(path))
+    explicit EXROStreamHolder(const char* path, const char* shownName = nullptr)
+        : outputStream(std::make_shared<EXROutputStream>(path, shownName))
     {}
 
     std::shared_ptr<EXROutputStream> outputStream;
@@ -35,10 +35,11 @@ public:
     {}
 };
 
-/// Throws as OpenEXR does.
+/// Throws as OpenEXR does, naming the file `shownName` when it is given.
 class EXRTiledOutputFile final : public EXROStreamHolder, public Imf::TiledOutputFile {
 public:
-    EXRTiledOutputFile(const char* path, const Imf::Header& header, int threadCount)
-        : EXROStreamHolder(path), TiledOutputFile(*outputStream, header, threadCount)
+    EXRTiledOutputFile(const char* path, const Imf::Header& header, int threadCount,
+                       const char* shownName = nullptr)
+        : EXROStreamHolder(path, shownName), TiledOutputFile(*outputStream, header, threadCount)
     {}
 };

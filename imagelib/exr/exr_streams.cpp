@@ -46,7 +46,10 @@ void EXRInputStream::seekg(std::uint64_t position)
                    "Seek input  EXR file failed");
 }
 
-EXROutputStream::EXROutputStream(const char* path) : OStream(path ? path : "")
+EXROutputStream::EXROutputStream(const char* path, const char* shownName)
+    : OStream(shownName ? shownName
+              : path    ? path
+                        : "")
 {
     throwOnFailure(file.OpenFile(path, PFileStream::kWrite, PFileStream::kShareRead,
                                  PFileStream::kCreateAlways),

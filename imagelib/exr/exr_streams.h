@@ -36,7 +36,8 @@ private:
 /// destructors and swallows what fails there, so only `close` can tell that the file is whole.
 class EXROutputStream final : public Imf::OStream {
 public:
-    explicit EXROutputStream(const char* path);
+    /// OpenEXR's messages name the file `shownName`, when given, in place of `path`.
+    explicit EXROutputStream(const char* path, const char* shownName = nullptr);
 
     /// Closes a stream that is still open; a failure then reaches only the debugger.
     ~EXROutputStream() override;

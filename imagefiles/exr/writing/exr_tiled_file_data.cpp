@@ -58,7 +58,8 @@ ErrorChain ExrTiledFileData::create()
         return creationError;
     }
 
-    return createOnce(kWhere, [this] {
+    ErrorChain beginning;
+    ErrorChain error = createOnce(kWhere, [&] {
         Imf::Header& header = headers.front();
         header.setTileDescription(
             Imf::TileDescription(tileWidth, tileHeight, Imf::ONE_LEVEL, Imf::ROUND_DOWN));
@@ -66,13 +67,29 @@ ErrorChain ExrTiledFileData::create()
         // Buckets come in any order. In increasing y, OpenEXR would hold back every tile that
         // comes before one above it, which from the centre out is nearly all of them, to the end.
         header.lineOrder() = Imf::RANDOM_Y;
-        openOutputFile(fileName.ptr());
+        beginning = beginPass(kWhere);
     });
+    if (error)
+        return error;
+    creationError = beginning;
+    return beginning;
+}
+
+ErrorChain ExrTiledFileData::beginPass(const char* where)
+{
+    auto replacement = std::make_unique<TUtils::FileReplacement>();
+    if (auto error = replacement->begin(fileName))
+        return TUtils::wrapError(std::move(error), where, -1, "Error creating OpenExr file \"%s\"",
+                                 fileName.ptr());
+    pass = std::move(replacement);
+    return catchExceptions(
+        where, "Error creating OpenExr file: ", [&] { openOutputFile(pass->temporaryPath()); });
 }
 
 void ExrTiledFileData::openOutputFile(const char* path)
 {
-    outputFile = std::make_unique<EXRTiledOutputFile>(path, headers.front(), ensureExrThreadPool());
+    outputFile = std::make_unique<EXRTiledOutputFile>(path, headers.front(), ensureExrThreadPool(),
+                                                      fileName.ptr());
     const auto tileCount = static_cast<std::size_t>(outputFile->numXTiles(0)) *
                            static_cast<std::size_t>(outputFile->numYTiles(0));
     writtenTiles.assign(tileCount, false);
@@ -86,7 +103,8 @@ ErrorChain ExrTiledFileData::close()
     ErrorChain error = outputFile ? completeFile(kWhere) : ErrorChain();
     if (auto closing = closeFiles(kWhere, nullptr); !error)
         error = std::move(closing);
-    laterPass.reset();
+    pass.reset();
+    hasEarlierPass = false;
     writeFailure.clear();
     return error ? error : failedCreation;
 }
@@ -97,17 +115,11 @@ ErrorChain ExrTiledFileData::beginNextPass()
 
     if (auto error = completeFile(kWhere))
         return error;
-
-    auto replacement = std::make_unique<TUtils::FileReplacement>();
-    if (auto error = replacement->begin(fileName))
-        return error;
-    laterPass = std::move(replacement);
-    return catchExceptions(kWhere, "Error creating OpenExr file: ", [&] {
-        openOutputFile(laterPass->temporaryPath());
-    });
+    hasEarlierPass = true;
+    return beginPass(kWhere);
 }
 
-/// After a failure the file of the name stays as the last complete pass left it.
+/// After a failure the file of the name stays as the last complete pass left it, or as it was.
 ErrorChain ExrTiledFileData::completeFile(const char* where)
 {
     const ErrorChain filling = writeFailure
@@ -121,7 +133,7 @@ ErrorChain ExrTiledFileData::completeFile(const char* where)
     if (!error)
         error = filling;
 
-    const std::unique_ptr<TUtils::FileReplacement> replacement = std::move(laterPass);
+    const std::unique_ptr<TUtils::FileReplacement> replacement = std::move(pass);
     if (replacement && !error)
         error = replacement->commit();
     return error;
@@ -132,7 +144,7 @@ ErrorChain ExrTiledFileData::completeFile(const char* where)
 void ExrTiledFileData::fillMissingTiles()
 {
     std::unique_ptr<EXRTiledInputFile> earlier;
-    if (laterPass)
+    if (hasEarlierPass)
         earlier = std::make_unique<EXRTiledInputFile>(fileName.ptr(), ensureExrThreadPool());
 
     // Four bytes hold a value of any type.

@@ -8,10 +8,11 @@
 /// stored in the order in which they come, and each reaches the disk before `writeRegion` returns,
 /// so that a crash loses none that was written.
 ///
-/// A tile that comes again begins another pass over the image, written into a temporary file
-/// beside the first. That one replaces the file of the name once it is complete: at the next
-/// repeated tile, or at `close`, with the tiles that it lacks taken from the file that it replaces.
-/// `close` gives the tiles that never came empty pixels, so that every reader opens the file.
+/// Each pass over the image is written into a temporary file beside the file of the name, which it
+/// replaces once complete: at the next repeated tile, which begins another pass, or at `close`.
+/// Until then the file of the name stays as it was, so that a render killed part way leaves a file
+/// that every reader opens, or none. A later pass takes the tiles that it lacks from the file that
+/// it replaces; `close` gives the tiles that never came empty pixels.
 class ExrTiledFileData final : public ExrFileDataBase {
 public:
     TUtils::ErrorChain create() override;
@@ -33,9 +34,10 @@ private:
     Imath::V2i findTile(const TUtils::RegionRect& rect) const;
 
     void openOutputFile(const char* path);
+    TUtils::ErrorChain beginPass(const char* where);
     TUtils::ErrorChain beginNextPass();
 
-    /// Fills, finishes and, after the first pass, commits `outputFile`.
+    /// Fills, finishes and commits `outputFile`.
     TUtils::ErrorChain completeFile(const char* where);
     void fillMissingTiles();
 
@@ -46,8 +48,9 @@ private:
     std::vector<TUtils::CharString> listedNames; ///< The channels' names in the host's list.
     std::unique_ptr<EXRTiledOutputFile> outputFile;
 
-    /// Null during the first pass, in which `outputFile` is the file of the name.
-    std::unique_ptr<TUtils::FileReplacement> laterPass;
+    /// Gives `outputFile` the name once it is complete.
+    std::unique_ptr<TUtils::FileReplacement> pass;
+    bool hasEarlierPass = false; ///< The file of the name holds one, which a later pass completes.
     std::vector<bool> writtenTiles; ///< Those of `outputFile`, row by row.
 
     /// OpenEXR cannot go on writing after a failure, and might wait for ever.

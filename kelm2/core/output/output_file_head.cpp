@@ -117,14 +117,21 @@ ErrorChain writeInformation(RIFileBase& file, const OutputFileHead& head, const 
 ErrorChain checkOutputResolution(const char* where, const TUtils::TNRegionData* image,
                                  const OutputFileParams& params)
 {
+    return image ? checkOutputResolution(where, image->getWidth(), image->getHeight(), params)
+                 : checkOutputResolution(where, params.width, params.height, params);
+}
+
+ErrorChain checkOutputResolution(const char* where, int width, int height,
+                                 const OutputFileParams& params)
+{
     if (params.width <= 0 || params.height <= 0)
         return makeError(where, -1, "The output file has no pixels (%dx%d)", params.width,
                          params.height);
-    if (image && (image->getWidth() != params.width || image->getHeight() != params.height))
+    if (width != params.width || height != params.height)
         return makeError(
             where, -1,
             "The resolution of the output file (%dx%d) doesn't match the current one (%dx%d)",
-            params.width, params.height, image->getWidth(), image->getHeight());
+            params.width, params.height, width, height);
     return {};
 }
 

@@ -30,6 +30,10 @@ struct OutputFileHead {
 TUtils::ErrorChain checkOutputResolution(const char* where, const TUtils::TNRegionData* image,
                                          const OutputFileParams& params);
 
+/// The same for an image of `width` by `height` pixels, also one that is not kept in memory.
+TUtils::ErrorChain checkOutputResolution(const char* where, int width, int height,
+                                         const OutputFileParams& params);
+
 /// What stops an image file from replacing what is at `name`, with the cause.
 TUtils::ErrorChain describeOutputNameError(TUtils::ErrorChain cause, const char* where,
                                            const TUtils::CharString& name);

@@ -58,12 +58,14 @@ std::unique_ptr<File> makeCorrectedFile(const kelm::OutputColorCorrections& corr
 RawImageManager::RawImageManager() = default;
 RawImageManager::~RawImageManager() = default;
 
-void RawImageManager::createOutputFiles(std::uint32_t flags,
+void RawImageManager::createOutputFiles(int width, int height, std::uint32_t flags,
                                         const kelm::OutputFileParams& newParams,
                                         bool rawAlongsideExr, int newColorSpace)
 {
     const std::scoped_lock guard(lock);
     log = nullptr;
+    imageWidth = width;
+    imageHeight = height;
     setupFlags = flags;
     params = newParams;
     colorSpace = newColorSpace;
@@ -129,6 +131,7 @@ ErrorChain RawImageManager::resumeImageFile(const kelm::ResumeSettings& resume, 
     wholeImageOutput = image && resume.wholeImageOutput;
     resumable = resume.resumable != 0;
     reportIncomplete = resume.reportIncomplete != 0;
+    resumeRegion = resume.region;
 
     const CharString name = makeOutputFileName(resume.outputPattern, resume);
     {
@@ -177,6 +180,11 @@ ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings,
     settings.sceneInfo = newSettings.sceneInfo.withColorSpace(colorSpace);
     if (hostRendererInfo)
         settings.rendererInfo = *hostRendererInfo;
+    if (auto error = takeRenderRegion()) {
+        if (stepFile)
+            stepFile->refuseWrites(error);
+        return error;
+    }
 
     // Before anything opens them, so that a pipe there cannot hold up every render thread.
     if (writesOutputFile()) {
@@ -193,9 +201,11 @@ ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings,
         return {};
     }
 
-    // Also a file written whole: what the save would write is not the image.
+    // Also a file written whole, or bucket by bucket without the image: what the file would hold
+    // is not the image.
     if (writesOutputFile() && !outputName.empty() && (stepFile || finalFile)) {
-        if (auto error = kelm::checkOutputResolution("RawImageManager::beginRender", image, params))
+        if (auto error = kelm::checkOutputResolution("RawImageManager::beginRender", imageWidth,
+                                                     imageHeight, params))
             return error;
     }
 
@@ -228,6 +238,27 @@ ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings,
     return {};
 }
 
+/// A host may name the region of its render in the resume settings alone; two regions that
+/// differ would leave a file that never resumes.
+ErrorChain RawImageManager::takeRenderRegion()
+{
+    if (resumeRegion.mode == RIRenderRegion::kWholeImage || resumeRegion == settings.region)
+        return {};
+    if (settings.region.mode == RIRenderRegion::kWholeImage) {
+        settings.region = resumeRegion;
+        return {};
+    }
+
+    const auto describe = [](const RIRenderRegion& region) {
+        return TUtils::formatString("(%d, %d) of %d x %d pixels", region.x, region.y, region.width,
+                                    region.height);
+    };
+    return TUtils::makeError("RawImageManager::beginRender", -1,
+                             "The render region of the output settings, %s, differs from that of "
+                             "the resume settings, %s; no output file is written",
+                             describe(settings.region).ptr(), describe(resumeRegion).ptr());
+}
+
 ErrorChain RawImageManager::setRegion(const TNRegionData& bucket)
 {
     std::shared_ptr<BucketFile> file;
@@ -256,6 +287,7 @@ void RawImageManager::closeFiles()
     finalRawFile = nullptr;
     sceneInfoPending = false;
     resumedPixelsError.clear();
+    resumeRegion = {};
 
     // What the host set between two renders is for the next one.
     if (std::exchange(renderSetUp, false))

@@ -39,10 +39,12 @@ public:
     RawImageManager();
     ~RawImageManager();
 
-    /// Chooses the files for a setup or resize. `flags` are those of `kelm::ImageSetup`, and the
-    /// files record that the pixels are in the colour space of index `colorSpace`.
-    void createOutputFiles(std::uint32_t flags, const kelm::OutputFileParams& newParams,
-                           bool rawAlongsideExr, int colorSpace);
+    /// Chooses the files for a setup or resize of an image of `width` by `height` pixels, which
+    /// need not be in memory. `flags` are those of `kelm::ImageSetup`, and the files record that
+    /// the pixels are in the colour space of index `colorSpace`.
+    void createOutputFiles(int width, int height, std::uint32_t flags,
+                           const kelm::OutputFileParams& newParams, bool rawAlongsideExr,
+                           int colorSpace);
 
     /// Names the files, and resumes from a partial one when asked. Under the image's write lock.
     ErrorChain resumeImageFile(const kelm::ResumeSettings& resume, TUtils::TNRegionData* image,
@@ -99,6 +101,7 @@ private:
     void createRawStepFile();
     void createExrFile();
     void createRawFinalFile();
+    ErrorChain takeRenderRegion();
 
     // Resuming.
     ErrorChain resumeFromPartialFile(const kelm::ResumeSettings& resume,
@@ -123,6 +126,8 @@ private:
     mutable std::recursive_mutex lock;
 
     std::uint32_t setupFlags = 0;
+    int imageWidth = 0;
+    int imageHeight = 0;
     kelm::OutputFileParams params;
     int colorSpace = 0;
     kelm::OutputSettings settings; ///< Its scene information carries `colorSpace`.
@@ -135,6 +140,7 @@ private:
     bool resumable = false;
     bool reportIncomplete = true;
     TUtils::ProgressCallback* log = nullptr;
+    RIRenderRegion resumeRegion;
 
     /// Written bucket by bucket, under `rawName`. Shared with the buckets on their way into it.
     std::shared_ptr<kelm::BucketFile> stepFile;

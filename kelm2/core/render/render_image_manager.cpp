@@ -266,7 +266,8 @@ void RenderImageManager::finishSetup(Changes changes, bool rawAlongsideExr)
 {
     if (changes.image)
         notify(&RenderImageManagerObserver::onSetupDone, changes.size, changes.channels);
-    outputFile->createOutputFiles(setupFlags, outputFileParams, rawAlongsideExr, colorSpaceIndex);
+    outputFile->createOutputFiles(width, height, setupFlags, outputFileParams, rawAlongsideExr,
+                                  colorSpaceIndex);
 }
 
 void RenderImageManager::renderFinished()

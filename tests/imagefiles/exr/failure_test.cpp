@@ -1,10 +1,12 @@
 #include "tests/imagefiles/exr/exr_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfOutputFile.h>
 
+#include <optional>
 #include <tuple>
 
 namespace kelm::test {
@@ -74,8 +76,7 @@ TEST_F(ExrFailure, AFailedCreationIsAnsweredEveryTime)
     } cases[] = {
         {Kind::ScanLine, "late/a.exr", 16, 0,
          "Error creating OpenExr file: Failed to create EXR file ("},
-        {Kind::Tiled, "later/a.exr", 16, 0,
-         "Error creating OpenExr file: Failed to create EXR file ("},
+        {Kind::Tiled, "later/a.exr", 16, 0, "later/a.exr\" | [TUtils::replaceFile] 2: (2) No such"},
         {Kind::Tiled, "a.exr", 0, 0, "Error creating OpenExr file: "},
         {Kind::Tiled, "a.exr", 16, 1, "Tiled OpenExr does not support variable bucket size"},
     };
@@ -99,17 +100,25 @@ TEST_F(ExrFailure, AFullDisk)
 {
     path = "/dev/full";
 
-    // So small a file reaches the disk only when OpenEXR finishes it, unless it is a tile.
+    // So small a file reaches the disk only when OpenEXR finishes it, unless it is a tile. A
+    // tiled file is written beside its name, which a device cannot have.
     const auto small = makeImage({0, 0, 16, 16});
     for (const Kind kind : kExrKinds) {
+        std::optional<FileSizeLimit> fullDisk;
+        if (kind == Kind::Tiled) {
+            path = folder.path("tiled.exr");
+            fullDisk.emplace(0);
+        }
+        const char* const full = kind == Kind::Tiled ? "File too large" : "No space left";
         ExrFile file(kind);
         begin(file, *small);
         if (kind == Kind::Tiled)
-            EXPECT_THAT(write(file, *small), HasSubstr("No space left"));
+            EXPECT_THAT(write(file, *small), HasSubstr(full));
         else
             EXPECT_EQ(write(file, *small), "No error");
-        EXPECT_THAT(file.Close().message(), AllOf(StartsWith("Error closing OpenExr output file: "),
-                                                  HasSubstr("No space left")));
+        EXPECT_THAT(file.Close().message(),
+                    AllOf(StartsWith("Error closing OpenExr output file: "), HasSubstr(full)));
+        path = "/dev/full";
     }
 
     const auto large = makeImage({0, 0, 256, 256});

@@ -27,6 +27,18 @@ std::string successLine(const std::string& path)
     return "info: Successfully written image file \"" + path + "\"\n";
 }
 
+/// The name of the one file in `folder` that a render writes until it takes the name of its output.
+std::string findPartialFile(const TempFolder& folder)
+{
+    Lines partial;
+    for (const std::string& name : folder.list()) {
+        if (name.starts_with(".kelm-") && name.ends_with(".tmp"))
+            partial.push_back(name);
+    }
+    EXPECT_EQ(partial.size(), 1u) << testing::PrintToString(folder.list());
+    return partial.empty() ? std::string() : partial.front();
+}
+
 void deliverFromEightThreads(OutputHost& host)
 {
     std::atomic<int> next = 0;
@@ -158,24 +170,36 @@ TEST(OutputFile, SaysWhichChannelsAnOpenExrFileStoresUnderAnotherName)
     }
 }
 
-TEST(OutputFile, SendsEachTileToTheDiskAsItComes)
+TEST(OutputFile, SendsEachTileToTheDiskAsItComesBesideTheFileThatItWillReplace)
 {
     const TempFolder folder;
     const std::string path = folder.path("img.exr");
+    const std::string earlier = "What the last render left, to be kept until this one completes.";
+    folder.write("img.exr", earlier);
     OutputHost host(path);
     host.useExr(false);
     host.setup.flags = ImageSetup::kWriteOutputFile;
     ASSERT_OK(host.begin());
 
     // From the last row up: in increasing y, OpenEXR would hold each tile back until the end.
+    // A render killed on the way leaves the earlier file, which every reader still opens.
     std::uintmax_t size = 0;
     for (int bucket = OutputHost::kBuckets - 1; bucket >= 0; --bucket) {
         host.deliver(OutputHost::rectOf(bucket));
-        const std::uintmax_t grown = std::filesystem::file_size(path);
+        const std::uintmax_t grown =
+            std::filesystem::file_size(folder.path(findPartialFile(folder)));
         EXPECT_GT(grown, size) << "bucket " << bucket;
         size = grown;
+        EXPECT_EQ(folder.read("img.exr"), earlier) << "bucket " << bucket;
     }
-    ASSERT_OK(host.core.saveOutputFile());
+
+    // Its errors name the file that the user knows.
+    host.deliver(
+        {OutputHost::kWidth, 0, OutputHost::kWidth + OutputHost::kSide, OutputHost::kSide});
+    const std::string error = errorText(host.core.saveOutputFile());
+    EXPECT_TRUE(contains(error, "dataWindowForTile() on image file \"" + path + "\"")) << error;
+    EXPECT_EQ(folder.list(), Lines{"img.exr"});
+    EXPECT_TRUE(runProgram({"oiiotool", "--fail", "0", path, "--printstats"}).succeeded());
 }
 
 /// The text of a log line before and after the name of a file.
@@ -269,6 +293,57 @@ TEST(OutputFile, ATiledFileOfARenderRegionKeepsTheGridOfTheImage)
     const ProgramResult compared = runProgram({"oiiotool", "--fail", "0", folder.path("img.exr"),
                                                folder.path("reference.exr"), "--diff"});
     EXPECT_TRUE(compared.succeeded()) << compared;
+}
+
+TEST(OutputFile, TakesTheRegionOfTheResumeSettingsAsTheRegionOfTheRender)
+{
+    const RIRenderRegion region{RIRenderRegion::kRegion, 10, 5, 30, 25};
+    const TUtils::RegionRect area(10, 5, 40, 30);
+    for (const bool tiled : {true, false}) {
+        SCOPED_TRACE(tiled ? "tiled OpenEXR" : "resumable raw");
+        const TempFolder folder;
+        const std::string name = folder.path(tiled ? "img.exr" : "img.tnimg");
+        const auto render = [&](OutputHost& host) {
+            if (tiled) {
+                host.useExr(false);
+                host.setup.flags = ImageSetup::kWriteOutputFile;
+            }
+            host.resume.resumable = !tiled;
+            host.resume.region = region;
+            ASSERT_OK(host.begin());
+            for (int bucket = 0; bucket < OutputHost::kBuckets; ++bucket) {
+                const TUtils::RegionRect rect = OutputHost::rectOf(bucket).intersection(area);
+                if (!rect.isEmpty() && !host.handler.corners.contains({rect.x0, rect.y0}))
+                    host.deliver(rect);
+            }
+            EXPECT_OK(host.core.saveOutputFile());
+        };
+
+        OutputHost first(name);
+        render(first);
+        EXPECT_EQ(first.log.lines, Lines{successLine(name)});
+        first.core.renderFinished();
+        if (tiled) {
+            const std::string header = runProgram({"exrheader", name}).output;
+            EXPECT_TRUE(contains(header, "dataWindow (type box2i): (0 0) - (39 29)")) << header;
+            continue;
+        }
+
+        // The file is that of the region, and the next render of it resumes it as complete.
+        OutputHost again(name);
+        render(again);
+        EXPECT_EQ(again.handler.calls, (Lines{"tiles 16x16", "buckets"}));
+        EXPECT_EQ(again.handler.corners.size(), 6u);
+    }
+
+    // Two regions that differ leave no file that could not be resumed.
+    const TempFolder folder;
+    OutputHost host(folder.path("img.tnimg"));
+    host.resume.region = region;
+    host.core.getOutputSettings().region = {RIRenderRegion::kRegion, 0, 0, 30, 25};
+    expectRefusal(host.begin(), "RawImageManager::beginRender",
+                  "The render region of the output settings, (0, 0) of 30 x 25 pixels, differs "
+                  "from that of the resume settings, (10, 5) of 30 x 25 pixels");
 }
 
 TEST(OutputFile, TakesTheHostsRendererInformationIntoEveryLayout)
@@ -750,13 +825,19 @@ TEST(OutputFile, ALostBucketFailsTheSaveUnlessTheImageIsWrittenWhole)
         ASSERT_OK(host.begin());
         host.deliverMissing(2);
         {
-            const FileSizeLimit fullDisk(folder.read(rawBeside ? "img.tnimg" : "img").size() + 100);
+            const std::string written = route == Route::Tiles ? findPartialFile(folder)
+                                        : rawBeside           ? "img.tnimg"
+                                                              : "img";
+            const FileSizeLimit fullDisk(folder.read(written).size() + 100);
             host.deliver(OutputHost::rectOf(2));
         }
         host.deliverMissing();
 
+        // A tiled file that could not be completed leaves the file of its name as it was.
         const ErrorChain error = host.core.saveOutputFile();
-        EXPECT_EQ(folder.list(), rawBeside ? (Lines{"img", "img.tnimg"}) : Lines{"img"});
+        EXPECT_EQ(folder.list(), rawBeside             ? (Lines{"img", "img.tnimg"})
+                                 : route == Route::Raw ? Lines{"img"}
+                                                       : Lines{});
         if (rawBeside) {
             EXPECT_OK(error);
             EXPECT_TRUE(runProgram({"exrheader", path}).succeeded());
@@ -928,16 +1009,22 @@ TEST(OutputFile, RefusesAFileOfAnotherSizeThanTheImageAtOnce)
         const char* route;
         bool exr;
         int multiPart;
-    } routes[] = {
-        {"scan lines", true, 0}, {"multi-part", true, 1}, {"raw written whole", false, 0}};
-    for (const auto& [route, exr, multiPart] : routes) {
+        bool inMemory;
+    } routes[] = {{"scan lines", true, 0, true},
+                  {"multi-part", true, 1, true},
+                  {"raw written whole", false, 0, true},
+                  {"tiles", true, 0, false},
+                  {"raw without the image", false, 0, false}};
+    for (const auto& [route, exr, multiPart, inMemory] : routes) {
         SCOPED_TRACE(route);
         const TempFolder folder;
         OutputHost host(folder.path("img"));
         if (exr)
             host.useExr(false);
         else
-            host.resume.wholeImageOutput = 1;
+            host.resume.wholeImageOutput = inMemory;
+        if (!inMemory)
+            host.setup.flags = ImageSetup::kWriteOutputFile;
         host.setup.outputFile.exrMultiPart = multiPart;
         host.setup.outputFile.width = 80;
 
