@@ -112,9 +112,8 @@ int WinThreadManager::runMultiThreaded(int numThreads, MultiThreaded* job,
     const int shares = numThreads > 0 ? numThreads : getNumThreads();
     job->progress = 0;
     job->stopCode = 0;
-    // Hosts sort the lines of their log by level: these are information, not trouble.
     if (callback) {
-        callback->logMessage(0, kLogInfo, "Setting up %i thread(s)\n", shares);
+        callback->logMessage(0, kLogThreads, "Setting up %i thread(s)\n", shares);
         callback->multiThreadedBegin();
     }
 
@@ -128,7 +127,7 @@ int WinThreadManager::runMultiThreaded(int numThreads, MultiThreaded* job,
 
     if (callback) {
         callback->multiThreadedEnd();
-        callback->logMessage(0, kLogInfo, "Threads completed\n");
+        callback->logMessage(0, kLogThreads, "Threads completed\n");
         if (callback->pumpsMessages())
             callback->pumpMessages();
     }

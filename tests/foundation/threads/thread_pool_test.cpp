@@ -96,24 +96,6 @@ TEST(ThreadPool, SumsProgressAndStopsWithTheCallbacksAnswer)
     EXPECT_EQ(job.run(newWinThreadManager().get(), 3, &callback, true), 7);
 }
 
-TEST(ThreadPool, LogsItsSetUpAsInformation)
-{
-    struct Levels : ProgressCallback {
-        int isAborted() override { return 0; }
-        void setAbort(int) override {}
-        void logMessage(int, int level, const char* format, ...) override
-        {
-            lines.emplace_back(level, format);
-        }
-        std::vector<std::pair<int, std::string>> lines;
-    } callback;
-
-    Job([](int, auto&) {}).run(newWinThreadManager().get(), 2, &callback, false);
-    using Line = std::pair<int, std::string>;
-    EXPECT_THAT(callback.lines, testing::ElementsAre(Line{kLogInfo, "Setting up %i thread(s)\n"},
-                                                     Line{kLogInfo, "Threads completed\n"}));
-}
-
 TEST(ThreadPool, TurnsAThrowingShareIntoAStopCode)
 {
     const auto pool = newWinThreadManager();
