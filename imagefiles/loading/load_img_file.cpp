@@ -45,8 +45,10 @@ ErrorChain loadThroughLibrary(ImageFileData& image, const char* path)
     return error;
 }
 
-/// Reads a format that holds render channels and what is known about the render.
-ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader)
+/// Reads a format that holds render channels and what is known about the render. `asRendered`
+/// takes the RGB channel as rendered where a raw file also holds it through the layers.
+ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader,
+                      bool asRendered = true)
 {
     // Such a file may well open, but no reader finds a header in it.
     if (!platform::checkRegularFile(path) && platform::fileSize(path) == 0)
@@ -57,7 +59,8 @@ ErrorChain loadRender(ImageFileData& image, const char* path, RIFileBase& reader
                                  TUtils::getImgErrorText(ImgErrorCode::CannotOpen));
 
     OutputSettings& settings = image.outputSettings;
-    ReadRegionDataCb callback(image, &settings.camera, &settings.region, &settings.sceneInfo, true);
+    ReadRegionDataCb callback(image, &settings.camera, &settings.region, &settings.sceneInfo,
+                              asRendered);
     ErrorChain error = reader.ParseFile(callback);
     image.pixelsStored = callback.hasStoredPixels();
     image.warnings = std::move(callback.warnings);
@@ -108,8 +111,15 @@ ErrorChain loadByExtension(ImageFileData& image, const char* path,
 
     const std::string_view type = extension;
     if (type == "tnimg") {
+        // The render as rendered goes with the layer tree that the file carries, to be applied
+        // again. A saved picture without one is shown as it was saved, through the layers. What
+        // this read misses, as in a cut file, the reads of the single tags report.
+        PBufStream tree;
+        readImageFileColorCorrectionsKELM2(path, tree).ignore();
+        const bool hasTree = tree.GetSize() > 0;
+
         RIFileMT reader(threadManager);
-        ErrorChain error = loadRender(image, path, reader);
+        ErrorChain error = loadRender(image, path, reader, hasTree);
 
         // A render that ended before its first bucket left only the head: not a black picture.
         if (!image.pixelsStored && !error)

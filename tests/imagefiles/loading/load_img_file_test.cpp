@@ -101,6 +101,30 @@ TEST_F(LoadImgFile, RawFileFillsTheWholeRecordAndTheNextLoadEmptiesIt)
     EXPECT_EQ(streamsAndNote(), "||||||");
 }
 
+// A file of the picture that the user saved keeps the layers' work beside the render: one that
+// holds no layer tree to apply again is that picture.
+TEST_F(LoadImgFile, ASavedPictureComesBackAsSavedUnlessItCarriesItsLayerTree)
+{
+    const auto render = makeImage({0, 0, 2, 1}, {rgbChannel()});
+    fillChannel(*render, 0, Color(0.25f));
+    RecordingColCor doubling;
+    ColCor* const correctors[] = {&doubling};
+
+    for (const bool withTree : {false, true}) {
+        RIFile file;
+        beginFile(file, *render);
+        EXPECT_OK(file.setColorCorrections(true, 1, correctors));
+        EXPECT_OK(file.WTRegion(render.get(), -1, kRIColorCorrected, 0, nullptr));
+        if (withTree) {
+            EXPECT_OK(file.WTColorCorrectionsKELM2("tree", 4));
+        }
+        EXPECT_OK(file.Close());
+
+        ASSERT_OK(loadImgFile(image, path.c_str()));
+        EXPECT_EQ(pixelAt<Color>(image, 0, 1, 0), Color(withTree ? 0.25f : 0.5f)) << withTree;
+    }
+}
+
 TEST_F(LoadImgFile, ExtensionPicksTheReader)
 {
     constexpr float kDecoded = 0.0331f;
