@@ -188,6 +188,26 @@ TEST_F(SimpleFormats, RadianceScalesMantissasFlatOrEncoded)
     EXPECT_EQ(sink.pixels, std::vector(16, orange));
 }
 
+TEST_F(SimpleFormats, RadianceXYZBecomesLinearRGB)
+{
+    // Equal-energy white, and the red primary of Radiance's RGB, whose white that is, flat and
+    // run-length encoded.
+    const std::string pixels = bytesOf({128, 128, 128, 129, 132, 68, 6, 128});
+    std::string rows = bytesOf({2, 2, 0, 8});
+    for (const int plane : {0, 1, 2, 3}) {
+        rows += bytesOf({8});
+        for (int x = 0; x < 8; ++x)
+            rows += pixels[4 * (x % 2) + plane];
+    }
+    for (const auto& [name, body] : {std::pair{"flat.hdr", "-Y 1 +X 2\n" + pixels},
+                                     std::pair{"encoded.hdr", "-Y 1 +X 8\n" + rows}}) {
+        ASSERT_OK(load(name, "#?RADIANCE\nFORMAT=32-bit_rle_xyze\n\n" + body)) << name;
+        ASSERT_GE(sink.pixels.size(), 2u) << name;
+        EXPECT_THAT(sink.pixels[0], isNear({1, 1, 1, 1}, 2e-3f)) << name;
+        EXPECT_THAT(sink.pixels[1], isNear({1, 0, 0, 1}, 1e-2f)) << name;
+    }
+}
+
 TEST_F(SimpleFormats, ACutRowKeepsItsWholePixels)
 {
     const Rgba orange = {1.0f, 0.5f, 0.25f, 1.0f};
