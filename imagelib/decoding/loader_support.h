@@ -89,3 +89,12 @@ void fillImgInfo(ImgInfo* info, int width, int height, int bitsPerPixel, int cha
 
 /// Sets every field but `reserved` to 0, unless `info` is null.
 void clearImgInfo(ImgInfo* info);
+
+/// Linear RGB of the sRGB primaries from CIE XYZ, opaque. Equal X, Y and Z give equal components,
+/// as the formats that store XYZ mean them.
+constexpr ImgPixel linearFromXYZ(float x, float y, float z)
+{
+    return {2.5656195f * x - 1.1669891f * y - 0.39851087f * z,
+            -1.0220947f * x + 1.9782606f * y + 0.04382098f * z,
+            0.07469799f * x - 0.25185061f * y + 1.1767995f * z, 1.0f};
+}

@@ -80,6 +80,8 @@ void noteHeaderLine(const std::string& line, bool isFirst, RGBEHeaderInfo& detai
         details.valid |= RGBEHeaderInfo::kHasGamma;
     } else if (std::sscanf(line.c_str(), "EXPOSURE=%g", &details.exposure) == 1) {
         details.valid |= RGBEHeaderInfo::kHasExposure;
+    } else if (line.starts_with("FORMAT=32-bit_rle_xyze")) {
+        details.holdsXYZ = true;
     }
 }
 
@@ -169,9 +171,18 @@ void decodePlanes(const std::uint8_t* __restrict planes, ImgPixel* __restrict ro
             decodeRGBE(planes[x], planes[width + x], planes[2 * width + x], planes[3 * width + x]);
 }
 
+void deliverRow(ImgBuffer& sink, int y, std::span<ImgPixel> pixels, bool holdsXYZ)
+{
+    if (holdsXYZ) {
+        for (ImgPixel& pixel : pixels)
+            pixel = linearFromXYZ(pixel.rgba[0], pixel.rgba[1], pixel.rgba[2]);
+    }
+    sink.setRunFloat(0, y, pixels);
+}
+
 /// Reads flat pixels from row `y` to the end of the image. A row that the file cuts short keeps
 /// its whole pixels, and then the read fails.
-void readRGBEPixels(ImgByteSource& source, ImgBuffer& sink, int y, ImgSize size)
+void readRGBEPixels(ImgByteSource& source, ImgBuffer& sink, int y, ImgSize size, bool holdsXYZ)
 {
     const Scratch<ImgPixel> row(size.width);
     for (; y < size.height; ++y) {
@@ -182,27 +193,27 @@ void readRGBEPixels(ImgByteSource& source, ImgBuffer& sink, int y, ImgSize size)
             pixel = decodeRGBE(bytes[0], bytes[1], bytes[2], bytes[3]);
             bytes += 4;
         }
-        sink.setRunFloat(0, y, pixels);
+        deliverRow(sink, y, pixels, holdsXYZ);
         if (width < row.size())
             throw source.endCode;
     }
 }
 
-void readRGBEPixelsRLE(ImgByteSource& source, ImgBuffer& sink, ImgSize size)
+void readRGBEPixelsRLE(ImgByteSource& source, ImgBuffer& sink, ImgSize size, bool holdsXYZ)
 {
     if (!canBeEncoded(size.width))
-        return readRGBEPixels(source, sink, 0, size);
+        return readRGBEPixels(source, sink, 0, size, holdsXYZ);
 
     const Scratch<std::uint8_t> planes(4 * size.width);
     const Scratch<ImgPixel> row(size.width);
     for (int y = 0; y < size.height; ++y) {
         if (!readScanLineMarker(source, size.width))
-            return readRGBEPixels(source, sink, y, size);
+            return readRGBEPixels(source, sink, y, size, holdsXYZ);
 
         for (int plane = 0; plane < 4; ++plane)
             expandPlane(source, &planes[plane * size.width], size.width);
         decodePlanes(planes.data(), row.data(), size.width);
-        sink.setRunFloat(0, y, row);
+        deliverRow(sink, y, row, holdsXYZ);
     }
 }
 
@@ -215,11 +226,12 @@ void readHeader(ImgByteSource& source, int& width, int& height, RGBEHeaderInfo* 
 }
 
 /// Fills `info` from the header, or throws `failure`.
-std::pair<int, int> readSize(ImgByteSource& source, ImgInfo* info, ImgErrorCode failure)
+std::pair<int, int> readSize(ImgByteSource& source, ImgInfo* info, ImgErrorCode failure,
+                             RGBEHeaderInfo* details = nullptr)
 {
     int width = 0;
     int height = 0;
-    explainingFailure(source, failure, [&] { readHeader(source, width, height, nullptr); });
+    explainingFailure(source, failure, [&] { readHeader(source, width, height, details); });
 
     fillImgInfo(info, width, height, 32, 4, 16);
     return {width, height};
@@ -259,7 +271,8 @@ bool readRGBEHeader(ImgByteSource& source, int& width, int& height, RGBEHeaderIn
 ErrorChain LoadHDRFile(const char* path, ImgBuffer& sink, ImgInfo* info)
 {
     return decodeStream("LoadHDRFile", path, [&](ImgByteSource& source) {
-        const auto [width, height] = readSize(source, info, ImgErrorCode::BadFormat);
+        RGBEHeaderInfo details;
+        const auto [width, height] = readSize(source, info, ImgErrorCode::BadFormat, &details);
         if (width > 0 && height > 0)
             requireImageData(width, height, source.tell() + leastScanLineBytes(width) * height,
                              source.size(), source.endCode);
@@ -267,7 +280,7 @@ ErrorChain LoadHDRFile(const char* path, ImgBuffer& sink, ImgInfo* info)
 
         beginImage(sink, size);
         explainingFailure(source, ImgErrorCode::ReadFailed,
-                          [&] { readRGBEPixelsRLE(source, sink, size); });
+                          [&] { readRGBEPixelsRLE(source, sink, size, details.holdsXYZ); });
     });
 }
 

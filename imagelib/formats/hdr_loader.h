@@ -7,8 +7,8 @@
 
 class ImgByteSource;
 
-/// Pixels arrive as stored: orientation, gamma and exposure are not applied. The message of a
-/// failure gives its reason.
+/// Pixels arrive as stored, but for XYZ, which becomes RGB: orientation, gamma and exposure are not
+/// applied. The message of a failure gives its reason.
 TUtils::ErrorChain LoadHDRFile(const char* path, ImgBuffer& sink, ImgInfo* info);
 
 /// `info` always gets 32 bits, 4 channels and 16 bytes.
@@ -23,6 +23,7 @@ struct RGBEHeaderInfo {
     char programType[16] = {};
     float gamma = 1.0f;
     float exposure = 1.0f;
+    bool holdsXYZ = false; ///< The format is "32-bit_rle_xyze".
 };
 
 /// Reads up to the first pixel. `details` may be null.

@@ -82,15 +82,33 @@ std::vector<std::int64_t> readRowOffsets(ImgByteSource& source, const SGIHeader&
     return offsets;
 }
 
-/// Stores the high bytes of `count` samples that lie `step` bytes apart into interleaved pixels.
-void spreadSamples(const std::uint8_t* samples, int step, int count, std::uint8_t* out,
-                   int channels)
+/// Stores `count` samples, bytes or big-endian words, that lie `step` bytes apart into interleaved
+/// pixels.
+template <class Sample>
+void spreadSamples(const std::uint8_t* samples, int step, int count, Sample* out, int channels)
 {
-    for (int i = 0; i < count; ++i)
-        out[i * channels] = samples[i * step];
+    for (int i = 0; i < count; ++i) {
+        if constexpr (sizeof(Sample) == 2)
+            out[i * channels] = loadBigEndian<std::uint16_t>(samples + i * step);
+        else
+            out[i * channels] = samples[i * step];
+    }
 }
 
-void expandRuns(ImgByteSource& source, const SGIHeader& header, std::uint8_t* out)
+/// Pixels of 1, 3 or 4 words, scaled to 0 to 1.
+void scaleWords(const std::uint16_t* samples, int channels, std::span<ImgPixel> pixels)
+{
+    for (ImgPixel& pixel : pixels) {
+        const float grey = scaleWord(samples[0]);
+        pixel = channels == 1 ? ImgPixel{grey, grey, grey, 1.0f}
+                              : ImgPixel{grey, scaleWord(samples[1]), scaleWord(samples[2]),
+                                         channels == 4 ? scaleWord(samples[3]) : 1.0f};
+        samples += channels;
+    }
+}
+
+template <class Sample>
+void expandRuns(ImgByteSource& source, const SGIHeader& header, Sample* out)
 {
     const int bytes = header.sampleBytes;
     for (int x = 0; x < header.width;) {
@@ -107,17 +125,13 @@ void expandRuns(ImgByteSource& source, const SGIHeader& header, std::uint8_t* ou
     }
 }
 
-void readPixels(ImgByteSource& source, const SGIHeader& header, ImgBuffer& sink)
+/// Interleaves the channels of each row, which the file stores one after another, and hands the
+/// row to `deliver` with the sink's row.
+template <class Sample>
+void readRows(ImgByteSource& source, const SGIHeader& header, ImgSize size, const auto& deliver)
 {
-    const ImgSize size(header.width, header.height);
-    if (!isSupported(header))
-        throw ImgErrorCode::Unsupported;
-    size.requireData(leastDataBytes(header), source);
-
-    beginImage(sink, size);
     const std::vector<std::int64_t> offsets = readRowOffsets(source, header);
-    const Scratch<std::uint8_t> samples(size.width * header.channels);
-    const Scratch<std::uint32_t> row(size.width);
+    const Scratch<Sample> samples(size.width * header.channels);
     for (int fileRow = 0; fileRow < size.height; ++fileRow) {
         std::ranges::fill(samples, 0);
         for (int channel = 0; channel < header.channels; ++channel) {
@@ -128,9 +142,30 @@ void readPixels(ImgByteSource& source, const SGIHeader& header, ImgBuffer& sink)
                 spreadSamples(source.take(header.verbatimRowBytes()), header.sampleBytes,
                               size.width, &samples[channel], header.channels);
         }
+        deliver(samples.data(), size.height - 1 - fileRow);
+    }
+}
 
-        packPixels(layoutOfChannels(header.channels), samples.data(), row);
-        sink.setRun8(0, size.height - 1 - fileRow, row);
+void readPixels(ImgByteSource& source, const SGIHeader& header, ImgBuffer& sink)
+{
+    const ImgSize size(header.width, header.height);
+    if (!isSupported(header))
+        throw ImgErrorCode::Unsupported;
+    size.requireData(leastDataBytes(header), source);
+
+    beginImage(sink, size);
+    if (header.sampleBytes == 2) {
+        const Scratch<ImgPixel> row(size.width);
+        readRows<std::uint16_t>(source, header, size, [&](const std::uint16_t* samples, int y) {
+            scaleWords(samples, header.channels, row);
+            sink.setRunEncoded(0, y, row);
+        });
+    } else {
+        const Scratch<std::uint32_t> row(size.width);
+        readRows<std::uint8_t>(source, header, size, [&](const std::uint8_t* samples, int y) {
+            packPixels(layoutOfChannels(header.channels), samples, row);
+            sink.setRun8(0, y, row);
+        });
     }
 }
 

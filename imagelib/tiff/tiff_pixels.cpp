@@ -1,5 +1,6 @@
 #include "imagelib/tiff/tiff_pixels.h"
 
+#include "imagelib/decoding/loader_support.h"
 #include "imagelib/tiff/tiff_file.h"
 
 #include <utility>
@@ -59,13 +60,6 @@ std::optional<TIFFLayout> asLogarithmic(const TIFFFile& file, TIFFLayout layout)
 bool isAlpha(int extraSample)
 {
     return extraSample == EXTRASAMPLE_ASSOCALPHA || extraSample == EXTRASAMPLE_UNASSALPHA;
-}
-
-ImgPixel fromXYZ(float x, float y, float z)
-{
-    return {2.5656195f * x - 1.1669891f * y - 0.39851087f * z,
-            -1.0220947f * x + 1.9782606f * y + 0.04382098f * z,
-            0.07469799f * x - 0.25185061f * y + 1.1767995f * z, 1.0f};
 }
 
 } // namespace
@@ -168,9 +162,9 @@ void TIFFPixelUnpacker::assembleColours(std::span<ImgPixel> row) const
     case PHOTOMETRIC_MINISBLACK:
         return fillRow([&](const float* s) { return grey(s[0], s); });
     case PHOTOMETRIC_LOGL:
-        return fillRow([](const float* s) { return fromXYZ(s[0], s[0], s[0]); });
+        return fillRow([](const float* s) { return linearFromXYZ(s[0], s[0], s[0]); });
     case PHOTOMETRIC_LOGLUV:
-        return fillRow([](const float* s) { return fromXYZ(s[0], s[1], s[2]); });
+        return fillRow([](const float* s) { return linearFromXYZ(s[0], s[1], s[2]); });
     default:
         if (layout.samples == 4)
             return fillRow([n](const float* s) {

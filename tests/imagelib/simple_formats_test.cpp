@@ -76,10 +76,6 @@ TEST_F(SimpleFormats, DecodeHandmadePixels)
         {"bottom row first.sgi",
          sgiHeader(0, 1, 1, 2, 3) + bytesOf({1, 2, 3, 4, 5, 6}),
          {0xFF020406, 0xFF010305}},
-        {"16-bit runs past the row.sgi",
-         sgiHeader(1, 2, 3, 1, 1) + bigEndian32(520) + bigEndian32(8) +
-             bytesOf({0, 0x81, 0x12, 0x34, 0, 100, 0x56, 0x78}),
-         {0xFF121212, 0xFF565656, 0xFF565656}},
         {"pure runs, no alpha.pic",
          picHeader(3, 1, {0, 8, 1, 0xE0}) + bytesOf({2, 1, 2, 3, 1, 4, 5, 6}),
          {0xFF010203, 0xFF010203, 0xFF040506}},
@@ -91,6 +87,32 @@ TEST_F(SimpleFormats, DecodeHandmadePixels)
         EXPECT_OK(load(name, bytes)) << name;
         EXPECT_EQ(sink.packedPixels(), pixels) << name;
         EXPECT_TRUE(sink.gotPackedPixels) << name;
+    }
+}
+
+TEST_F(SimpleFormats, SixteenBitSGIKeepsEveryBitOfItsSamples)
+{
+    const auto word = [](int value) { return static_cast<float>(value) / 65535; };
+    const Rgba first = {word(0x1234), word(0x1234), word(0x1234), 1};
+    const Rgba second = {word(0x5678), word(0x5678), word(0x5678), 1};
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<Rgba> pixels;
+    } cases[] = {
+        {"runs past the row.sgi",
+         sgiHeader(1, 2, 3, 1, 1) + bigEndian32(520) + bigEndian32(8) +
+             bytesOf({0, 0x81, 0x12, 0x34, 0, 100, 0x56, 0x78}),
+         {first, second, second}},
+        {"verbatim colour and alpha.sgi",
+         sgiHeader(0, 2, 1, 1, 4) + bytesOf({0x12, 0x34, 0xAB, 0xCD, 0x00, 0x01, 0x80, 0x7F}),
+         {{word(0x1234), word(0xABCD), word(0x0001), word(0x807F)}}},
+    };
+    for (const auto& [name, bytes, pixels] : cases) {
+        EXPECT_OK(load(name, bytes)) << name;
+        ASSERT_EQ(sink.pixels.size(), pixels.size()) << name;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            EXPECT_THAT(sink.pixels[i], isNear(pixels[i])) << name << " at " << i;
     }
 }
 
@@ -186,6 +208,26 @@ TEST_F(SimpleFormats, RadianceScalesMantissasFlatOrEncoded)
     const std::string longestLine(126, '#');
     ASSERT_OK(load("b.hdr", "#?RGBE\n" + longestLine + "\nEXPOSURE=4\n\n-Y 2 +X 8\n" + rows));
     EXPECT_EQ(sink.pixels, std::vector(16, orange));
+}
+
+TEST_F(SimpleFormats, RadianceXYZBecomesLinearRGB)
+{
+    // Equal-energy white, and the red primary of Radiance's RGB, whose white that is, flat and
+    // run-length encoded.
+    const std::string pixels = bytesOf({128, 128, 128, 129, 132, 68, 6, 128});
+    std::string rows = bytesOf({2, 2, 0, 8});
+    for (const int plane : {0, 1, 2, 3}) {
+        rows += bytesOf({8});
+        for (int x = 0; x < 8; ++x)
+            rows += pixels[4 * (x % 2) + plane];
+    }
+    for (const auto& [name, body] : {std::pair{"flat.hdr", "-Y 1 +X 2\n" + pixels},
+                                     std::pair{"encoded.hdr", "-Y 1 +X 8\n" + rows}}) {
+        ASSERT_OK(load(name, "#?RADIANCE\nFORMAT=32-bit_rle_xyze\n\n" + body)) << name;
+        ASSERT_GE(sink.pixels.size(), 2u) << name;
+        EXPECT_THAT(sink.pixels[0], isNear({1, 1, 1, 1}, 2e-3f)) << name;
+        EXPECT_THAT(sink.pixels[1], isNear({1, 0, 0, 1}, 1e-2f)) << name;
+    }
 }
 
 TEST_F(SimpleFormats, ACutRowKeepsItsWholePixels)

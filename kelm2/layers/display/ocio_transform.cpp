@@ -39,6 +39,29 @@ int findIndex(const std::vector<Item>& items, const CharString& name, GetName ge
     return found == items.end() ? -1 : static_cast<int>(found - items.begin());
 }
 
+/// -1 when no colour space has that name. As in the library, a role or an alias names the colour
+/// space that it stands for; each is compared exactly.
+int findColorSpace(const OcioConfig& config, const CharString& name)
+{
+    const int index = findIndex(config.colorSpaces, name);
+    if (index >= 0 || !config.handle || name.empty())
+        return index;
+
+    const ocio::Config& handle = *config.handle;
+    for (int i = 0; i < handle.getNumRoles(); ++i) {
+        if (name == handle.getRoleName(i)) {
+            const auto space = handle.getColorSpace(handle.getRoleColorSpace(i));
+            return space ? findIndex(config.colorSpaces, CharString(space->getName())) : -1;
+        }
+    }
+    const auto space = handle.getColorSpace(name.ptr());
+    for (std::size_t i = 0; space && i < space->getNumAliases(); ++i) {
+        if (name == space->getAlias(i))
+            return findIndex(config.colorSpaces, CharString(space->getName()));
+    }
+    return -1;
+}
+
 template <class GetName>
 std::vector<CharString> copyNames(int count, GetName getName)
 {
@@ -112,16 +135,26 @@ ocio::ConstProcessorRcPtr makeProcessor(const OcioConfig& config, const OcioSele
     return config.handle->getProcessor(transform, ocio::TRANSFORM_DIR_FORWARD);
 }
 
-template <class Item, class GetName = std::identity>
-void selectByVariable(const char* variable, const std::vector<Item>& items, int& selected,
-                      GetName getName = {})
+/// `find` answers the index of an item by its name, or -1.
+void selectByVariable(const char* variable, int& selected, const auto& find)
 {
     CharString name;
     if (!TUtils::readEnvVariable(variable, name))
         return;
 
-    if (const int index = findIndex(items, name, getName); index >= 0)
+    if (const int index = find(name); index >= 0)
         selected = index;
+}
+
+template <class Item, class GetName = std::identity>
+auto finderOf(const std::vector<Item>& items, GetName getName = {})
+{
+    return [&items, getName](const CharString& name) { return findIndex(items, name, getName); };
+}
+
+auto colorSpaceFinderOf(const OcioConfig& config)
+{
+    return [&config](const CharString& name) { return findColorSpace(config, name); };
 }
 
 /// The library opens the configuration itself: it would wait for ever on a pipe, and leaks what
@@ -133,20 +166,19 @@ void refuseUnlessRegularFile(const CharString& path)
         throw std::runtime_error("\"" + path.toStdString() + "\" is not a regular file.");
 }
 
-/// Clears `name` when `items` has it, and moves `selected` to it unless it already shows it.
-template <class Item, class GetName = std::identity>
+/// Clears `name` when `find` finds it, and moves `selected` to it unless it already shows it.
+template <class Item>
 void selectByName(const std::vector<Item>& items, CharString& name, int& selected, int fallback,
-                  GetName getName = {})
+                  const auto& find)
 {
     if (name.empty())
         return;
 
-    const Item* const shown = findItemOr(items, selected, fallback);
-    if (shown && std::invoke(getName, *shown) == name) {
+    const int index = find(name);
+    if (index >= 0 && findItemOr(items, selected, fallback) == &items[index]) {
         name = CharString();
         return;
     }
-    const int index = findIndex(items, name, getName);
     selected = index >= 0 ? index : std::max(fallback, 0);
     if (index >= 0)
         name = CharString();
@@ -205,20 +237,24 @@ OcioNames nameSelection(const OcioConfig& config, const OcioSelection& selection
 
 void selectByName(const OcioConfig& config, OcioNames& names, OcioSelection& selection)
 {
-    selectByName(config.colorSpaces, names.colorSpace, selection.colorSpace, 0);
+    selectByName(config.colorSpaces, names.colorSpace, selection.colorSpace, 0,
+                 colorSpaceFinderOf(config));
     selectByName(config.displays, names.display, selection.display, config.defaultDisplay,
-                 &OcioDisplay::name);
+                 finderOf(config.displays, &OcioDisplay::name));
     if (const OcioDisplay* display = config.getDisplay(selection.display))
-        selectByName(display->views, names.view, selection.view, display->defaultView);
+        selectByName(display->views, names.view, selection.view, display->defaultView,
+                     finderOf(display->views));
 }
 
 void selectFromEnvironment(const OcioConfig& config, OcioSelection& selection)
 {
-    selectByVariable("TOVAN_KELM_OCIO_INPUT_COLORSPACE", config.colorSpaces, selection.colorSpace);
-    selectByVariable("TOVAN_KELM_OCIO_DISPLAY_DEVICE", config.displays, selection.display,
-                     &OcioDisplay::name);
+    selectByVariable("TOVAN_KELM_OCIO_INPUT_COLORSPACE", selection.colorSpace,
+                     colorSpaceFinderOf(config));
+    selectByVariable("TOVAN_KELM_OCIO_DISPLAY_DEVICE", selection.display,
+                     finderOf(config.displays, &OcioDisplay::name));
     if (const OcioDisplay* display = config.getDisplay(selection.display))
-        selectByVariable("TOVAN_KELM_OCIO_VIEW_TRANSFORM", display->views, selection.view);
+        selectByVariable("TOVAN_KELM_OCIO_VIEW_TRANSFORM", selection.view,
+                         finderOf(display->views));
 }
 
 void DCOcioState::buildProcessor() const

@@ -58,12 +58,14 @@ struct OcioNames {
 
 OcioNames nameSelection(const OcioConfig& config, const OcioSelection& selection);
 
-/// Moves each index whose name is given to that name's entry; where `config` lacks the name, to
+/// Moves each index whose name is given to that name's entry (a colour space's also by one of its
+/// roles or aliases); where `config` lacks the name, to
 /// the first colour space, the default display or that display's default view. `names` keeps only
 /// the names that `config` lacks.
 void selectByName(const OcioConfig& config, OcioNames& names, OcioSelection& selection);
 
-/// Replaces the entries that the TOVAN_KELM_OCIO_* variables name and that `config` has.
+/// Replaces the entries that the TOVAN_KELM_OCIO_* variables name and that `config` has, by name
+/// or, for the colour space, by role or alias.
 void selectFromEnvironment(const OcioConfig& config, OcioSelection& selection);
 
 /// Never changes to the outside, so any number of threads may apply it at once.

@@ -483,6 +483,45 @@ TEST_F(DisplayCorrectionTest, TheEnvironmentSelectsByName)
     EXPECT_EQ(correct(Color(0.25f)), Color(0.25f));
 }
 
+TEST_F(DisplayCorrectionTest, TakesARoleOrAnAliasForItsColourSpace)
+{
+    std::string config = kOcioConfig;
+    config.replace(config.find("scene_linear: linear}"), 21,
+                   "scene_linear: linear, texture_paint: root}");
+    config.replace(config.find("    name: doubled\n"), 18,
+                   "    name: doubled\n    aliases: [twice]\n");
+    const std::string path = folder.write("named.ocio", config);
+
+    set("ocio_file", path.c_str());
+    display().setProfile(DisplayProfile::Ocio);
+    saveAndLoad();
+    std::ifstream stored(folder.path("tree.kelml"));
+    const std::string tree((std::istreambuf_iterator<char>(stored)), {});
+    const std::string savedName = "\"ocio_colorspace_name\": \"linear\"";
+    ASSERT_NE(tree.find(savedName), std::string::npos) << tree;
+
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    for (const auto& [name, shown] : {Case{"texture_paint", "linear doubled root* mixed"},
+                                      Case{"twice", "linear doubled* root mixed"}}) {
+        // As a tree made with an earlier version of the config names it.
+        std::string named = tree;
+        named.replace(named.find(savedName), savedName.size(),
+                      "\"ocio_colorspace_name\": \"" + std::string(name) + "\"");
+        ASSERT_OK(manager.loadLayersFile(folder.write("named.kelml", named), false));
+        EXPECT_EQ(list("ocio_colorspace"), shown) << name;
+        EXPECT_TRUE(get<PropertyString>("problem").hasFlag(PROPERTY_HIDDEN)) << name;
+
+        const ScopedEnv environment("OCIO", path);
+        const ScopedEnv colorSpace("TOVAN_KELM_OCIO_INPUT_COLORSPACE", name);
+        set("ocio_file", "");
+        EXPECT_EQ(list("ocio_colorspace"), shown) << name;
+        set("ocio_file", path.c_str());
+    }
+}
+
 TEST_F(DisplayCorrectionTest, SaysWhichFileItCannotUseAndWhy)
 {
     const std::string missingCube = std::string(kOcioConfig) + R"(  - !<ColorSpace>
