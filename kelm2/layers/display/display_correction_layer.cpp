@@ -209,8 +209,10 @@ void LayerDC_Builtin::setupOcio(Selection origin)
 
     OcioSelection selection;
     OcioNames missing;
-    if (origin != Selection::Reset)
+    if (origin != Selection::Reset) {
         selection = {ocioColorSpace->getValue(), ocioDisplay->getValue(), ocioView->getValue()};
+        listInactiveColorSpace(config, ocioColorSpaceName->getValue());
+    }
     if (origin == Selection::Restored || origin == Selection::Kept) {
         missing = {ocioColorSpaceName->getValue(), ocioDisplayName->getValue(),
                    ocioViewName->getValue()};

@@ -39,27 +39,38 @@ int findIndex(const std::vector<Item>& items, const CharString& name, GetName ge
     return found == items.end() ? -1 : static_cast<int>(found - items.begin());
 }
 
-/// -1 when no colour space has that name. As in the library, a role or an alias names the colour
-/// space that it stands for; each is compared exactly.
-int findColorSpace(const OcioConfig& config, const CharString& name)
+/// The name of the colour space that `name` names, itself or as a role or an alias, each compared
+/// exactly; empty when none does. As in the library, an inactive colour space is found too.
+CharString findColorSpaceName(const OcioConfig& config, const CharString& name)
 {
-    const int index = findIndex(config.colorSpaces, name);
-    if (index >= 0 || !config.handle || name.empty())
-        return index;
+    if (!config.handle || name.empty())
+        return {};
 
     const ocio::Config& handle = *config.handle;
     for (int i = 0; i < handle.getNumRoles(); ++i) {
         if (name == handle.getRoleName(i)) {
             const auto space = handle.getColorSpace(handle.getRoleColorSpace(i));
-            return space ? findIndex(config.colorSpaces, CharString(space->getName())) : -1;
+            return space ? CharString(space->getName()) : CharString();
         }
     }
     const auto space = handle.getColorSpace(name.ptr());
+    if (space && name == space->getName())
+        return name;
     for (std::size_t i = 0; space && i < space->getNumAliases(); ++i) {
         if (name == space->getAlias(i))
-            return findIndex(config.colorSpaces, CharString(space->getName()));
+            return CharString(space->getName());
     }
-    return -1;
+    return {};
+}
+
+/// -1 when no listed colour space has that name, as a role or an alias either.
+int findColorSpace(const OcioConfig& config, const CharString& name)
+{
+    const int index = findIndex(config.colorSpaces, name);
+    if (index >= 0)
+        return index;
+    const CharString found = findColorSpaceName(config, name);
+    return found.empty() ? -1 : findIndex(config.colorSpaces, found);
 }
 
 template <class GetName>
@@ -246,10 +257,20 @@ void selectByName(const OcioConfig& config, OcioNames& names, OcioSelection& sel
                      finderOf(display->views));
 }
 
-void selectFromEnvironment(const OcioConfig& config, OcioSelection& selection)
+void listInactiveColorSpace(OcioConfig& config, const CharString& name)
+{
+    const CharString found = findColorSpaceName(config, name);
+    if (!found.empty() && findIndex(config.colorSpaces, found) < 0)
+        config.colorSpaces.push_back(found);
+}
+
+void selectFromEnvironment(OcioConfig& config, OcioSelection& selection)
 {
     selectByVariable("TOVAN_KELM_OCIO_INPUT_COLORSPACE", selection.colorSpace,
-                     colorSpaceFinderOf(config));
+                     [&config](const CharString& name) {
+                         listInactiveColorSpace(config, name);
+                         return findColorSpace(config, name);
+                     });
     selectByVariable("TOVAN_KELM_OCIO_DISPLAY_DEVICE", selection.display,
                      finderOf(config.displays, &OcioDisplay::name));
     if (const OcioDisplay* display = config.getDisplay(selection.display))

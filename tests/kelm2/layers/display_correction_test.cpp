@@ -387,6 +387,41 @@ TEST_F(DisplayCorrectionTest, RestoresTheChosenEntriesByName)
     EXPECT_TRUE(get<PropertyString>("problem").hasFlag(PROPERTY_HIDDEN));
 }
 
+TEST_F(DisplayCorrectionTest, UsesAnInactiveColourSpaceThatItIsGivenByName)
+{
+    set("ocio_file", configPath.c_str());
+    display().setProfile(DisplayProfile::Ocio);
+    set("ocio_colorspace", 2);
+    set("ocio_displaydevice", 1);
+    const Color pixel = {0.2f, 0.5f, 0.9f};
+    const Color shown = correct(pixel);
+    saveAndLoad();
+
+    // A studio hides the space from its lists, through the environment or in the config.
+    std::string hiding = kOcioConfig;
+    hiding.insert(hiding.find("displays:"), "inactive_colorspaces: [root]\n");
+    for (const bool inConfig : {false, true}) {
+        const ScopedEnv inactive("OCIO_INACTIVE_COLORSPACES",
+                                 inConfig ? std::nullopt : std::optional<std::string>("root"));
+        folder.write("config.ocio", inConfig ? hiding : kOcioConfig);
+        ASSERT_OK(manager.loadLayersFile(folder.path("tree.kelml"), false));
+        EXPECT_EQ(list("ocio_colorspace"), "linear doubled mixed root*") << inConfig;
+        EXPECT_TRUE(get<PropertyString>("problem").hasFlag(PROPERTY_HIDDEN)) << inConfig;
+        EXPECT_TRUE(isNear(correct(pixel), shown, 1e-6f)) << inConfig;
+
+        // It stays chosen while another list changes.
+        set("ocio_viewtransform", 1);
+        set("ocio_viewtransform", 0);
+        EXPECT_TRUE(isNear(correct(pixel), shown, 1e-6f)) << inConfig;
+
+        const ScopedEnv environment("OCIO", configPath);
+        const ScopedEnv colorSpace("TOVAN_KELM_OCIO_INPUT_COLORSPACE", "root");
+        set("ocio_file", "");
+        EXPECT_EQ(list("ocio_colorspace"), "linear doubled mixed root*") << inConfig;
+        set("ocio_file", configPath.c_str());
+    }
+}
+
 TEST_F(DisplayCorrectionTest, RefusesAConfigThatDefinesAnEntryThroughItself)
 {
     const std::string head = R"(ocio_profile_version: 2
