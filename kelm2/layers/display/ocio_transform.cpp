@@ -146,15 +146,19 @@ ocio::ConstProcessorRcPtr makeProcessor(const OcioConfig& config, const OcioSele
     return config.handle->getProcessor(transform, ocio::TRANSFORM_DIR_FORWARD);
 }
 
-/// `find` answers the index of an item by its name, or -1.
-void selectByVariable(const char* variable, int& selected, const auto& find)
+/// `find` answers the index of an item by its name, or -1. Answers the name that the variable gives
+/// and `find` does not find.
+CharString selectByVariable(const char* variable, int& selected, const auto& find)
 {
     CharString name;
     if (!TUtils::readEnvVariable(variable, name))
-        return;
+        return {};
 
-    if (const int index = find(name); index >= 0)
-        selected = index;
+    const int index = find(name);
+    if (index < 0)
+        return name;
+    selected = index;
+    return {};
 }
 
 template <class Item, class GetName = std::identity>
@@ -264,18 +268,20 @@ void listInactiveColorSpace(OcioConfig& config, const CharString& name)
         config.colorSpaces.push_back(found);
 }
 
-void selectFromEnvironment(OcioConfig& config, OcioSelection& selection)
+OcioNames selectFromEnvironment(OcioConfig& config, OcioSelection& selection)
 {
-    selectByVariable("TOVAN_KELM_OCIO_INPUT_COLORSPACE", selection.colorSpace,
-                     [&config](const CharString& name) {
-                         listInactiveColorSpace(config, name);
-                         return findColorSpace(config, name);
-                     });
-    selectByVariable("TOVAN_KELM_OCIO_DISPLAY_DEVICE", selection.display,
-                     finderOf(config.displays, &OcioDisplay::name));
+    OcioNames missing;
+    missing.colorSpace = selectByVariable("TOVAN_KELM_OCIO_INPUT_COLORSPACE", selection.colorSpace,
+                                          [&config](const CharString& name) {
+                                              listInactiveColorSpace(config, name);
+                                              return findColorSpace(config, name);
+                                          });
+    missing.display = selectByVariable("TOVAN_KELM_OCIO_DISPLAY_DEVICE", selection.display,
+                                       finderOf(config.displays, &OcioDisplay::name));
     if (const OcioDisplay* display = config.getDisplay(selection.display))
-        selectByVariable("TOVAN_KELM_OCIO_VIEW_TRANSFORM", selection.view,
-                         finderOf(display->views));
+        missing.view = selectByVariable("TOVAN_KELM_OCIO_VIEW_TRANSFORM", selection.view,
+                                        finderOf(display->views));
+    return missing;
 }
 
 void DCOcioState::buildProcessor() const

@@ -69,8 +69,9 @@ void selectByName(const OcioConfig& config, OcioNames& names, OcioSelection& sel
 void listInactiveColorSpace(OcioConfig& config, const CharString& name);
 
 /// Replaces the entries that the TOVAN_KELM_OCIO_* variables name and that `config` has, by name
-/// or, for the colour space, by role or alias, also of an inactive one.
-void selectFromEnvironment(OcioConfig& config, OcioSelection& selection);
+/// or, for the colour space, by role or alias, also of an inactive one. Answers the names that
+/// `config` lacks; their entries stay as they were.
+OcioNames selectFromEnvironment(OcioConfig& config, OcioSelection& selection);
 
 /// Never changes to the outside, so any number of threads may apply it at once.
 class DCOcioState {

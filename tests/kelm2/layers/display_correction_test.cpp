@@ -518,6 +518,44 @@ TEST_F(DisplayCorrectionTest, TheEnvironmentSelectsByName)
     EXPECT_EQ(correct(Color(0.25f)), Color(0.25f));
 }
 
+TEST_F(DisplayCorrectionTest, SaysWhichNameOfTheEnvironmentTheConfigLacks)
+{
+    const ScopedEnv config("OCIO", configPath);
+    const struct {
+        const char* variable;
+        const char* name;
+        const char* kind;
+        const char* lists;
+    } cases[] = {
+        {"TOVAN_KELM_OCIO_INPUT_COLORSPACE", "Root", "colour space",
+         "linear* doubled root mixed | Monitor Cinema* | Root Doubled* Mixed"},
+        {"TOVAN_KELM_OCIO_DISPLAY_DEVICE", "Projector", "display",
+         "linear doubled root* mixed | Monitor* Cinema | Raw* Root"},
+        {"TOVAN_KELM_OCIO_VIEW_TRANSFORM", "Tripled", "view",
+         "linear doubled root* mixed | Monitor Cinema* | Root* Doubled Mixed"},
+    };
+    for (const auto& [variable, name, kind, lists] : cases) {
+        const ScopedEnv colorSpace("TOVAN_KELM_OCIO_INPUT_COLORSPACE", "root");
+        const ScopedEnv device("TOVAN_KELM_OCIO_DISPLAY_DEVICE", "Cinema");
+        const ScopedEnv view("TOVAN_KELM_OCIO_VIEW_TRANSFORM", "Doubled");
+        const ScopedEnv lacking(variable, name);
+        display().setProfile(DisplayProfile::Srgb);
+        testing::internal::CaptureStderr();
+        display().setProfile(DisplayProfile::Ocio);
+        const std::string logged = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(ocioLists(), lists) << variable;
+        const std::string said = get<PropertyString>("problem").getValue().toStdString();
+        const std::string named = std::string(kind) + " \"" + name + "\" (" + variable + ")";
+        EXPECT_NE(said.find(named), std::string::npos) << said;
+        EXPECT_NE(said.find(configPath), std::string::npos) << said;
+        EXPECT_NE(logged.find(said), std::string::npos) << logged;
+    }
+    display().setProfile(DisplayProfile::Srgb);
+    display().setProfile(DisplayProfile::Ocio);
+    EXPECT_TRUE(get<PropertyString>("problem").hasFlag(PROPERTY_HIDDEN));
+}
+
 TEST_F(DisplayCorrectionTest, TakesARoleOrAnAliasForItsColourSpace)
 {
     std::string config = kOcioConfig;
