@@ -1,3 +1,4 @@
+#include "kelm2/layers/display/ocio_transform.h"
 #include "tests/kelm2/layers/layer_fixture.h"
 #include "tests/support/error_assertions.h"
 #include "tests/support/little_cms_judge.h"
@@ -90,6 +91,20 @@ public:
     {
         ASSERT_OK(manager.saveLayersFile(folder.path("tree.kelml")));
         ASSERT_OK(manager.loadLayersFile(folder.path("tree.kelml"), false));
+    }
+
+    /// Chooses entries of the test config, then saves the tree and loads it again. Answers what
+    /// `pixel` showed.
+    Color chooseAndSave(const OcioSelection& chosen, Color pixel)
+    {
+        set("ocio_file", configPath.c_str());
+        display().setProfile(DisplayProfile::Ocio);
+        set("ocio_colorspace", chosen.colorSpace);
+        set("ocio_displaydevice", chosen.display);
+        set("ocio_viewtransform", chosen.view);
+        const Color shown = correct(pixel);
+        saveAndLoad();
+        return shown;
     }
 
     const ScopedEnv noOcio{"OCIO", std::nullopt};
@@ -318,14 +333,8 @@ colorspaces:
 
 TEST_F(DisplayCorrectionTest, RestoresTheChosenEntriesByName)
 {
-    set("ocio_file", configPath.c_str());
-    display().setProfile(DisplayProfile::Ocio);
-    set("ocio_colorspace", 2);
-    set("ocio_displaydevice", 1);
-    set("ocio_viewtransform", 2);
     const Color pixel = {0.2f, 0.5f, 0.9f};
-    const Color shown = correct(pixel);
-    saveAndLoad();
+    const Color shown = chooseAndSave({2, 1, 2}, pixel);
 
     // The same entries in another order, and listed with another one missing.
     std::string reordered = kOcioConfig;
@@ -389,13 +398,8 @@ TEST_F(DisplayCorrectionTest, RestoresTheChosenEntriesByName)
 
 TEST_F(DisplayCorrectionTest, UsesAnInactiveColourSpaceThatItIsGivenByName)
 {
-    set("ocio_file", configPath.c_str());
-    display().setProfile(DisplayProfile::Ocio);
-    set("ocio_colorspace", 2);
-    set("ocio_displaydevice", 1);
     const Color pixel = {0.2f, 0.5f, 0.9f};
-    const Color shown = correct(pixel);
-    saveAndLoad();
+    const Color shown = chooseAndSave({2, 1, 0}, pixel);
 
     // A studio hides the space from its lists, through the environment or in the config.
     std::string hiding = kOcioConfig;
