@@ -2,6 +2,7 @@
 
 #include "foundation/debug_print.h"
 #include "foundation/progress_callback.h"
+#include "foundation/threads/pumping.h"
 #include "image/region_data.h"
 #include "kelm2/core/api/core.h"
 #include "kelm2/core/core_members.h"
@@ -369,9 +370,9 @@ ErrorChain RenderImageManager::saveOutputFile()
     if (!regionData || !outputFile->savesFromImage())
         return outputFile->saveImageFile(regionData.get(), channelList);
 
-    // Buckets that arrive during the save wait only for the copy. Without room for one they wait
-    // for the whole save instead.
-    if (const auto picture = takePicture())
+    // Buckets that arrive during the save wait only for the copy, through which the host goes on
+    // pumping. Without room for one they wait for the whole save instead.
+    if (const auto picture = TUtils::runPumping(log, [this] { return takePicture(); }))
         return outputFile->saveImageFile(picture.get(), channelList);
     const std::unique_lock stopped(deliveryLock);
     return outputFile->saveImageFile(regionData.get(), channelList);
