@@ -152,8 +152,6 @@ TEST(GuiDispatcher, HandsOverInAnOrderThatThreadSanitizerSees)
 #if !defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "Built without ThreadSanitizer";
 #endif
-    if (std::getenv(kHandOverChild))
-        GTEST_SKIP() << "The copy runs only the hand-over";
 
     // Only the suppressions of our own code: none for Qt's calls of the C library.
     std::ifstream all(KELM_TSAN_SUPPRESSIONS);
@@ -168,16 +166,19 @@ TEST(GuiDispatcher, HandsOverInAnOrderThatThreadSanitizerSees)
     const test::ScopedEnv child(kHandOverChild, "1");
     const test::ScopedEnv options("TSAN_OPTIONS",
                                   "exitcode=66 io_sync=0 suppressions=" + suppressions);
-    const test::ProgramResult result = test::runProgram(
-        {std::filesystem::read_symlink("/proc/self/exe").string(),
-         "--gtest_filter=GuiDispatcherHandOver.*", "--gtest_also_run_disabled_tests"});
+    const test::ProgramResult result =
+        test::runProgram({std::filesystem::read_symlink("/proc/self/exe").string(),
+                          "--gtest_filter=GuiDispatcherHandOver.*"});
     EXPECT_EQ(result.exitCode, 0) << result;
     EXPECT_EQ(result.errors.find("ThreadSanitizer"), std::string::npos) << result.errors;
 }
 
 /// Workers hand tasks to dispatchers of their own while the GUI thread queues Qt's own events.
-TEST(GuiDispatcherHandOver, DISABLED_TasksFromWorkersBesideQtsOwnEvents)
+TEST(GuiDispatcherHandOver, TasksFromWorkersBesideQtsOwnEvents)
 {
+    if (!std::getenv(kHandOverChild))
+        GTEST_SKIP() << "Run by HandsOverInAnOrderThatThreadSanitizerSees";
+
     constexpr int kWorkers = 4;
     constexpr int kTasks = 200;
     std::vector<std::unique_ptr<GuiDispatcher>> dispatchers;
