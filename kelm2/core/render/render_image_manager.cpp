@@ -399,8 +399,15 @@ std::unique_ptr<TNRegionData> RenderImageManager::takePicture() const
             return nullptr;
     }
 
+    // Every pixel as it stands: the host's coverage decides what a copy into another image takes,
+    // not what the image's own file holds.
+    const TUtils::RegionRect rect = regionData->getRegion();
     const std::unique_lock stopped(deliveryLock);
-    picture->copyRegionFrom(*regionData);
+    for (int index = 0; index < regionData->getChannelCount(); ++index) {
+        if (const TUtils::ChunkedBuffer* const pixels = regionData->getChannelBuffer(index))
+            picture->setChannelData(*pixels, rect.pixelCount(), index, rect.x0, rect.y0, rect.width,
+                                    rect.height);
+    }
     return picture;
 }
 
