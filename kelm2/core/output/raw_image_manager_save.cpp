@@ -193,7 +193,7 @@ ErrorChain RawImageManager::saveFinalFile(const TNRegionData* image, const Chann
 
     const CharString target = replacement.temporaryPath();
     auto error = kelm::withoutThrowing([&] { return fillFinalFile(target, *image, channels); });
-    keepFirst(error, finalFile->Close());
+    keepFirst(error, TUtils::runPumping(log, [&] { return finalFile->Close(); }));
     if (error) {
         // The temporary file is gone and means nothing to the user.
         const int code = error.code();

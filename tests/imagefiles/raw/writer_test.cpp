@@ -205,9 +205,9 @@ TEST_F(RawWriter, OneThreadPumpsTheHostWhileAChannelIsWritten)
         PumpTimes times;
     };
 
-    // A second for the corrected colour channel.
+    // 1.4 s for the corrected colour channel.
     auto image = makeImage({0, 0, 16, 48}, {rgbChannel(), alphaChannel()});
-    SlowCorrector corrector(20ms);
+    SlowCorrector corrector(30ms);
     corrector.armed = true;
     ColCor* const correctors[] = {&corrector};
     RIFileMT file(nullptr, 1);
@@ -220,9 +220,9 @@ TEST_F(RawWriter, OneThreadPumpsTheHostWhileAChannelIsWritten)
     progress.times.stop();
     ASSERT_OK(file.Close());
 
-    // Generous for a busy machine, and still far below the second of the channel.
-    EXPECT_GE(progress.times.total(), 900ms);
-    EXPECT_LE(progress.times.longestWait(), 300ms) << progress.times.count() << " pumps";
+    // Generous for a busy machine, and still far below the time of the channel.
+    EXPECT_GE(progress.times.total(), 1300ms);
+    EXPECT_LE(progress.times.longestWait(), 500ms) << progress.times.count() << " pumps";
     EXPECT_EQ(progress.times.countElsewhere(), 0);
 }
 

@@ -19,7 +19,7 @@ public:
 
 TEST(SavePumping, EveryLayoutPumpsThroughoutItsSave)
 {
-    // A slow corrector takes a second for a colour channel that goes corrected into the file.
+    // A slow corrector takes 1.4 s for a colour channel that goes corrected into the file.
     const struct {
         const char* layout;
         const char* name;
@@ -53,7 +53,7 @@ TEST(SavePumping, EveryLayoutPumpsThroughoutItsSave)
         const TempFolder folder;
         const std::string path = folder.path(name);
         PumpTimingLog log;
-        SlowCorrector corrector(20ms);
+        SlowCorrector corrector(30ms);
         ColCor* correctors[] = {&corrector};
 
         OutputHost host(path);
@@ -69,9 +69,9 @@ TEST(SavePumping, EveryLayoutPumpsThroughoutItsSave)
         ASSERT_OK(host.core.saveOutputFile());
         log.times.stop();
 
-        // Generous for a busy machine, and still far below the second of one channel.
-        EXPECT_GE(log.times.total(), 900ms);
-        EXPECT_LE(log.times.longestWait(), 300ms) << log.times.count() << " pumps";
+        // Generous for a busy machine, and still far below the time of one channel.
+        EXPECT_GE(log.times.total(), 1300ms);
+        EXPECT_LE(log.times.longestWait(), 500ms) << log.times.count() << " pumps";
         EXPECT_EQ(log.times.countElsewhere(), 0);
         if (writesWholeImage) {
             EXPECT_GT(log.pumpsBeforeWrite, 0) << "no pump before the write began";
