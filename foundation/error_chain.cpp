@@ -61,6 +61,12 @@ namespace {
 constexpr const char* kNoError = "No error";
 constexpr const char* kRecordSeparator = " | ";
 
+/// The platform's own code means nothing to a user, and its message says it in words.
+bool showsCode(const ErrorRecord& record)
+{
+    return record.code != platform::kErrorNotRegularFile;
+}
+
 [[gnu::format(printf, 4, 0)]] void pushFormatted(ErrorChain& chain, const char* where, int code,
                                                  const char* format, std::va_list arguments)
 {
@@ -165,9 +171,27 @@ CharString getErrorChainText(const ErrorChain& chain)
             text.append(kRecordSeparator);
         if (record->where)
             text.append("[").append(record->where).append("] ");
-        text.appendInteger(record->code);
-        if (*record->message)
-            text.append(": ").append(record->message);
+        if (showsCode(*record)) {
+            text.appendInteger(record->code);
+            if (*record->message)
+                text.append(": ");
+        }
+        text.append(record->message);
+    }
+    return text.toCharString();
+}
+
+CharString getErrorMessages(const ErrorChain& chain)
+{
+    StringBuilder text(128, 1.7f);
+    const char* last = "";
+    for (const ErrorRecord* record = chain.head(); record; record = record->cause) {
+        if (!*record->message || std::strcmp(record->message, last) == 0)
+            continue;
+        if (*last)
+            text.append(": ");
+        text.append(record->message);
+        last = record->message;
     }
     return text.toCharString();
 }
@@ -193,8 +217,12 @@ void formatErrorChain(const ErrorChain& chain, char* buffer, int size)
         if (record->where && !keep(formatToBuffer(buffer, size, "[%s] ", record->where)))
             return;
 
-        const char* const colon = *record->message ? ": " : "";
-        if (!keep(formatToBuffer(buffer, size, "%d%s%s", record->code, colon, record->message)))
+        const bool withCode = showsCode(*record);
+        const char* const colon = withCode && *record->message ? ": " : "";
+        const int written =
+            withCode ? formatToBuffer(buffer, size, "%d%s%s", record->code, colon, record->message)
+                     : formatToBuffer(buffer, size, "%s", record->message);
+        if (!keep(written))
             return;
     }
 }
