@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace kelm::test {
 namespace {
 
@@ -226,6 +228,21 @@ TEST_F(Host, ADamagedSettingsFileCostsOnlyItsOwnSettings)
     const ProgramResult result = run({"--no-window", "--output", folder.path("a.exr")});
     EXPECT_THAT(result.errors, HasSubstr(path + " cannot be read ((21) Is a directory)"));
     EXPECT_THAT(result.errors, HasSubstr("cannot write " + path));
+}
+
+TEST_F(Host, AColourConfigurationInTheEnvironmentThatIsNoFileIsRefused)
+{
+    // The library reads the environment's configuration itself where the layer's is refused.
+    const std::string pipe = folder.path("config.ocio");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string tree =
+        folder.write("ocio.kelml", R"({"Version": 1, "class": "root", "properties": {"version": 1},
+            "sub-layers": [{"class": "zenta.displayCorrection",
+                            "properties": {"version": 1, "profile": 2}}]})");
+
+    const ProgramResult result = run({"--no-window", "--layers", tree}, {"env", "OCIO=" + pipe});
+    EXPECT_TRUE(result.succeeded()) << result;
+    EXPECT_THAT(result.errors, HasSubstr('"' + pipe + "\" is not a regular file")) << result;
 }
 
 TEST_F(Host, ANewcomersTourWorksWithRealPointerAndKeyEvents)
