@@ -483,6 +483,28 @@ TEST_F(DisplayCorrectionTest, TheEnvironmentSelectsByName)
     EXPECT_EQ(correct(Color(0.25f)), Color(0.25f));
 }
 
+TEST_F(DisplayCorrectionTest, SaysAProblemOnceThoughTheTreeIsLoadedAgain)
+{
+    const std::string pipe = folder.path("pipe.ocio");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    display().setProfile(DisplayProfile::Ocio);
+
+    testing::internal::CaptureStderr();
+    set("ocio_file", pipe.c_str());
+    saveAndLoad();
+    saveAndLoad();
+    const std::string logged = testing::internal::GetCapturedStderr();
+    const std::string said = get<PropertyString>("problem").getValue().toStdString();
+    ASSERT_NE(said.find(pipe), std::string::npos) << said;
+    EXPECT_EQ(logged, "kelm: " + said + "\n");
+
+    // Once the problem has gone, it is said again when it comes back.
+    testing::internal::CaptureStderr();
+    set("ocio_file", configPath.c_str());
+    set("ocio_file", pipe.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kelm: " + said + "\n");
+}
+
 TEST_F(DisplayCorrectionTest, SaysWhichFileItCannotUseAndWhy)
 {
     const auto gradedBy = [](const std::string& lut) {
