@@ -61,12 +61,6 @@ namespace {
 constexpr const char* kNoError = "No error";
 constexpr const char* kRecordSeparator = " | ";
 
-/// The platform's own code means nothing to a user, and its message says it in words.
-bool showsCode(const ErrorRecord& record)
-{
-    return record.code != platform::kErrorNotRegularFile;
-}
-
 [[gnu::format(printf, 4, 0)]] void pushFormatted(ErrorChain& chain, const char* where, int code,
                                                  const char* format, std::va_list arguments)
 {
@@ -160,6 +154,11 @@ int getErrorCode(const ErrorChain& chain, int depth)
     return record ? record->code : 0;
 }
 
+bool showsErrorCode(const ErrorRecord& record)
+{
+    return record.code != platform::kErrorNotRegularFile;
+}
+
 CharString getErrorChainText(const ErrorChain& chain)
 {
     if (!chain)
@@ -171,7 +170,7 @@ CharString getErrorChainText(const ErrorChain& chain)
             text.append(kRecordSeparator);
         if (record->where)
             text.append("[").append(record->where).append("] ");
-        if (showsCode(*record)) {
+        if (showsErrorCode(*record)) {
             text.appendInteger(record->code);
             if (*record->message)
                 text.append(": ");
@@ -217,7 +216,7 @@ void formatErrorChain(const ErrorChain& chain, char* buffer, int size)
         if (record->where && !keep(formatToBuffer(buffer, size, "[%s] ", record->where)))
             return;
 
-        const bool withCode = showsCode(*record);
+        const bool withCode = showsErrorCode(*record);
         const char* const colon = withCode && *record->message ? ": " : "";
         const int written =
             withCode ? formatToBuffer(buffer, size, "%d%s%s", record->code, colon, record->message)

@@ -99,9 +99,12 @@ ErrorChain replaceInMessages(const ErrorChain& chain, std::string_view from, std
 /// The code of the record at `depth` (0 is the newest); 0 when the chain is shorter.
 int getErrorCode(const ErrorChain& chain, int depth = 0);
 
+/// False for a code that means nothing to a user, such as the platform's own for a file that is
+/// not a regular one, whose message says it in words.
+bool showsErrorCode(const ErrorRecord& record);
+
 /// "[where] code: message" for each record, joined by " | "; "No error" for a null chain. A record
-/// whose code is not a number for users, such as a file that is not a regular one, shows its
-/// message alone.
+/// whose code is not shown gives its message alone.
 CharString getErrorChainText(const ErrorChain& chain);
 
 /// The messages of the records, newest first, joined by ": ", without places, codes, empty
