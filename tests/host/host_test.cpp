@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace kelm::test {
 namespace {
 
@@ -297,6 +299,21 @@ TEST_F(Host, AnEmptyOrHugeSettingsFileIsSaidAndNothingIsLost)
     ASSERT_NE(aside, names.end()) << result;
     EXPECT_EQ(std::filesystem::file_size(folder.path("state/" + *aside)), kHuge);
     EXPECT_LT(std::filesystem::file_size(path), 100'000u);
+}
+
+TEST_F(Host, AColourConfigurationInTheEnvironmentThatIsNoFileIsRefused)
+{
+    // The library reads the environment's configuration itself where the layer's is refused.
+    const std::string pipe = folder.path("config.ocio");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string tree =
+        folder.write("ocio.kelml", R"({"Version": 1, "class": "root", "properties": {"version": 1},
+            "sub-layers": [{"class": "zenta.displayCorrection",
+                            "properties": {"version": 1, "profile": 2}}]})");
+
+    const ProgramResult result = run({"--no-window", "--layers", tree}, {"env", "OCIO=" + pipe});
+    EXPECT_TRUE(result.succeeded()) << result;
+    EXPECT_THAT(result.errors, HasSubstr('"' + pipe + "\" is not a regular file")) << result;
 }
 
 TEST_F(Host, ANewcomersTourWorksWithRealPointerAndKeyEvents)
