@@ -22,3 +22,6 @@ write_basic_package_version_file(kelm2ConfigVersion.cmake COMPATIBILITY SameMajo
 install(EXPORT kelm2 NAMESPACE kelm2:: FILE kelm2Targets.cmake DESTINATION ${packageFolder})
 install(FILES cmake/kelm2Config.cmake cmake/dependencies.cmake
     ${PROJECT_BINARY_DIR}/kelm2ConfigVersion.cmake DESTINATION ${packageFolder})
+
+# For a host built with ThreadSanitizer: the race that the frame buffer means to have, and Qt's.
+install(FILES tests/tsan.supp DESTINATION ${CMAKE_INSTALL_DATADIR}/kelm2)

@@ -154,6 +154,11 @@ int getErrorCode(const ErrorChain& chain, int depth)
     return record ? record->code : 0;
 }
 
+bool showsErrorCode(const ErrorRecord& record)
+{
+    return record.code != platform::kErrorNotRegularFile;
+}
+
 CharString getErrorChainText(const ErrorChain& chain)
 {
     if (!chain)
@@ -165,9 +170,27 @@ CharString getErrorChainText(const ErrorChain& chain)
             text.append(kRecordSeparator);
         if (record->where)
             text.append("[").append(record->where).append("] ");
-        text.appendInteger(record->code);
-        if (*record->message)
-            text.append(": ").append(record->message);
+        if (showsErrorCode(*record)) {
+            text.appendInteger(record->code);
+            if (*record->message)
+                text.append(": ");
+        }
+        text.append(record->message);
+    }
+    return text.toCharString();
+}
+
+CharString getErrorMessages(const ErrorChain& chain)
+{
+    StringBuilder text(128, 1.7f);
+    const char* last = "";
+    for (const ErrorRecord* record = chain.head(); record; record = record->cause) {
+        if (!*record->message || std::strcmp(record->message, last) == 0)
+            continue;
+        if (*last)
+            text.append(": ");
+        text.append(record->message);
+        last = record->message;
     }
     return text.toCharString();
 }
@@ -193,8 +216,12 @@ void formatErrorChain(const ErrorChain& chain, char* buffer, int size)
         if (record->where && !keep(formatToBuffer(buffer, size, "[%s] ", record->where)))
             return;
 
-        const char* const colon = *record->message ? ": " : "";
-        if (!keep(formatToBuffer(buffer, size, "%d%s%s", record->code, colon, record->message)))
+        const bool withCode = showsErrorCode(*record);
+        const char* const colon = withCode && *record->message ? ": " : "";
+        const int written =
+            withCode ? formatToBuffer(buffer, size, "%d%s%s", record->code, colon, record->message)
+                     : formatToBuffer(buffer, size, "%s", record->message);
+        if (!keep(written))
             return;
     }
 }

@@ -99,8 +99,18 @@ ErrorChain replaceInMessages(const ErrorChain& chain, std::string_view from, std
 /// The code of the record at `depth` (0 is the newest); 0 when the chain is shorter.
 int getErrorCode(const ErrorChain& chain, int depth = 0);
 
-/// "[where] code: message" for each record, joined by " | "; "No error" for a null chain.
+/// False for a code that means nothing to a user, such as the platform's own for a file that is
+/// not a regular one, whose message says it in words.
+bool showsErrorCode(const ErrorRecord& record);
+
+/// "[where] code: message" for each record, joined by " | "; "No error" for a null chain. A record
+/// whose code is not shown gives its message alone.
 CharString getErrorChainText(const ErrorChain& chain);
+
+/// The messages of the records, newest first, joined by ": ", without places, codes, empty
+/// messages and a message that repeats the one before it: the words for a user. Empty for a null
+/// chain.
+CharString getErrorMessages(const ErrorChain& chain);
 
 /// The same text in a buffer of `size` bytes. A piece that does not fit is left out whole.
 void formatErrorChain(const ErrorChain& chain, char* buffer, int size);

@@ -60,9 +60,12 @@ void ProgressCallback::logErrorChain(const ErrorChain& chain)
             line.append("  ");
         if (record->where)
             line.appendf("[%s] ", record->where);
-        line.appendInteger(record->code);
-        if (*record->message)
-            line.appendf(": %s", record->message);
+        if (showsErrorCode(*record)) {
+            line.appendInteger(record->code);
+            if (*record->message)
+                line.append(": ");
+        }
+        line.append(record->message);
 
         logMessage(0, kLogErrorChain, "%s", line.ptr());
     }

@@ -6,6 +6,7 @@
 #include "foundation/streams/buf_stream.h"
 #include "foundation/streams/file_stream.h"
 #include "foundation/streams/variable_buf_stream.h"
+#include "platform/file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,21 +19,33 @@ namespace {
 
 constexpr int kSceneSettingsVersion = 1;
 
+/// What stands at the path of a stored file.
+enum class StoredFile {
+    Missing,
+    Regular,
+    NotOpened, ///< A folder, a pipe, a device, a loop of links, a file without read access.
+};
+
 /// Reads through the frame buffer's own files, which refuse what is not a regular file before
-/// they wait on it. A missing file reads as empty.
-kelm::ErrorChain readStoredFile(const QString& path, QByteArray& bytes)
+/// they wait on it. A missing file reads as empty and is no error.
+kelm::ErrorChain readStoredFile(const QString& path, QByteArray& bytes, StoredFile& found)
 {
     bytes.clear();
-    const std::string name = path.toStdString();
-    if (!TUtils::fileExists(name))
-        return {};
+    found = StoredFile::Missing;
 
     PFileStream file;
-    if (auto error = file.OpenFile(name, PFileStream::kRead))
+    if (auto error = file.OpenFile(path.toStdString(), PFileStream::kRead)) {
+        if (error.code() == platform::kErrorNotFound)
+            return {};
+        found = StoredFile::NotOpened;
         return error;
+    }
+
+    found = StoredFile::Regular;
     const std::int64_t size = file.GetSize();
     if (size < 0 || size > std::numeric_limits<int>::max())
-        return kelm::makeError(nullptr, -1, "it is too large");
+        return kelm::makeError(nullptr, -1, "it is %lld bytes long, too long for a settings file",
+                               static_cast<long long>(size));
 
     bytes.resize(static_cast<int>(size));
     int read = 0;
@@ -42,14 +55,24 @@ kelm::ErrorChain readStoredFile(const QString& path, QByteArray& bytes)
     return {};
 }
 
-/// Moves a damaged file out of the way, so that the next save cannot overwrite it. The name of the
-/// copy, or the reason why there is none.
-QString setAside(const QString& path)
+kelm::ErrorChain readStoredFile(const QString& path, QByteArray& bytes)
+{
+    StoredFile found = StoredFile::Missing;
+    return readStoredFile(path, bytes, found);
+}
+
+/// Moves a damaged file out of the way, so that the next save cannot overwrite it. False, with the
+/// reason in `fate`, when it stays where it is.
+bool setAside(const QString& path, QString& fate)
 {
     const QString aside =
         path + ".damaged-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
-    const kelm::ErrorChain error = TUtils::moveFile(path.toStdString(), aside.toStdString());
-    return error ? "it could not be set aside: " + describe(error) : "it is kept as " + aside;
+    if (const kelm::ErrorChain error = TUtils::moveFile(path.toStdString(), aside.toStdString())) {
+        fate = "it could not be set aside (" + describe(error) + ")";
+        return false;
+    }
+    fate = "it is kept as " + aside;
+    return true;
 }
 
 kelm::ErrorChain writeFile(const QString& path, const void* bytes, std::size_t size)
@@ -108,31 +131,47 @@ void StoredState::loadOrSetAside(const QString& path, Log& log, const Loader& lo
 {
     QByteArray bytes;
     QString words;
-    kelm::ErrorChain error = readStoredFile(path, bytes);
-    if (!error && bytes.isEmpty())
+    StoredFile found = StoredFile::Missing;
+    kelm::ErrorChain error = readStoredFile(path, bytes, found);
+    if (found == StoredFile::Missing)
         return;
+    if (!error && bytes.isEmpty()) {
+        log.addError(path + " is empty, so its settings start from their defaults");
+        return;
+    }
     if (!error)
         error = loadBytes(bytes, words);
     if (!error)
         return;
 
-    // A file that cannot even be opened, a folder say, is left where it is.
-    const bool opened = !bytes.isEmpty();
+    // What cannot be opened, a folder say, is left where it is. Whatever stays is not saved over,
+    // since nobody has seen what it holds.
     const QString cause = words.isEmpty() ? describe(error) : words;
+    QString fate = "it is left as it is";
+    if (found != StoredFile::Regular || !setAside(path, fate)) {
+        keptUnread.append(path);
+        fate += ", and the settings are not saved over it";
+    }
     log.addError(QString("%1 cannot be read (%2), so its settings start from their defaults; %3")
-                     .arg(path, cause, opened ? setAside(path) : "it is left as it is"));
+                     .arg(path, cause, fate));
 }
 
 kelm::ErrorChain StoredState::save()
 {
     const kelm::CharString preferences = core.saveUserPreferences();
-    if (auto error = writeFile(preferencesPath(), preferences.ptr(), preferences.length()))
+    if (auto error = writeUnlessKept(preferencesPath(), preferences.ptr(), preferences.length()))
         return error;
 
     PVariableBufStream scene;
     if (auto error = core.saveSceneSettings(scene))
         return error;
-    return writeFile(scenePath(), scene.bytes().data(), scene.bytes().size());
+    return writeUnlessKept(scenePath(), scene.bytes().data(), scene.bytes().size());
+}
+
+kelm::ErrorChain StoredState::writeUnlessKept(const QString& path, const void* bytes,
+                                              std::size_t size) const
+{
+    return keptUnread.contains(path) ? kelm::ErrorChain() : writeFile(path, bytes, size);
 }
 
 kelm::ErrorChain StoredState::saveHistorySettings(const kelm::HistorySettings& settings)

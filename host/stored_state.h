@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,10 +20,12 @@ public:
     {}
 
     /// Fails only when the folder cannot be made. A file that cannot be read or loaded is said in
-    /// `log`, and moved aside when it could be read; what it held keeps its defaults.
+    /// `log`, and moved aside when it is a regular file; what it held keeps its defaults. An empty
+    /// file is said too.
     kelm::ErrorChain load(Log& log);
 
-    /// The preferences and the scene settings.
+    /// The preferences and the scene settings, but for a file that `load` could neither read nor
+    /// move aside.
     kelm::ErrorChain save();
 
     kelm::ErrorChain saveHistorySettings(const kelm::HistorySettings& settings);
@@ -43,8 +46,12 @@ private:
     using Loader = std::function<kelm::ErrorChain(const QByteArray& bytes, QString& words)>;
     void loadOrSetAside(const QString& path, Log& log, const Loader& loadBytes);
 
+    kelm::ErrorChain writeUnlessKept(const QString& path, const void* bytes,
+                                     std::size_t size) const;
+
     kelm::TovanKELM2Core& core;
     const QString folder;
+    QStringList keptUnread; ///< What `load` left where it was without reading it.
 };
 
 } // namespace host

@@ -23,7 +23,9 @@ TUtils::ErrorChain writeJSONToStream(int version, const TUtils::CharString& text
 TUtils::ErrorChain getJSONFromStream(int& version, int expectedVersion, bool checkVersion,
                                      TUtils::CharString& text, PStream& stream);
 
-/// Both loaders accept comments, and leave `document` as it was when they fail.
+/// Both loaders accept comments, and leave `document` as it was when they fail. A fault is said as
+/// `describeJsonSyntaxError` says it, after "Error parsing JSON data at " or "Error parsing JSON
+/// file (path) at ".
 TUtils::ErrorChain loadRapidJSONDocFromCharString(JsonDocument& document,
                                                   const TUtils::CharString& text);
 
@@ -32,7 +34,8 @@ TUtils::ErrorChain loadRapidJSONDocFromCharString(JsonDocument& document,
 /// parses.
 TUtils::CharString describeJsonSyntaxError(const TUtils::CharString& text);
 
-/// The file is UTF-8, or UTF-16 or UTF-32 with a byte-order mark.
+/// The file is UTF-8, or UTF-16 or UTF-32 with a byte-order mark. A file that cannot be opened is
+/// named with the system's reason.
 TUtils::ErrorChain loadRapidJSONDocFromFile(JsonDocument& document, TUtils::TextRef path);
 
 /// Compact, with at most 12 decimal places. A NaN or an infinity fails and leaves `text` alone.

@@ -3,16 +3,18 @@
 #include "foundation/files/file_system.h"
 #include "foundation/text/numeric_locale_guard.h"
 #include "foundation/vocabulary.h"
+#include "platform/file.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/filereadstream.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kelm {
@@ -33,12 +35,61 @@ bool parseWhole(std::string_view text, Integer& value)
     return result.ec == std::errc() && result.ptr == end;
 }
 
+/// Passes a stream on to the parser and keeps the line of what it has taken, so that a fault can
+/// be said as a place in the text. Offsets and columns count code units: bytes in UTF-8.
+template <class Inner>
+class PlaceKeepingStream {
+public:
+    using Ch = typename Inner::Ch;
+
+    explicit PlaceKeepingStream(Inner& inner) : inner(inner) {}
+
+    Ch Peek() const { return inner.Peek(); }
+
+    Ch Take()
+    {
+        const Ch unit = inner.Take();
+        ++taken;
+        if (unit == '\n') {
+            ++line;
+            lineStart = taken;
+        }
+        return unit;
+    }
+
+    std::size_t Tell() const { return taken; }
+
+    /// Only for a stream that detects its encoding.
+    rapidjson::UTFType GetType() const { return inner.GetType(); }
+
+    // The parser only reads.
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    std::size_t PutEnd(Ch*) { return 0; }
+
+    /// The line and column of `offset`, which the parser reports on the line that it is reading.
+    std::pair<std::size_t, std::size_t> placeOf(std::size_t offset) const
+    {
+        return {line, offset >= lineStart ? offset - lineStart + 1 : 1};
+    }
+
+private:
+    Inner& inner;
+    std::size_t taken = 0;
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
+};
+
 /// Passes the parser's events on to a document, and closes two holes of RapidJSON 1.1: it
 /// recurses without limit, and its number conversion reads outside its table of powers of ten
-/// when an exponent overflows. Numbers therefore arrive as text.
+/// when an exponent overflows. Numbers therefore arrive as text. When it stops the parser, it says
+/// why in `refusal`.
 class DocumentBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DocumentBuilder> {
 public:
-    explicit DocumentBuilder(JsonDocument& document) : document(document) {}
+    DocumentBuilder(JsonDocument& document, std::string& refusal)
+        : document(document), refusal(refusal)
+    {}
 
     bool Null() { return document.Null(); }
     bool Bool(bool value) { return document.Bool(value); }
@@ -58,11 +109,16 @@ public:
             return document.Uint64(value);
 
         const double value = std::strtod(text.c_str(), nullptr);
-        return std::isfinite(value) && document.Double(value);
+        if (!std::isfinite(value)) {
+            refusal = "The number " + text.substr(0, kLongestQuotedNumber) +
+                      " is too large for a double.";
+            return false;
+        }
+        return document.Double(value);
     }
 
-    bool StartObject() { return ++depth <= kMaxJsonDepth && document.StartObject(); }
-    bool StartArray() { return ++depth <= kMaxJsonDepth && document.StartArray(); }
+    bool StartObject() { return enter() && document.StartObject(); }
+    bool StartArray() { return enter() && document.StartArray(); }
 
     bool EndObject(SizeType count)
     {
@@ -77,29 +133,55 @@ public:
     }
 
 private:
+    static constexpr std::size_t kLongestQuotedNumber = 40;
+
+    bool enter()
+    {
+        if (++depth <= kMaxJsonDepth)
+            return true;
+        refusal =
+            TUtils::formatString("Arrays and objects are nested more than %d deep.", kMaxJsonDepth)
+                .toStdString();
+        return false;
+    }
+
     JsonDocument& document;
+    std::string& refusal;
     int depth = 0;
     const TUtils::CNumericLocaleGuard decimalPoint;
 };
 
+/// Where and why a parse failed, in words: "line 3, column 14: Missing a comma or '}' after an
+/// object member." Empty on success.
+using Fault = std::string;
+
 template <class SourceEncoding, class Input>
-rapidjson::ParseResult parse(Input& input, JsonDocument& document)
+Fault parse(Input& input, JsonDocument& document)
 {
     constexpr unsigned kFlags =
         rapidjson::kParseCommentsFlag | rapidjson::kParseNumbersAsStringsFlag;
 
+    PlaceKeepingStream<Input> placed(input);
     rapidjson::ParseResult result;
+    std::string refusal;
     auto generate = [&](JsonDocument& target) {
-        DocumentBuilder builder(target);
+        DocumentBuilder builder(target, refusal);
         rapidjson::GenericReader<SourceEncoding, rapidjson::UTF8<>> reader;
-        result = reader.template Parse<kFlags>(input, builder);
+        result = reader.template Parse<kFlags>(placed, builder);
         return !result.IsError();
     };
     document.Populate(generate);
-    return result;
+    if (!result.IsError())
+        return {};
+
+    const auto [line, column] = placed.placeOf(result.Offset());
+    if (result.Code() != rapidjson::kParseErrorTermination || refusal.empty())
+        refusal = rapidjson::GetParseError_En(result.Code());
+    return TUtils::formatString("line %zu, column %zu: %s", line, column, refusal.c_str())
+        .toStdString();
 }
 
-rapidjson::ParseResult parseAnyEncoding(rapidjson::FileReadStream& bytes, JsonDocument& document)
+Fault parseAnyEncoding(rapidjson::FileReadStream& bytes, JsonDocument& document)
 {
     // Detection consumes input, so it looks at a copy of the first bytes.
     const char* head = bytes.Peek4();
@@ -126,11 +208,8 @@ ErrorChain loadRapidJSONDocFromCharString(JsonDocument& document, const CharStri
         return makeError(kWhere, kJsonError, "Empty JSON string");
 
     rapidjson::StringStream input(text.ptr());
-    const auto result = parse<rapidjson::UTF8<>>(input, document);
-    if (result.IsError()) {
-        return makeError(kWhere, kJsonError, "Error parsing JSON data. Error=(%d) at (%u)\n",
-                         result.Code(), static_cast<unsigned>(result.Offset()));
-    }
+    if (const Fault fault = parse<rapidjson::UTF8<>>(input, document); !fault.empty())
+        return makeError(kWhere, kJsonError, "Error parsing JSON data at %s", fault.c_str());
     return {};
 }
 
@@ -138,16 +217,7 @@ TUtils::CharString describeJsonSyntaxError(const TUtils::CharString& text)
 {
     JsonDocument document;
     rapidjson::StringStream input(text.ptr());
-    const auto result = parse<rapidjson::UTF8<>>(input, document);
-    if (!result.IsError())
-        return {};
-
-    const std::string_view before = text.view().substr(0, result.Offset());
-    const std::size_t lineStart = before.rfind('\n') + 1;
-    const auto line = std::ranges::count(before, '\n') + 1;
-    const auto column = before.size() - lineStart + 1;
-    return TUtils::formatString("line %td, column %zu: %s", line, column,
-                                rapidjson::GetParseError_En(result.Code()));
+    return parse<rapidjson::UTF8<>>(input, document).c_str();
 }
 
 ErrorChain loadRapidJSONDocFromFile(JsonDocument& document, TUtils::TextRef path)
@@ -155,16 +225,16 @@ ErrorChain loadRapidJSONDocFromFile(JsonDocument& document, TUtils::TextRef path
     constexpr const char* kWhere = "kelm::loadRapidJSONDocFromFile";
 
     const TUtils::StdioFile file(TUtils::fopenUTF8(path, "r"));
-    if (!file)
-        return makeError(kWhere, kJsonError, "Failed to open file (%s) for reading", path.ptr());
+    if (!file) {
+        return makeError(kWhere, kJsonError, "Failed to open file (%s) for reading: %s", path.ptr(),
+                         platform::errorText(platform::lastError()).c_str());
+    }
 
     std::vector<char> buffer(kReadBufferSize);
     rapidjson::FileReadStream bytes(file.get(), buffer.data(), buffer.size());
-    const auto result = parseAnyEncoding(bytes, document);
-    if (result.IsError()) {
-        return makeError(kWhere, kJsonError, "Error parsing JSON file (%s). Error=(%d) at (%u)\n",
-                         path.ptr(), result.Code(), static_cast<unsigned>(result.Offset()));
-    }
+    if (const Fault fault = parseAnyEncoding(bytes, document); !fault.empty())
+        return makeError(kWhere, kJsonError, "Error parsing JSON file (%s) at %s", path.ptr(),
+                         fault.c_str());
     return {};
 }
 

@@ -116,7 +116,9 @@ void Render::logMessage(int /*source*/, int level, const char* format, ...)
 {
     std::va_list arguments;
     va_start(arguments, format);
-    if (level <= TUtils::kLogInfo)
+    if (level <= TUtils::kLogError)
+        context.log.addError(TUtils::StringBuilder().appendv(format, arguments).ptr());
+    else if (level <= TUtils::kLogInfo)
         context.log.add(TUtils::StringBuilder().appendv(format, arguments).ptr());
     va_end(arguments);
 }

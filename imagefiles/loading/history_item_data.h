@@ -21,6 +21,9 @@ struct HistoryItemData {
     int renderTimeMs = 0;
     TUtils::CharString renderTimeText;
 
+    /// Why the file could not be read whole, in words; empty when it could.
+    TUtils::CharString problem;
+
     bool hasRendererSettings = false;
     std::int64_t fileSize = 0; ///< In bytes; -1 when the file went during the read.
 };

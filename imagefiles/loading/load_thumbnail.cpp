@@ -179,15 +179,25 @@ private:
 
 } // namespace
 
-bool loadThumbnail(TUtils::TextRef path, HistoryItemData& data, const PreviewCorrection& correction)
+bool loadThumbnail(TUtils::TextRef path, HistoryItemData& data, const PreviewCorrection& correction,
+                   TUtils::ErrorChain* failure)
 {
+    const auto fail = [&](TUtils::ErrorChain error) {
+        if (failure)
+            *failure = std::move(error);
+    };
+    fail({});
+
     RIFile file;
-    if (file.open(path))
+    if (auto error = file.open(path)) {
+        fail(std::move(error));
         return false;
+    }
 
     data.thumbnail.reset();
     RIFileCallback_LoadThumbnail callback(data, correction);
     const TUtils::ErrorChain error = file.ParseFile(callback);
+    fail(error);
     file.Close().ignore();
     callback.correctPreview();
 

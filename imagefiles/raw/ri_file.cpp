@@ -8,6 +8,7 @@
 #include "imagefiles/raw/tag_decoder.h"
 #include "imagefiles/stream_io.h"
 
+#include <array>
 #include <set>
 #include <vector>
 
@@ -369,4 +370,16 @@ ErrorChain RIFile::cutAt(std::int64_t offset)
     if (auto error = stream->Seek(offset))
         return error;
     return stream->Truncate();
+}
+
+bool startsAsRawImageFile(TextRef path)
+{
+    PFileStream file;
+    if (file.OpenFile(path.ptr(), PFileStream::kRead, PFileStream::kShareRead, kOpenFlags))
+        return false;
+
+    std::array<char, RIFileHeader::kMagic.size()> magic{};
+    int read = 0;
+    return !file.Read(magic.data(), static_cast<int>(magic.size()), read) &&
+           read == std::ssize(magic) && magic == RIFileHeader::kMagic;
 }

@@ -273,3 +273,6 @@ private:
     std::unique_ptr<ZMemStreamImpl> compressor;
     std::unique_ptr<RITagDecoder> decoder;
 };
+
+/// Whether `path` is a regular file that begins as a raw image file does. Reads its first bytes.
+bool startsAsRawImageFile(TUtils::TextRef path);

@@ -5,6 +5,7 @@
 #include "foundation/streams/buf_stream.h"
 #include "foundation/streams/variable_buf_stream.h"
 #include "foundation/streams/zmem_stream.h"
+#include "foundation/threads/pumping.h"
 #include "image/region_data.h"
 #include "imagefiles/file_channels.h"
 #include "imagefiles/stream_io.h"
@@ -135,7 +136,8 @@ ErrorChain RIFile::WTRegion(const TUtils::TNRegionData* region, int /*channel*/,
         const RIChannelSource& channel = *source++;
         if (!channel.pixels)
             continue;
-        if (auto error = WTChan(channel))
+        // However long one channel takes, the host goes on pumping.
+        if (auto error = TUtils::runPumping(progress, [&] { return WTChan(channel); }))
             return abandonRegion(kWTRegion, std::move(error));
 
         if (progress) {

@@ -5,6 +5,7 @@
 #include "imagefiles/raw/single_tags.h"
 #include "kelm2/core/core_members.h"
 #include "kelm2/core/preferences/user_preferences.h"
+#include "kelm2/core/render/render_image_manager.h"
 #include "kelm2/core/view/render_view.h"
 #include "kelm2/history/history_load_proc.h"
 #include "kelm2/layers/layer_manager.h"
@@ -14,7 +15,10 @@ namespace kelm {
 History::History(CoreMembers& members)
     : members(members),
       props(members.userPreferences.history),
-      loadProc(std::make_unique<HistoryImgDataLoadThreadProcedure>(members.layerManager))
+      loadProc(std::make_unique<HistoryImgDataLoadThreadProcedure>(
+          members.layerManager, [this](const CharString& fileName, const ErrorChain& why) {
+              reportUnreadable(fileName, why);
+          }))
 {
     PropertyObserver::attach(members.userPreferences);
     LayerObserver::attach(members.layerManager);
@@ -34,6 +38,19 @@ void History::shutDown()
     PropertyObserver::detach();
     LayerObserver::detach();
     loadProc->stopThread();
+}
+
+/// A file is read again at each rescan, and its reason is told once.
+void History::reportUnreadable(const CharString& fileName, const ErrorChain& why)
+{
+    const ErrorChain error = wrapError(why, "kelm::History", -1,
+                                       "The history image \"%s\" cannot be read", fileName.ptr());
+    {
+        const std::scoped_lock guard(lock);
+        if (!reportedProblems.insert(getErrorChainText(error).toStdString()).second)
+            return;
+    }
+    members.renderImage.tellHost(error);
 }
 
 void History::onPropertyChanged(PropertyOwner* owner, Property* property)

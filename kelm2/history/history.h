@@ -14,6 +14,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +35,10 @@ struct HistoryItem {
 
     /// In bytes, as the folder gave it when the item was listed, and then as the read found it.
     std::int64_t fileSize = 0;
+
+    /// Whether the file began as an image of the history's own when it was listed. Only such files
+    /// count against the size limit, and only they are trimmed.
+    bool isImage = false;
 };
 
 using HistoryItemRef = std::shared_ptr<const HistoryItem>;
@@ -73,8 +79,8 @@ public:
     /// Stops at the first error, and tells the observers once.
     ErrorChain removeHistoryImgs(const Table<int>& ids, bool recycle, bool force);
 
-    /// Moves the oldest files to the trash until those that have been read fit "max_size". It does
-    /// nothing while any read is uncollected.
+    /// Moves the oldest images to the trash until the images fit "max_size", and tells the host
+    /// which went and which could not.
     void trimHistory();
 
     /// Drops all items, empties the slots and ends compare mode. The files stay.
@@ -163,11 +169,12 @@ private:
     void displayTransformChanged() override;
 
     bool replaceItemsFromFolder();
+    void reportUnreadable(const CharString& fileName, const ErrorChain& why);
     Table<HistoryItemRef> dropItemsOverLimit();
     void resetCompareState();
 
     // Under `lock`.
-    int appendItem(const CharString& fileName, std::int64_t fileSize);
+    int appendItem(const CharString& fileName, std::int64_t fileSize, bool isImage);
     bool setItemData(int id, HistoryItemData data);
     void dropItem(int id);
     void dropAllItems();
@@ -192,7 +199,8 @@ private:
     int nextId = 0;
     std::unordered_map<int, HistoryItemRef> itemsById;
     std::deque<int> idsByAge;     ///< Oldest first.
-    std::int64_t listedBytes = 0; ///< The sum of the items' `fileSize`, which the limit holds.
+    std::int64_t listedBytes = 0; ///< The sum of the images' `fileSize`, which the limit holds.
+    std::set<std::string> reportedProblems; ///< Each file with its reason, told once.
     CompareState compare;
     CharString sceneToOpen;
 

@@ -3,7 +3,10 @@
 
 #include "foundation/files/file_system.h"
 #include "foundation/files/path.h"
+#include "imagefiles/raw/ri_file.h"
+#include "kelm2/core/core_members.h"
 #include "kelm2/core/preferences/history_properties.h"
+#include "kelm2/core/render/render_image_manager.h"
 #include "kelm2/history/history_load_proc.h"
 #include "platform/file.h"
 
@@ -28,10 +31,16 @@ std::vector<CharString> listImageFiles(const CharString& folder)
     return files;
 }
 
-/// Asked outside the lock, which is never held while a file is touched; 0 for a file gone.
-std::int64_t measureFile(const CharString& path)
+/// What the limit needs of a file. Asked outside the lock, which is never held while a file is
+/// touched.
+struct Measure {
+    std::int64_t bytes; ///< 0 for a file gone.
+    bool isImage;
+};
+
+Measure measureFile(const CharString& path)
 {
-    return std::max<std::int64_t>(platform::fileSize(path.ptr()), 0);
+    return {std::max<std::int64_t>(platform::fileSize(path.ptr()), 0), startsAsRawImageFile(path)};
 }
 
 } // namespace
@@ -61,23 +70,24 @@ bool History::replaceItemsFromFolder()
     for (const CharString& unfinished : unfinishedFiles)
         std::erase(files, unfinished);
 
-    std::vector<std::int64_t> sizes;
+    std::vector<Measure> measures;
     for (const CharString& file : files)
-        sizes.push_back(measureFile(file));
+        measures.push_back(measureFile(file));
 
     // Another scan or a save may have added items since they were cleared.
     const std::scoped_lock guard(lock);
     dropAllItems();
     for (std::size_t index = 0; index < files.size(); ++index)
-        loadProc->queue(appendItem(files[index], sizes[index]), files[index]);
+        loadProc->queue(appendItem(files[index], measures[index].bytes, measures[index].isImage),
+                        files[index]);
     return hasFolder;
 }
 
 int History::addHistoryImg(const CharString& fileName)
 {
-    const std::int64_t fileSize = measureFile(fileName);
+    const Measure measure = measureFile(fileName);
     const std::scoped_lock guard(lock);
-    return appendItem(fileName, fileSize);
+    return appendItem(fileName, measure.bytes, measure.isImage);
 }
 
 Table<HistoryItemRef> History::getItems() const
@@ -137,17 +147,30 @@ ErrorChain History::removeHistoryImgs(const Table<int>& ids, bool recycle, bool 
 
 void History::trimHistory()
 {
-    bool anyRecycled = false;
+    constexpr const char* kWhere = "kelm::History::trimHistory";
+    CharString moved;
     for (const HistoryItemRef& item : dropItemsOverLimit()) {
-        if (!TUtils::recycleFileOS(item->fileName))
-            anyRecycled = true;
+        if (auto error = TUtils::recycleFileOS(item->fileName))
+            members.renderImage.tellHost(
+                wrapError(std::move(error), kWhere, -1,
+                          "The history image \"%s\" stays, though the history is over its limit",
+                          item->fileName.ptr()));
+        else
+            moved = formatString("%s%s\"%s\"", moved.ptr(), moved.empty() ? "" : ", ",
+                                 item->fileName.ptr());
     }
-    if (anyRecycled)
-        notify(&HistoryObserver::onHistoryListChanged);
+    if (moved.empty())
+        return;
+
+    members.renderImage.tellHost(makeError(kWhere, 0,
+                                           "The history is kept under %d MB: moved to the trash %s",
+                                           std::max(props.maxSize->getValue(), 0), moved.ptr()));
+    notify(&HistoryObserver::onHistoryListChanged);
 }
 
 /// Counts whole megabytes, so a folder less than one over the limit loses nothing. The sizes are
-/// those of the listing, so the limit holds whether or not anybody collects the reads.
+/// those of the listing, so the limit holds whether or not anybody collects the reads. A file
+/// that is not known to be an image neither counts nor goes.
 Table<HistoryItemRef> History::dropItemsOverLimit()
 {
     // A loaded limit may be negative, and would then take even the file that was just saved.
@@ -155,9 +178,13 @@ Table<HistoryItemRef> History::dropItemsOverLimit()
 
     const std::scoped_lock guard(lock);
     Table<HistoryItemRef> dropped;
-    for (std::int64_t excess = (listedBytes / kMegabyte - limit) * kMegabyte;
-         excess > 0 && !idsByAge.empty();) {
-        const HistoryItemRef oldest = itemsById.at(idsByAge.front());
+    std::int64_t excess = (listedBytes / kMegabyte - limit) * kMegabyte;
+    for (std::size_t age = 0; excess > 0 && age < idsByAge.size();) {
+        const HistoryItemRef oldest = itemsById.at(idsByAge[age]);
+        if (!oldest->isImage) {
+            ++age;
+            continue;
+        }
         excess -= oldest->fileSize;
         dropItem(oldest->id);
         dropped.append(oldest);
@@ -174,15 +201,16 @@ void History::clearItems()
     resetCompareState();
 }
 
-int History::appendItem(const CharString& fileName, std::int64_t fileSize)
+int History::appendItem(const CharString& fileName, std::int64_t fileSize, bool isImage)
 {
     const int id = nextId;
     nextId = (nextId + 1) % std::numeric_limits<int>::max();
 
     itemsById[id] =
-        std::make_shared<const HistoryItem>(HistoryItem{id, fileName, nullptr, fileSize});
+        std::make_shared<const HistoryItem>(HistoryItem{id, fileName, nullptr, fileSize, isImage});
     idsByAge.push_back(id);
-    listedBytes += fileSize;
+    if (isImage)
+        listedBytes += fileSize;
     return id;
 }
 
@@ -195,7 +223,8 @@ bool History::setItemData(int id, HistoryItemData data)
 
     HistoryItem item = *found->second;
     if (data.fileSize >= 0) {
-        listedBytes += data.fileSize - item.fileSize;
+        if (item.isImage)
+            listedBytes += data.fileSize - item.fileSize;
         item.fileSize = data.fileSize;
     }
     item.data = std::make_shared<const HistoryItemData>(std::move(data));
@@ -210,7 +239,8 @@ void History::dropItem(int id)
     if (found == itemsById.end())
         return;
 
-    listedBytes -= found->second->fileSize;
+    if (found->second->isImage)
+        listedBytes -= found->second->fileSize;
     itemsById.erase(found);
     std::erase(idsByAge, id);
 }

@@ -67,6 +67,7 @@ bool HistoryImgDataLoadThreadProcedure::runPass()
         return false;
 
     HistoryItemData data;
+    ErrorChain failure;
     try {
         // The display correction of an image in that colour space, as the view would make it.
         const auto correction = [&](int colorSpace) -> std::shared_ptr<ColCor> {
@@ -74,9 +75,14 @@ bool HistoryImgDataLoadThreadProcedure::runPass()
             preview.setSetupValue(colorSpace);
             return layers.createTreeCorrector(preview, CorrectorScope::DisplayOnly);
         };
-        loadThumbnail(*fileName, data, correction);
-    } catch (const std::exception&) {
-        // The item stays blank, like that of any other file that cannot be read.
+        loadThumbnail(*fileName, data, correction, &failure);
+    } catch (const std::exception& exception) {
+        failure = makeError("kelm::loadThumbnail", -1, "%s", exception.what());
+    }
+    if (failure) {
+        data.problem = getErrorMessages(failure);
+        if (report)
+            report(*fileName, failure);
     }
     finishRequest(std::move(data));
     return true;

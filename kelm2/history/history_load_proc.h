@@ -6,6 +6,7 @@
 #include "kelm2/core/display/update_proc_base.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,8 +23,13 @@ public:
         HistoryItemData data; ///< Partly empty when the file is damaged.
     };
 
+    /// Told on the loading thread of each file that cannot be read whole, with the reason.
+    using ProblemReport = std::function<void(const CharString& fileName, const ErrorChain& why)>;
+
     /// Borrows `layers`, whose display correction the thumbnails pass through.
-    explicit HistoryImgDataLoadThreadProcedure(LayerManager& layers) : layers(layers) {}
+    explicit HistoryImgDataLoadThreadProcedure(LayerManager& layers, ProblemReport report = {})
+        : layers(layers), report(std::move(report))
+    {}
     ~HistoryImgDataLoadThreadProcedure() override { stopThread(); }
 
     const char* getName() override { return "KELM History Data Loading Thread"; }
@@ -57,6 +63,7 @@ private:
     void finishRequest(HistoryItemData data);
 
     LayerManager& layers;
+    const ProblemReport report;
 
     mutable std::mutex lock;     ///< Guards all below, and is not held while a file is read.
     std::deque<Request> pending; ///< The front is served first.

@@ -1,6 +1,8 @@
 #include "kelm2/layers/layer_bases.h"
 
 #include <cstdio>
+#include <mutex>
+#include <string>
 
 namespace kelm {
 namespace {
@@ -68,13 +70,25 @@ void LayerWithBlendBase::addBlendProperties()
 
 void showProblem(PropertyString& row, const CharString& text)
 {
+    // The problem that was said last, so that a tree loaded again in place of one that showed it
+    // does not say it again. A row that stops showing it lets it be said anew.
+    static std::mutex saidLock;
+    static std::string lastSaid;
+
     row.updateFlag(PROPERTY_HIDDEN, text.empty());
-    if (text == row.getValue())
+    const CharString shown = row.getValue();
+    if (text == shown)
         return;
 
     row.setValue(text);
-    if (!text.empty())
+    const std::scoped_lock guard(saidLock);
+    if (text.empty()) {
+        if (shown.view() == lastSaid)
+            lastSaid.clear();
+    } else if (text.view() != lastSaid) {
+        lastSaid = text.view();
         std::fprintf(stderr, "kelm: %s\n", text.ptr());
+    }
 }
 
 } // namespace kelm

@@ -63,7 +63,8 @@ public:
 };
 
 /// Shows why a layer does not do what its settings ask, such as which file it cannot use, in a
-/// row that is hidden while there is nothing to say. A new text is also logged.
+/// row that is hidden while there is nothing to say. A new text is also logged, unless it is the
+/// one that was logged last and no row has stopped showing it since.
 void showProblem(PropertyString& row, const CharString& text);
 
 } // namespace kelm

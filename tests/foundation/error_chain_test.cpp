@@ -1,5 +1,7 @@
 #include "foundation/error_chain.h"
 
+#include "platform/file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,6 +73,24 @@ TEST(ErrorChain, NeverShowsACutPieceInABuffer)
     char small[4];
     formatErrorChain({}, small, sizeof small);
     EXPECT_STREQ(small, "No ");
+}
+
+TEST(ErrorChain, SaysTheCauseOfAFailureInWords)
+{
+    const ErrorChain notRegular = wrapError(makeSystemError("Open", platform::kErrorNotRegularFile),
+                                            nullptr, 1, "cannot open file");
+    const ErrorChain missing = wrapError(wrapError(makeSystemError("Open", 2), "Read", 1, "%s", ""),
+                                         nullptr, 1, "cannot open file");
+
+    EXPECT_EQ(getErrorChainText(notRegular), "1: cannot open file | [Open] Not a regular file");
+    char buffer[64];
+    formatErrorChain(notRegular, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "1: cannot open file | [Open] Not a regular file");
+
+    EXPECT_EQ(getErrorMessages(notRegular), "cannot open file: Not a regular file");
+    EXPECT_EQ(getErrorMessages(missing), "cannot open file: (2) No such file or directory");
+    EXPECT_EQ(getErrorMessages(wrapError(makeError("A", 1, "same"), "B", 2, "same")), "same");
+    EXPECT_EQ(getErrorMessages({}), "");
 }
 
 TEST(ErrorChain, IsSharedBetweenThreads)

@@ -1,6 +1,7 @@
 #include "foundation/progress_callback.h"
 
 #include "foundation/text/string_builder.h"
+#include "platform/file.h"
 
 #include <gmock/gmock.h>
 
@@ -30,11 +31,13 @@ TEST(ProgressCallback, LogsChainsByRecordAndLongLinesWhole)
     Log log;
     log.logErrorChain({});
     log.logErrorChain(wrapError(makeError(nullptr, 2), "load", -1, "100%% broken"));
+    log.logErrorChain(makeSystemError("open", platform::kErrorNotRegularFile));
     log.logWarning("%s", longText.c_str());
 
     EXPECT_THAT(log.lines,
                 testing::ElementsAre(Pair(0, "No error"), Pair(0, "[load] -1: 100% broken"),
-                                     Pair(0, "  2"), Pair(19998, longText)));
+                                     Pair(0, "  2"), Pair(0, "[open] Not a regular file"),
+                                     Pair(19998, longText)));
 }
 
 } // namespace

@@ -4,9 +4,14 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace kelm::test {
 namespace {
@@ -212,6 +217,8 @@ TEST_F(Host, ADamagedSettingsFileCostsOnlyItsOwnSettings)
     } cases[] = {
         {"preferences.json", R"({"a": 1,})", "line 1, column 9: Missing a name for object member."},
         {"spheres.scene", framed, "line 1, column 24: Missing a comma or ']' after an array"},
+        {"preferences.json", std::string(100'000, '['),
+         "line 1, column 514: Arrays and objects are nested more than 512 deep."},
     };
     for (const auto& [name, bytes, reason] : cases) {
         const std::string path = folder.write(std::string("state/") + name, bytes);
@@ -228,14 +235,85 @@ TEST_F(Host, ADamagedSettingsFileCostsOnlyItsOwnSettings)
         EXPECT_NE(readFile(path), bytes);
         EXPECT_EQ(run({"--no-window", "--output", folder.path("a.exr")}).errors, "");
     }
+}
 
-    // What cannot be opened stays where it is, and is named when it cannot be replaced either.
-    const std::string path = folder.path("state/preferences.json");
-    std::filesystem::remove(path);
-    folder.write("state/preferences.json/inside", "");
-    const ProgramResult result = run({"--no-window", "--output", folder.path("a.exr")});
-    EXPECT_THAT(result.errors, HasSubstr(path + " cannot be read ((21) Is a directory)"));
-    EXPECT_THAT(result.errors, HasSubstr("cannot write " + path));
+TEST_F(Host, ASettingsFileThatCannotBeOpenedIsNamedAndNeverWrittenOver)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char* kind;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    } cases[] = {
+        {"folder", [](auto& path) { fs::create_directory(path); }, "(21) Is a directory"},
+        {"pipe", [](auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "Not a regular file"},
+        {"device", [](auto& path) { fs::create_symlink("/dev/zero", path); }, "Not a regular file"},
+        {"loop", [](auto& path) { fs::create_symlink(fs::path(path).filename(), path); },
+         "(40) Too many levels of symbolic links"},
+    };
+    fs::create_directory(folder.path("state"));
+    for (const char* name : {"preferences.json", "spheres.scene"}) {
+        for (const auto& [kind, make, reason] : cases) {
+            SCOPED_TRACE(std::string(name) + " is a " + kind);
+            const std::string path = folder.path(std::string("state/") + name);
+            fs::remove_all(path);
+            make(path);
+            const fs::file_type made = fs::symlink_status(path).type();
+
+            const ProgramResult result = run({"--no-window", "--output", folder.path("a.exr")});
+            EXPECT_TRUE(result.succeeded()) << result;
+            EXPECT_THAT(result.errors,
+                        HasSubstr(path + " cannot be read (" + reason +
+                                  "), so its settings start from their defaults; it is left as "
+                                  "it is, and the settings are not saved over it"));
+            EXPECT_EQ(std::ranges::count(result.errors, '\n'), 1) << result;
+            EXPECT_EQ(fs::symlink_status(path).type(), made);
+            fs::remove_all(path);
+        }
+    }
+}
+
+TEST_F(Host, AnEmptyOrHugeSettingsFileIsSaidAndNothingIsLost)
+{
+    const std::string path = folder.write("state/preferences.json", "");
+    ProgramResult result = run({"--no-window", "--output", folder.path("a.exr")});
+    EXPECT_TRUE(result.succeeded()) << result;
+    EXPECT_EQ(result.errors,
+              "kelm_host: " + path + " is empty, so its settings start from their defaults\n");
+
+    // Sparse, so that it costs no room on the disk.
+    constexpr std::uintmax_t kHuge = std::uintmax_t(1) << 31;
+    std::filesystem::resize_file(path, kHuge);
+    result = run({"--no-window", "--output", folder.path("a.exr")});
+    EXPECT_TRUE(result.succeeded()) << result;
+    EXPECT_THAT(result.errors, HasSubstr(path +
+                                         " cannot be read (it is 2147483648 bytes long, "
+                                         "too long for a settings file), so its settings "
+                                         "start from their defaults; it is kept as " +
+                                         path + ".damaged-"));
+    const std::vector<std::string> names = folder.list("state");
+    const auto aside = std::ranges::find_if(names, [](const std::string& name) {
+        return name.starts_with("preferences.json.damaged-");
+    });
+    ASSERT_NE(aside, names.end()) << result;
+    EXPECT_EQ(std::filesystem::file_size(folder.path("state/" + *aside)), kHuge);
+    EXPECT_LT(std::filesystem::file_size(path), 100'000u);
+}
+
+TEST_F(Host, AColourConfigurationInTheEnvironmentThatIsNoFileIsRefused)
+{
+    // The library reads the environment's configuration itself where the layer's is refused.
+    const std::string pipe = folder.path("config.ocio");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string tree =
+        folder.write("ocio.kelml", R"({"Version": 1, "class": "root", "properties": {"version": 1},
+            "sub-layers": [{"class": "zenta.displayCorrection",
+                            "properties": {"version": 1, "profile": 2}}]})");
+
+    const ProgramResult result = run({"--no-window", "--layers", tree}, {"env", "OCIO=" + pipe});
+    EXPECT_TRUE(result.succeeded()) << result;
+    EXPECT_THAT(result.errors, HasSubstr('"' + pipe + "\" is not a regular file")) << result;
 }
 
 TEST_F(Host, ANewcomersTourWorksWithRealPointerAndKeyEvents)

@@ -1,6 +1,7 @@
 #include "imagefiles/exr/writing/exr_file_data.h"
 
 #include "foundation/progress_callback.h"
+#include "foundation/threads/pumping.h"
 #include "image/region_data.h"
 #include "imagefiles/exr/exr_metadata.h"
 #include "imagefiles/exr/writing/alpha_bounds.h"
@@ -14,8 +15,6 @@
 #include <ImfPartType.h>
 
 #include <algorithm>
-#include <chrono>
-#include <future>
 #include <limits>
 #include <numeric>
 
@@ -39,31 +38,9 @@ int chooseStripHeight(int width, Imf::Compression compression)
     return (rows + block - 1) / block * block;
 }
 
-/// How long a host that pumps its messages waits at most between two calls during a write.
-constexpr std::chrono::milliseconds kProgressPeriod(50);
-
 int clampTo(std::int64_t value, int limit)
 {
     return static_cast<int>(std::clamp<std::int64_t>(value, 0, limit));
-}
-
-/// For a host that pumps its messages from `progress`, runs `write` on a thread of its own and
-/// pumps when it begins and then every `kProgressPeriod` until it ends: a strip of many channels
-/// can take longer to compress than a window may stay unanswered. What `write` throws is thrown
-/// here.
-template <class Write>
-void writePumping(Write write, TUtils::ProgressCallback* progress)
-{
-    if (!progress || !progress->pumpsMessages()) {
-        write();
-        return;
-    }
-
-    std::future<void> written = std::async(std::launch::async, std::move(write));
-    do {
-        progress->pumpMessages();
-    } while (written.wait_for(kProgressPeriod) != std::future_status::ready);
-    written.get();
 }
 
 /// What the image has of the region; the whole image when that is nothing.
@@ -151,7 +128,8 @@ ErrorChain ExrFileData::writeRegion(const TNRegionData& image, TUtils::ProgressC
     if (outputFile)
         return makeError(kWhere, -1, "The image has been written already");
 
-    window = chooseWindow(image);
+    // Finding the alpha's bounds reads the whole image.
+    window = TUtils::runPumping(progress, [&] { return chooseWindow(image); });
     setupHeaders();
     if (!headers.empty())
         writeExrColorSpace(headers.front(), image.getSetupValue());
@@ -267,8 +245,12 @@ void ExrFileData::writeParts(const TNRegionData& image, TUtils::ProgressCallback
         Imf::OutputPart output(*outputFile, part);
         for (int y = window.y0; y < window.y1; y += stripHeight) {
             const RegionRect strip(window.x0, y, window.x1, std::min(y + stripHeight, window.y1));
-            output.setFrameBuffer(copyStrip(part, image, strip, activeCorrectors));
-            writePumping([&output, rows = strip.height] { output.writePixels(rows); }, progress);
+            // A strip of many channels can take longer to correct and compress than a window may
+            // stay unanswered.
+            TUtils::runPumping(progress, [&] {
+                output.setFrameBuffer(copyStrip(part, image, strip, activeCorrectors));
+                output.writePixels(strip.height);
+            });
 
             rowsDone += strip.height;
             if (progress)

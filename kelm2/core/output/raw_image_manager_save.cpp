@@ -3,6 +3,7 @@
 
 #include "foundation/files/file_replacement.h"
 #include "foundation/progress_callback.h"
+#include "foundation/threads/pumping.h"
 #include "image/region_data.h"
 #include "imagefiles/raw/ri_file_mt.h"
 #include "kelm2/core/facade/host_boundary.h"
@@ -61,6 +62,20 @@ std::unique_ptr<TNRegionData> lendPostEffectResults(const TNRegionData& image)
     return lent ? std::move(results) : nullptr;
 }
 
+/// The host's log for a save that goes on whatever the log says: it passes on the pumps alone.
+class PumpingOnly final : public TUtils::ProgressCallback {
+public:
+    explicit PumpingOnly(TUtils::ProgressCallback& log) : log(log) {}
+
+    int isAborted() override { return 0; }
+    void setAbort(int /*abort*/) override {}
+    bool pumpsMessages() override { return log.pumpsMessages(); }
+    void pumpMessages() override { log.pumpMessages(); }
+
+private:
+    TUtils::ProgressCallback& log;
+};
+
 } // namespace
 
 ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList* channels)
@@ -73,7 +88,9 @@ ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList
 
     const int abortState = getAbortState();
     const bool complete = isComplete(abortState);
-    const ErrorChain stepError = stepFile ? finishStepFile(image, complete) : ErrorChain();
+    const ErrorChain stepError =
+        stepFile ? TUtils::runPumping(log, [&] { return finishStepFile(image, complete); })
+                 : ErrorChain();
 
     // Without the resumed buckets the image must not take the place of the file that has them.
     if (resumedPixelsError)
@@ -176,7 +193,7 @@ ErrorChain RawImageManager::saveFinalFile(const TNRegionData* image, const Chann
 
     const CharString target = replacement.temporaryPath();
     auto error = kelm::withoutThrowing([&] { return fillFinalFile(target, *image, channels); });
-    keepFirst(error, finalFile->Close());
+    keepFirst(error, TUtils::runPumping(log, [&] { return finalFile->Close(); }));
     if (error) {
         // The temporary file is gone and means nothing to the user.
         const int code = error.code();
@@ -185,7 +202,8 @@ ErrorChain RawImageManager::saveFinalFile(const TNRegionData* image, const Chann
                                  outputName.ptr());
     }
 
-    if (auto cause = replacement.commit())
+    // The commit waits until the file is on the disk.
+    if (auto cause = TUtils::runPumping(log, [&] { return replacement.commit(); }))
         return TUtils::wrapError(std::move(cause), kSaveImageFile, -3,
                                  "Could not rename \"%s\" to \"%s\"", target.ptr(),
                                  outputName.ptr());
@@ -215,7 +233,9 @@ ErrorChain RawImageManager::writeWholeImage(const TNRegionData& image)
         return finalFile->WTRegion(&image, -1, kRIColorCorrected, 0, nullptr);
 
     // What ended the render early must not end the saving of its image as well.
-    TUtils::ProgressCallback* const progress = getAbortState() == kCompleted ? log : nullptr;
+    PumpingOnly pumping(*log);
+    TUtils::ProgressCallback* const progress =
+        getAbortState() == kCompleted ? log : static_cast<TUtils::ProgressCallback*>(&pumping);
 
     log->setProgressText("Saving raw image file");
     log->progressBegin();

@@ -2,6 +2,7 @@
 
 #include "foundation/debug_print.h"
 #include "foundation/progress_callback.h"
+#include "foundation/threads/pumping.h"
 #include "image/region_data.h"
 #include "kelm2/core/api/core.h"
 #include "kelm2/core/core_members.h"
@@ -370,9 +371,9 @@ ErrorChain RenderImageManager::saveOutputFile()
     if (!regionData || !outputFile->savesFromImage())
         return outputFile->saveImageFile(regionData.get(), channelList);
 
-    // Buckets that arrive during the save wait only for the copy. Without room for one they wait
-    // for the whole save instead.
-    if (const auto picture = takePicture())
+    // Buckets that arrive during the save wait only for the copy, through which the host goes on
+    // pumping. Without room for one they wait for the whole save instead.
+    if (const auto picture = TUtils::runPumping(log, [this] { return takePicture(); }))
         return outputFile->saveImageFile(picture.get(), channelList);
     const std::unique_lock stopped(deliveryLock);
     return outputFile->saveImageFile(regionData.get(), channelList);
@@ -399,8 +400,15 @@ std::unique_ptr<TNRegionData> RenderImageManager::takePicture() const
             return nullptr;
     }
 
+    // Every pixel as it stands: the host's coverage decides what a copy into another image takes,
+    // not what the image's own file holds.
+    const TUtils::RegionRect rect = regionData->getRegion();
     const std::unique_lock stopped(deliveryLock);
-    picture->copyRegionFrom(*regionData);
+    for (int index = 0; index < regionData->getChannelCount(); ++index) {
+        if (const TUtils::ChunkedBuffer* const pixels = regionData->getChannelBuffer(index))
+            picture->setChannelData(*pixels, rect.pixelCount(), index, rect.x0, rect.y0, rect.width,
+                                    rect.height);
+    }
     return picture;
 }
 

@@ -90,11 +90,74 @@ OcioDisplay readDisplay(const ocio::Config& config, const CharString& name)
     return {name, std::move(views), defaultView};
 }
 
+/// The library opens the configuration itself: it would wait for ever on a pipe, and leaks what
+/// it read when given a folder.
+void refuseUnlessRegularFile(const std::string& path, const char* what = "")
+{
+    const platform::SystemError error = platform::checkRegularFile(path.c_str());
+    if (error == platform::kErrorNotRegularFile || error == EISDIR)
+        throw std::runtime_error(what + ("\"" + path + "\" is not a regular file."));
+}
+
+/// A file that cannot be found is left to the library, which says so when it needs it.
+void refuseIrregularFile(const ocio::Config& config, const ocio::ConstTransformRcPtr& transform)
+{
+    if (const auto group = ocio::DynamicPtrCast<const ocio::GroupTransform>(transform)) {
+        for (int i = 0; i < group->getNumTransforms(); ++i)
+            refuseIrregularFile(config, group->getTransform(i));
+        return;
+    }
+    const auto file = ocio::DynamicPtrCast<const ocio::FileTransform>(transform);
+    if (!file || !file->getSrc() || !*file->getSrc())
+        return;
+
+    std::string path;
+    try {
+        path = config.getCurrentContext()->resolveFileLocation(file->getSrc());
+    } catch (const ocio::ExceptionMissingFile&) {
+        return;
+    }
+    refuseUnlessRegularFile(path, "the LUT file ");
+}
+
+/// The library reads the files that transforms name only when it builds a processor, and would
+/// wait there on a pipe or a device as it would on such a configuration.
+void refuseIrregularFiles(const ocio::Config& config)
+{
+    const auto refuse = [&](const ocio::ConstTransformRcPtr& transform) {
+        refuseIrregularFile(config, transform);
+    };
+    const auto spaces = ocio::SEARCH_REFERENCE_SPACE_ALL;
+    for (int i = 0; i < config.getNumColorSpaces(spaces, ocio::COLORSPACE_ALL); ++i) {
+        const auto space =
+            config.getColorSpace(config.getColorSpaceNameByIndex(spaces, ocio::COLORSPACE_ALL, i));
+        refuse(space->getTransform(ocio::COLORSPACE_DIR_TO_REFERENCE));
+        refuse(space->getTransform(ocio::COLORSPACE_DIR_FROM_REFERENCE));
+    }
+    for (int i = 0; i < config.getNumLooks(); ++i) {
+        const auto look = config.getLook(config.getLookNameByIndex(i));
+        refuse(look->getTransform());
+        refuse(look->getInverseTransform());
+    }
+    for (int i = 0; i < config.getNumViewTransforms(); ++i) {
+        const auto view = config.getViewTransform(config.getViewTransformNameByIndex(i));
+        refuse(view->getTransform(ocio::VIEWTRANSFORM_DIR_TO_REFERENCE));
+        refuse(view->getTransform(ocio::VIEWTRANSFORM_DIR_FROM_REFERENCE));
+    }
+    for (int i = 0; i < config.getNumNamedTransforms(ocio::NAMEDTRANSFORM_ALL); ++i) {
+        const auto named = config.getNamedTransform(
+            config.getNamedTransformNameByIndex(ocio::NAMEDTRANSFORM_ALL, i));
+        refuse(named->getTransform(ocio::TRANSFORM_DIR_FORWARD));
+        refuse(named->getTransform(ocio::TRANSFORM_DIR_INVERSE));
+    }
+}
+
 /// Throws what OpenColorIO throws, and refuses a configuration that the library would follow
-/// without end.
+/// without end or that names a file which is not a regular one.
 OcioConfig readConfigLists(const ocio::ConstConfigRcPtr& handle)
 {
     refuseSelfReferences(*handle);
+    refuseIrregularFiles(*handle);
 
     OcioConfig config;
     config.handle = handle;
@@ -172,15 +235,6 @@ auto colorSpaceFinderOf(const OcioConfig& config)
     return [&config](const CharString& name) { return findColorSpace(config, name); };
 }
 
-/// The library opens the configuration itself: it would wait for ever on a pipe, and leaks what
-/// it read when given a folder.
-void refuseUnlessRegularFile(const CharString& path)
-{
-    const platform::SystemError error = platform::checkRegularFile(path.ptr());
-    if (error == platform::kErrorNotRegularFile || error == EISDIR)
-        throw std::runtime_error("\"" + path.toStdString() + "\" is not a regular file.");
-}
-
 /// Clears `name` when `find` finds it, and moves `selected` to it unless it already shows it.
 template <class Item>
 void selectByName(const std::vector<Item>& items, CharString& name, int& selected, int fallback,
@@ -199,6 +253,15 @@ void selectByName(const std::vector<Item>& items, CharString& name, int& selecte
         name = CharString();
 }
 
+/// The library's current configuration, which it reads from the environment the first time.
+ocio::ConstConfigRcPtr getCurrentConfig()
+{
+    CharString path;
+    if (TUtils::readEnvVariable("OCIO", path))
+        refuseUnlessRegularFile(path.toStdString());
+    return ocio::GetCurrentConfig();
+}
+
 } // namespace
 
 OcioConfig OcioConfig::loadFromEnvironment()
@@ -209,7 +272,7 @@ OcioConfig OcioConfig::loadFromEnvironment()
     if (!TUtils::readEnvVariable("OCIO", path))
         return load([] { return ocio::Config::CreateRaw(); }, false);
     return load([&] {
-        refuseUnlessRegularFile(path);
+        refuseUnlessRegularFile(path.toStdString());
         return ocio::Config::CreateFromEnv();
     });
 }
@@ -220,7 +283,7 @@ OcioConfig OcioConfig::loadFromFile(const CharString& path)
         return loadFromEnvironment();
 
     OcioConfig config = load([&] {
-        refuseUnlessRegularFile(path);
+        refuseUnlessRegularFile(path.toStdString());
         return ocio::Config::CreateFromFile(platform::toNativePath(path.ptr()).c_str());
     });
     if (config.handle)
@@ -288,9 +351,8 @@ void DCOcioState::buildProcessor() const
 {
     const TUtils::CNumericLocaleGuard locale;
     try {
-        const auto built = config.handle
-                               ? makeProcessor(config, selection)
-                               : makeProcessor(readConfigLists(ocio::GetCurrentConfig()), {});
+        const auto built = config.handle ? makeProcessor(config, selection)
+                                         : makeProcessor(readConfigLists(getCurrentConfig()), {});
         if (!built->isNoOp())
             processor = built->getDefaultCPUProcessor();
     } catch (const std::exception& exception) {

@@ -55,9 +55,10 @@ void LayerRef_External::onLoadFinished(const ImgCacheRef& entry)
     }
 
     const ErrorChain error = entry ? entry->getError() : ErrorChain();
-    showProblem(*problem, error ? formatString("The image file \"%s\" could not be loaded: %s",
-                                               entry->getFileName().ptr(), error.message())
-                                : CharString());
+    showProblem(*problem,
+                error ? formatString("The image file \"%s\" could not be loaded: %s",
+                                     entry->getFileName().ptr(), getErrorMessages(error).ptr())
+                      : CharString());
 
     // Redraws the view, and renews the input of the post effects if this layer is part of it.
     getManager().notifyPropChanged(this, path);

@@ -7,6 +7,8 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
+#include <sys/stat.h>
+
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -46,11 +48,15 @@ TEST(JsonText, FailedParseNamesThePlaceAndKeepsTheDocument)
 {
     const std::pair<std::string, const char*> cases[] = {
         {"", "Empty JSON string"},
-        {R"({"a":1,})", "Error parsing JSON data. Error=(4) at (7)\n"},
-        {"{} 1", "Error parsing JSON data. Error=(2) at (3)\n"},
-        {"[NaN]", "Error parsing JSON data. Error=(3) at (1)\n"},
-        {"[9e308]", "Error parsing JSON data. Error=(16) at (1)\n"},
-        {std::string(1'000'000, '['), "Error parsing JSON data. Error=(16) at (513)\n"},
+        {R"({"a":1,})", "Error parsing JSON data at line 1, column 8: Missing a name for object "
+                        "member."},
+        {"{} 1", "Error parsing JSON data at line 1, column 4: The document root must not be "
+                 "followed by other values."},
+        {"[NaN]", "Error parsing JSON data at line 1, column 2: Invalid value."},
+        {"[9e308]", "Error parsing JSON data at line 1, column 2: The number 9e308 is too large "
+                    "for a double."},
+        {std::string(1'000'000, '['), "Error parsing JSON data at line 1, column 514: Arrays and "
+                                      "objects are nested more than 512 deep."},
     };
     for (const auto& [text, message] : cases) {
         JsonDocument document = parsed("[1]");
@@ -67,6 +73,8 @@ TEST(JsonText, AFaultIsDescribedByLineAndColumnInWords)
         {"{\n  \"a\": 1,\n}", "line 3, column 1: Missing a name for object member."},
         {"// note\n[1 2]", "line 2, column 4: Missing a comma or ']' after an array element."},
         {"{} 1", "line 1, column 4: The document root must not be followed by other values."},
+        {"[\n" + std::string(512, '['), "line 2, column 513: Arrays and objects are nested more "
+                                        "than 512 deep."},
         {"/* fine */ [1]", ""},
     };
     for (const auto& [text, words] : cases)
@@ -93,18 +101,35 @@ open(sys.argv[1] + '/unmarked', 'wb').write(text.encode())
     }
 }
 
-TEST(JsonFile, ReportsMissingAndDamagedFiles)
+TEST(JsonFile, ReportsMissingAndDamagedFilesInWords)
 {
     const TempFolder folder;
     JsonDocument document;
     const std::string path = folder.path("a.json");
-    EXPECT_EQ(loadRapidJSONDocFromFile(document, path).message(),
-              "Failed to open file (" + path + ") for reading");
+    folder.write("folder.json/inside", "");
+    ASSERT_EQ(::mkfifo(folder.path("pipe.json").c_str(), 0600), 0);
+    const std::pair<std::string, const char*> unopened[] = {
+        {path, "No such file or directory"},
+        {folder.path("folder.json"), "Is a directory"},
+        {folder.path("pipe.json"), "Not a regular file"},
+    };
+    for (const auto& [name, reason] : unopened)
+        EXPECT_EQ(loadRapidJSONDocFromFile(document, name).message(),
+                  "Failed to open file (" + name + ") for reading: " + reason);
 
-    for (const std::string& bytes : {""s, "{"s, "\xFF\xFE{\0\""s, "\xFF\xFE\0\0["s}) {
+    // Lines and columns count characters in UTF-16 too.
+    const std::pair<std::string, const char*> damaged[] = {
+        {""s, "line 1, column 1: The document is empty."},
+        {"\xEF\xBB\xBF{"s, "line 1, column 2: Missing a name for object member."},
+        {"\xFF\xFE{\0\n\0 \0]\0"s, "line 2, column 2: Missing a name for object member."},
+        {"\xFF\xFE{\0\""s, "line 1, column "},
+        {"\xFF\xFE\0\0["s, "line 1, column "},
+    };
+    for (const auto& [bytes, words] : damaged) {
         writeFile(path, bytes);
         const std::string message = loadRapidJSONDocFromFile(document, path).message();
-        EXPECT_TRUE(message.starts_with("Error parsing JSON file (" + path + ")")) << message;
+        EXPECT_TRUE(message.starts_with("Error parsing JSON file (" + path + ") at " + words))
+            << message;
     }
 }
 

@@ -1,5 +1,7 @@
+#include "foundation/progress_callback.h"
 #include "imagefiles/file_channels.h"
 #include "tests/imagefiles/raw/raw_fixture.h"
+#include "tests/support/pump_times.h"
 #include "tests/support/run_program.h"
 
 #include <gmock/gmock.h>
@@ -189,6 +191,39 @@ TEST_F(RawWriter, EmptyBlockIsStillAZlibStream)
     EXPECT_EQ(judge(), "260[0,0]+ 263:88");
     EXPECT_OK(load(1));
     EXPECT_OK(load(4));
+}
+
+TEST_F(RawWriter, OneThreadPumpsTheHostWhileAChannelIsWritten)
+{
+    using namespace std::chrono_literals;
+    struct PumpingProgress : TUtils::ProgressCallback {
+        int isAborted() override { return 0; }
+        void setAbort(int) override {}
+        bool pumpsMessages() override { return true; }
+        void pumpMessages() override { times.pump(); }
+
+        PumpTimes times;
+    };
+
+    // 1.4 s for the corrected colour channel.
+    auto image = makeImage({0, 0, 16, 48}, {rgbChannel(), alphaChannel()});
+    SlowCorrector corrector(30ms);
+    corrector.armed = true;
+    ColCor* const correctors[] = {&corrector};
+    RIFileMT file(nullptr, 1);
+    ASSERT_OK(file.setColorCorrections(true, 1, correctors));
+    beginFile(file, *image);
+
+    PumpingProgress progress;
+    progress.times.start();
+    ASSERT_OK(file.WTRegionMT(image.get(), -1, kRIColorCorrected, 0, &progress));
+    progress.times.stop();
+    ASSERT_OK(file.Close());
+
+    // Generous for a busy machine, and still far below the time of the channel.
+    EXPECT_GE(progress.times.total(), 1300ms);
+    EXPECT_LE(progress.times.longestWait(), 500ms) << progress.times.count() << " pumps";
+    EXPECT_EQ(progress.times.countElsewhere(), 0);
 }
 
 TEST_F(RawWriter, FullDiskFailsTheRegionAndClosesTheFile)

@@ -6,12 +6,14 @@
 #include "kelm2/core/view/render_view.h"
 #include "kelm2/core/view/shown_image.h"
 #include "kelm2/history/history_load_proc.h"
+#include "tests/imagefiles/packed_bytes.h"
 #include "tests/support/damaged_files.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/german_locale.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_image.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -62,10 +64,15 @@ protected:
         return names;
     }
 
+    /// Images of that many bytes, most of them in a tag that every reader skips.
     void addSparseFiles(std::initializer_list<const char*> names, std::uintmax_t size)
     {
+        constexpr int kHeaderSize = 32;
+        const std::string image = "PMTN" + packed(1, 3, std::int64_t{0}, 1, 0, 0) +
+                                  packed(999, static_cast<std::uint32_t>(size - kHeaderSize),
+                                         std::array<std::int32_t, 8>{});
         for (const char* name : names)
-            std::filesystem::resize_file(folder.write(name, ""), size);
+            std::filesystem::resize_file(folder.write(name, image), size);
         history.scanHistoryFolder();
     }
 
@@ -103,18 +110,44 @@ TEST_F(Items, ScanListsNewestFirstAndReadsInTheBackground)
     log.take();
 
     // The pipe is never waited on.
+    testing::internal::CaptureStderr();
     props.path->setValue(other.path().c_str());
     EXPECT_THAT(getNames(), ElementsAre("b.TNIMG", "a.tnimg", "Z.tnimg", "A.tnimg"));
     history.getLoadProc().waitUntilIdle();
     EXPECT_FALSE(getNewest()->data);
 
+    // Each file that cannot be read is named with its reason, once for all rescans.
+    history.scanHistoryFolder();
+    history.getLoadProc().waitUntilIdle();
+    const std::string said = testing::internal::GetCapturedStderr();
+    const auto named = [&](const char* name) {
+        return "The history image \"" + other.path(name) + "\" cannot be read";
+    };
+    EXPECT_THAT(said, testing::Not(testing::HasSubstr(named("b.TNIMG"))));
+    for (const auto& [name, reason] : {std::pair{"a.tnimg", "Error reading raw image header"},
+                                       {"Z.tnimg", "Error reading preview data"},
+                                       {"A.tnimg", "Not a regular file"}}) {
+        const std::size_t at = said.find(named(name));
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(named(name), at + 1), std::string::npos) << said;
+        const std::string line = said.substr(at, said.find('\n', at) - at);
+        EXPECT_THAT(line, testing::HasSubstr(reason));
+    }
+    log.take();
+
     history.finalizeLoading();
-    EXPECT_THAT(log.take(), testing::MatchesRegex("cleared;list;(item [1234];){4}"));
+    EXPECT_THAT(log.take(), testing::MatchesRegex("(item [5678];){4}"));
     const auto data = getNewest()->data;
     EXPECT_EQ((Size{data->imageWidth, data->imageHeight}), (Size{32, 18}));
     EXPECT_STREQ(data->scenePath.ptr(), "C:\\work\\room.scene");
     EXPECT_STREQ(data->renderTimeText.ptr(), "1h 2m 5.5s");
     EXPECT_EQ(data->fileSize, std::ssize(good));
+    EXPECT_STREQ(data->problem.ptr(), "");
+    for (const HistoryItemRef& item : history.getItems()) {
+        if (item->id != getNewest()->id) {
+            EXPECT_STRNE(item->data->problem.ptr(), "") << item->fileName.ptr();
+        }
+    }
 
     history.setCompareSlot(2, getNewest()->id, false, false);
     history.setCompareMode(CompareMode::Horizontal);
@@ -155,11 +188,47 @@ TEST_F(Items, SaveTrimsTheOldestIntoTheTrash)
 {
     props.maxSize->setValue(100);
     addSparseFiles({"a.tnimg", "b.tnimg", "c.tnimg"}, 60 * kMegabyte);
+    testing::internal::CaptureStderr();
     saveRender(Color(1.0f));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::HasSubstr("The history is kept under 100 MB: moved to the trash \"" +
+                                   folder.path("a.tnimg") + "\", \"" + folder.path("b.tnimg") +
+                                   "\""));
     EXPECT_THAT(getNames(), ElementsAre(testing::StartsWith("kelmHistory_"), "c.tnimg"));
     EXPECT_THAT(dataHome.list("Trash/files"), ElementsAre("a.tnimg", "b.tnimg"));
     EXPECT_THAT(dataHome.read("Trash/info/a.tnimg.trashinfo"),
                 testing::HasSubstr("Path=" + folder.path("a.tnimg")));
+}
+
+TEST_F(Items, AFileNotKnownToBeAnImageNeitherCountsNorGoes)
+{
+    props.maxSize->setValue(100);
+    addSparseFiles({"a.tnimg", "b.tnimg"}, 40 * kMegabyte);
+    std::filesystem::resize_file(folder.write("c.tnimg", ""), 3 * 1024 * kMegabyte);
+    std::filesystem::resize_file(folder.write("d.tnimg", "PMT"), 3 * 1024 * kMegabyte);
+    history.scanHistoryFolder();
+    finishLoading();
+
+    saveRender(Color(1.0f));
+    finishLoading();
+    EXPECT_EQ(folder.list().size(), 5u);
+    EXPECT_FALSE(std::filesystem::exists(dataHome.path("Trash")));
+}
+
+TEST_F(Items, AnImageThatTheTrashCannotTakeIsNamedWithTheTrash)
+{
+    props.maxSize->setValue(100);
+    addSparseFiles({"a.tnimg", "b.tnimg"}, 60 * kMegabyte);
+    dataHome.write("Trash/files", "not a folder");
+    testing::internal::CaptureStderr();
+    saveRender(Color(1.0f));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(said, testing::HasSubstr("The history image \"" + folder.path("a.tnimg") +
+                                         "\" stays, though the history is over its limit"));
+    EXPECT_THAT(said, testing::HasSubstr("cannot be moved to the trash \"" +
+                                         dataHome.path("Trash") + "\""));
+    EXPECT_THAT(said, testing::HasSubstr("Not a directory"));
+    EXPECT_EQ(folder.list().size(), 3u);
 }
 
 TEST_F(Items, AutoSaveWithoutAWindowHoldsTheLimit)

@@ -599,17 +599,42 @@ TEST_F(DisplayCorrectionTest, TakesARoleOrAnAliasForItsColourSpace)
     }
 }
 
+TEST_F(DisplayCorrectionTest, SaysAProblemOnceThoughTheTreeIsLoadedAgain)
+{
+    const std::string pipe = folder.path("pipe.ocio");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    display().setProfile(DisplayProfile::Ocio);
+
+    testing::internal::CaptureStderr();
+    set("ocio_file", pipe.c_str());
+    saveAndLoad();
+    saveAndLoad();
+    const std::string logged = testing::internal::GetCapturedStderr();
+    const std::string said = get<PropertyString>("problem").getValue().toStdString();
+    ASSERT_NE(said.find(pipe), std::string::npos) << said;
+    EXPECT_EQ(logged, "kelm: " + said + "\n");
+
+    // Once the problem has gone, it is said again when it comes back.
+    testing::internal::CaptureStderr();
+    set("ocio_file", configPath.c_str());
+    set("ocio_file", pipe.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kelm: " + said + "\n");
+}
+
 TEST_F(DisplayCorrectionTest, SaysWhichFileItCannotUseAndWhy)
 {
-    const std::string missingCube = std::string(kOcioConfig) + R"(  - !<ColorSpace>
+    const auto gradedBy = [](const std::string& lut) {
+        return std::string(kOcioConfig) + R"(  - !<ColorSpace>
     name: graded
-    from_scene_reference: !<FileTransform> {src: missing.cube}
-)";
+    from_scene_reference: !<GroupTransform>
+      children: [!<FileTransform> {src: )" +
+               lut + "}]\n";
+    };
     struct Case {
         DisplayProfile profile;
         const char* key;
         std::string path;
-        const char* reason;
+        std::string reason;
     };
     // Each library opens the file itself; a pipe must not keep it waiting for a writer.
     const std::string pipe = folder.path("pipe");
@@ -625,8 +650,12 @@ TEST_F(DisplayCorrectionTest, SaysWhichFileItCannotUseAndWhy)
         {DisplayProfile::Icc, "icc_file", folder.path("none.icc"), "No such file"},
         {DisplayProfile::Icc, "icc_file", "", "No ICC profile is chosen"},
         {DisplayProfile::Ocio, "ocio_file", folder.write("broken.ocio", "["), "broken.ocio"},
-        {DisplayProfile::Ocio, "ocio_file", folder.write("graded.ocio", missingCube),
+        {DisplayProfile::Ocio, "ocio_file", folder.write("graded.ocio", gradedBy("missing.cube")),
          "missing.cube"},
+        {DisplayProfile::Ocio, "ocio_file", folder.write("piped.ocio", gradedBy(pipe)),
+         "the LUT file \"" + pipe + "\" is not a regular file"},
+        {DisplayProfile::Ocio, "ocio_file", folder.write("zeros.ocio", gradedBy("/dev/zero")),
+         "the LUT file \"/dev/zero\" is not a regular file"},
     };
     const ScopedEnv noFallback("TOVAN_KELM_ICC_FILE", std::nullopt);
     const Color pixel = {0.2f, 0.5f, 0.9f};

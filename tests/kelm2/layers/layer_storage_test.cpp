@@ -162,7 +162,10 @@ TEST_F(LayerStorageTest, AFailureIsReportedAndKeepsTheTree)
     LayerLog log(manager);
 
     EXPECT_TRUE(manager.saveLayersFile(folder.path("missing/tree.kelml")));
-    EXPECT_TRUE(manager.loadLayersFile(folder.path("missing.kelml"), false));
+    const std::string missing = folder.path("missing.kelml");
+    EXPECT_STREQ(
+        manager.loadLayersFile(missing, false).message(),
+        ("Failed to open file (" + missing + ") for reading: No such file or directory").c_str());
     EXPECT_TRUE(manager.loadLayersFile(folder.write("bad.kelml", "{"), true));
     EXPECT_TRUE(loadStream({"\1\0\0\0\1\0\0\0{", 9}));
     EXPECT_STREQ(loadStream({"\1\0\0\0\2\0\0\0{", 9}).message(),

@@ -6,6 +6,7 @@
 #include "tests/kelm2/layers/layer_fixture.h"
 #include "tests/support/test_image.h"
 
+#include <cerrno>
 #include <thread>
 
 namespace kelm::test {
@@ -22,14 +23,16 @@ Color pixelThrough(LayerColorCorrector& corrector, int x, int y, Color alpha = C
     return pixel;
 }
 
-/// Every file but "broken" is 100 by 50, with its position as red and green and an alpha of 3/4.
+/// Every file but "broken", which is missing, is 100 by 50, with its position as red and green and
+/// an alpha of 3/4.
 class ExternalLayer : public LayerTest {
 public:
     ExternalLayer()
     {
         members.imgCache.setLoader([](ImageFileData& file, const char* name, auto*) -> ErrorChain {
             if (std::string_view(name) == "broken")
-                return makeError("load", -1, "No such file");
+                return wrapError(TUtils::makeSystemError("open", ENOENT), nullptr, 1,
+                                 "cannot open file");
             describeImage(file, {0, 0, 100, 50},
                           {{"RGB", DataType::Rgba, TUtils::kAliasRgb},
                            {"A", DataType::Float, TUtils::kAliasAlpha}});
@@ -68,7 +71,8 @@ TEST_F(ExternalLayer, KeepsTheOldImageUntilTheNewOneHasLoadedOrFailed)
     testing::internal::CaptureStderr();
     finishLoading();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kelm: The image file \"broken\" could not be loaded: No such file\n");
+              "kelm: The image file \"broken\" could not be loaded: cannot open file: (2) No "
+              "such file or directory\n");
     EXPECT_FALSE(problem.hasFlag(PROPERTY_HIDDEN));
     EXPECT_EQ(layer.makeCorrector(image), nullptr);
     ASSERT_NE(old, nullptr);

@@ -1,3 +1,4 @@
+#include "image/output_region.h"
 #include "imagefiles/exr/exr_file.h"
 #include "imagefiles/loading/image_file_data.h"
 #include "imagefiles/loading/load_img_file.h"
@@ -608,6 +609,37 @@ TEST(OutputFile, ASaveDuringTheRenderWritesThePictureOfOneMoment)
                         << "save " << save << " at " << x << ", " << y;
             }
         }
+    }
+}
+
+TEST(OutputFile, AFileWrittenFromTheImageHoldsEveryPixelWhateverTheHostsCoverage)
+{
+    // It decides what a copy of the image into another takes, here nothing.
+    struct NoCoverage : TUtils::CoverageSource {
+        TUtils::CoverageMode getMode() const override { return TUtils::CoverageMode::Mask; }
+        float getCoverage(int, int) const override { return 0; }
+    } const coverage;
+
+    for (const char* name : {"img.exr", "img.tnimg"}) {
+        SCOPED_TRACE(name);
+        const TempFolder folder;
+        const std::string path = folder.path(name);
+        OutputHost host(path);
+        if (std::string(name) == "img.exr")
+            host.useExr(false);
+        host.setup.outputFile.bitDepth = 32;
+        host.setup.coverageSource = &coverage;
+        host.resume.wholeImageOutput = 1;
+        ASSERT_OK(host.begin());
+        host.deliverMissing();
+        ASSERT_OK(host.core.saveOutputFile());
+
+        ImageFileData saved;
+        ASSERT_OK(loadImgFile(saved, path.c_str()));
+        const auto whole =
+            makeImage({0, 0, OutputHost::kWidth, OutputHost::kHeight}, host.channels);
+        paintPattern(*whole);
+        EXPECT_EQ(channelBytes(saved, 0), channelBytes(*whole, 0));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/localization/localization_manager.h"
 #include "kelm2/properties/property_owner.h"
 #include "kelm2/properties/property_owner_manager.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "utils/kelm2/kelm2_qt/src/common/gui_dispatcher.h"
@@ -13,6 +14,9 @@
 #include <QWidget>
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <sys/stat.h>
@@ -138,6 +142,67 @@ TEST(GuiDispatcher, QueuesFromOtherThreadsInOrderAndStopsWithItsOwner)
 
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(ran, "ab");
+}
+
+/// Set in the copy of this program that `HandsOverInAnOrderThatThreadSanitizerSees` runs.
+constexpr char kHandOverChild[] = "KELM_HAND_OVER_CHILD";
+
+TEST(GuiDispatcher, HandsOverInAnOrderThatThreadSanitizerSees)
+{
+#if !defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "Built without ThreadSanitizer";
+#endif
+
+    // Only the suppressions of our own code: none for Qt's calls of the C library.
+    std::ifstream all(KELM_TSAN_SUPPRESSIONS);
+    std::ostringstream ours;
+    for (std::string line; std::getline(all, line);) {
+        if (!line.starts_with("called_from_lib:"))
+            ours << line << '\n';
+    }
+    const test::TempFolder folder;
+    const std::string suppressions = folder.write("ours.supp", ours.str());
+
+    const test::ScopedEnv child(kHandOverChild, "1");
+    const test::ScopedEnv options("TSAN_OPTIONS",
+                                  "exitcode=66 io_sync=0 suppressions=" + suppressions);
+    const test::ProgramResult result =
+        test::runProgram({std::filesystem::read_symlink("/proc/self/exe").string(),
+                          "--gtest_filter=GuiDispatcherHandOver.*"});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(result.errors.find("ThreadSanitizer"), std::string::npos) << result.errors;
+}
+
+/// Workers hand tasks to dispatchers of their own while the GUI thread queues Qt's own events.
+TEST(GuiDispatcherHandOver, TasksFromWorkersBesideQtsOwnEvents)
+{
+    if (!std::getenv(kHandOverChild))
+        GTEST_SKIP() << "Run by HandsOverInAnOrderThatThreadSanitizerSees";
+
+    constexpr int kWorkers = 4;
+    constexpr int kTasks = 200;
+    std::vector<std::unique_ptr<GuiDispatcher>> dispatchers;
+    for (int worker = 0; worker < kWorkers; ++worker)
+        dispatchers.push_back(std::make_unique<GuiDispatcher>());
+
+    int ran = 0;
+    std::vector<std::jthread> workers;
+    for (auto& dispatcher : dispatchers) {
+        workers.emplace_back([&ran, &dispatcher] {
+            for (int task = 0; task < kTasks; ++task) {
+                dispatcher->run([&ran] { ++ran; });
+                std::this_thread::yield();
+            }
+        });
+    }
+
+    QObject receiver;
+    while (ran < kWorkers * kTasks) {
+        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+        QCoreApplication::processEvents();
+    }
+    workers.clear();
+    EXPECT_EQ(ran, kWorkers * kTasks);
 }
 
 } // namespace

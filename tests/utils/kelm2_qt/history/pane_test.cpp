@@ -84,6 +84,24 @@ TEST_F(Pane, NoteIsTypedInPlaceAndOutlastsASave)
     EXPECT_EQ(list.model()->index(1, 0).data(Qt::ToolTipRole), "one\ntwo");
 }
 
+TEST_F(Pane, AFileThatCannotBeReadSaysWhyOverItsCell)
+{
+    addItems(1);
+    const std::string damaged = folder.write("kelmHistory_z.tnimg", "not an image");
+    testing::internal::CaptureStderr();
+    trigger("重载历史");
+    finishLoading();
+    settle();
+    testing::internal::GetCapturedStderr();
+
+    const std::string tip =
+        list.model()->index(0, 0).data(Qt::ToolTipRole).toString().toStdString();
+    EXPECT_EQ(tip,
+              '"' + damaged +
+                  "\" cannot be read: Error reading raw image header: Expected 32 bytes, got 12");
+    EXPECT_EQ(list.model()->index(1, 0).data(Qt::ToolTipRole), "");
+}
+
 TEST_F(Pane, TheNoteFieldTakesNoMoreThanANoteHolds)
 {
     addItems(1);

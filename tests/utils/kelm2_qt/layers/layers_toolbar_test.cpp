@@ -181,11 +181,17 @@ TEST_F(LayersToolbar, SavesAndLoadsThroughDialogs)
         warningOf(kSave, "/proc/grade.kelml"),
         testing::StartsWith("Layers export failed: Failed to open file (/proc/grade.kelml)"));
 
+    // Each says where and why in words.
     const std::string saved = folder.read("grade.kelml");
-    for (const std::string& damaged : {saved.substr(0, saved.size() / 2), std::string("layers")}) {
-        EXPECT_THAT(warningOf(kLoad, folder.write("damaged.kelml", damaged)),
-                    testing::StartsWith("Layers import failed: Error parsing JSON file (" +
-                                        folder.path("damaged.kelml") + ")"));
+    const std::string damaged = folder.path("damaged.kelml");
+    const std::pair<std::string, std::string> failures[] = {
+        {folder.write("damaged.kelml", saved.substr(0, saved.size() / 2)),
+         "Error parsing JSON file (" + damaged + ") at line "},
+        {folder.write("damaged.kelml", "layers"),
+         "Error parsing JSON file (" + damaged + ") at line 1, column 1: Invalid value."},
+    };
+    for (const auto& [path, words] : failures) {
+        EXPECT_THAT(warningOf(kLoad, path), testing::StartsWith("Layers import failed: " + words));
         EXPECT_EQ(getTopLayer(), "saved");
     }
 

@@ -226,7 +226,12 @@ TEST_F(LayerRows, AFailedPresetLoadIsShownAndKeepsTheSettings)
     PropertyFloat& multiplier = *sorvel.findProperty<PropertyFloat>("svElem_mult_L0");
     multiplier.setValue(2.5f);
 
-    for (const char* damaged : {"not a preset", "{\"svElem_mult_L0\": 7"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"not a preset", "line 1, column 2: Invalid value."},
+        {"{\"svElem_mult_L0\": 7", "line 1, column 21: Missing a comma or '}' after an object "
+                                   "member."},
+    };
+    for (const auto& [damaged, words] : cases) {
         QString shown;
         {
             const DialogAnswer<QMessageBox> warning([&](QMessageBox& box) {
@@ -237,7 +242,7 @@ TEST_F(LayerRows, AFailedPresetLoadIsShownAndKeepsTheSettings)
         }
         EXPECT_THAT(shown.toStdString(),
                     testing::StartsWith("Sorvel preset import failed: Error parsing JSON file (" +
-                                        folder.path("mix.sorvel") + ")"))
+                                        folder.path("mix.sorvel") + ") at " + words))
             << damaged;
         EXPECT_EQ(multiplier.getValue(), 2.5f) << damaged;
     }

@@ -53,12 +53,15 @@ TEST_F(MenuConfiguration, ComesFromTheFileThatTheEnvironmentNames)
 
 TEST_F(MenuConfiguration, AFileThatCannotBeUsedIsNamedWithTheReason)
 {
+    folder.write("folder.json/inside", "");
     const struct {
         std::string path;
         const char* reason;
     } cases[] = {
-        {folder.write("comma.json", R"({"toolbar_contents": ["startIPR"],})"), "Error parsing"},
-        {folder.path("missing.json"), "Failed to open file"},
+        {folder.write("comma.json", R"({"toolbar_contents": ["startIPR"],})"),
+         "at line 1, column 35: Missing a name for object member."},
+        {folder.path("missing.json"), "for reading: No such file or directory"},
+        {folder.path("folder.json"), "for reading: Is a directory"},
     };
     for (const auto& [path, reason] : cases) {
         const ScopedEnv variable("TOVAN_KELM2_MENU_CONFIG", path);

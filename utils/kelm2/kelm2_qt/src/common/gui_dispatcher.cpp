@@ -8,6 +8,30 @@
 
 namespace kelm {
 
+namespace {
+
+/// The sanitizer names a frame by the call made from it into code that it built, and drops a frame
+/// that ends in a tail call: hence the flag set as it stands, and the barriers.
+[[gnu::noinline]] void postWakeUpEvent(QObject* receiver)
+{
+    auto* const event = new QEvent(QEvent::User);
+    event->setAccepted(true);
+    QCoreApplication::postEvent(receiver, event);
+    asm volatile("" ::: "memory");
+}
+
+/// Qt appends the event to the GUI thread's queue under a lock of its own, which ThreadSanitizer
+/// cannot see in a Qt that it did not build, so its copies there meet those of Qt's own events.
+/// What the event wakes up is ordered by the dispatcher's lock. tests/tsan.supp names this
+/// function alone, and it does nothing else.
+[[gnu::noinline]] void wakeUpGuiThread(QObject* receiver)
+{
+    postWakeUpEvent(receiver);
+    asm volatile("" ::: "memory");
+}
+
+} // namespace
+
 GuiDispatcher::GuiDispatcher()
 {
     moveToThread(QCoreApplication::instance()->thread());
@@ -57,7 +81,7 @@ void GuiDispatcher::customEvent(QEvent* /*event*/)
 void GuiDispatcher::requestWakeUp()
 {
     if (!std::exchange(wakeUpPending, true))
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        wakeUpGuiThread(this);
 }
 
 } // namespace kelm

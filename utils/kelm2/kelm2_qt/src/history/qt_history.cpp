@@ -34,6 +34,9 @@ QString itemToolTip(const HistoryItem* item)
         return "No image data loaded";
 
     QStringList lines{toQString(item->data->scenePath), toQString(item->data->note)};
+    if (!item->data->problem.empty())
+        lines.append(QString("\"%1\" cannot be read: %2")
+                         .arg(toQString(item->fileName), toQString(item->data->problem)));
     lines.removeAll(QString());
 
     // A note that looks like markup is still shown as it was typed.

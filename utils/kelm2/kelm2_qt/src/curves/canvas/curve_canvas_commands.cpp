@@ -224,7 +224,8 @@ void TovanQtCurveWidget::loadCurveFile()
     MultiCurveBezier loaded;
     if (const auto error = loaded.loadFromFile(toCharString(path))) {
         dropLastEntry();
-        return showWarning(this, translate("Curve import failed"), error.message());
+        return showWarning(this, translate("Curve import failed"),
+                           toQString(getErrorMessages(error)));
     }
     updateCurveData(loaded, true);
 }
@@ -238,7 +239,7 @@ void TovanQtCurveWidget::saveCurveFile()
         return;
 
     if (const auto error = scene.curves.saveToFile(toCharString(path)))
-        showWarning(this, translate("Curve export failed"), error.message());
+        showWarning(this, translate("Curve export failed"), toQString(getErrorMessages(error)));
 }
 
 } // namespace kelm
