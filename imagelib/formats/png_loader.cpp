@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 
 using TUtils::ImgErrorCode;
 
@@ -47,9 +48,12 @@ public:
         guarded([&] {
             png_init_io(png, file);
             png_set_sig_bytes(png, kSignatureSize);
-            // Only the chunks that make up the pixels are read. libpng would allocate what any
-            // other chunk claims to hold before reading it, a text chunk's gigabytes too.
+            // Only the chunks that make up the pixels, and the two small ones that say how they
+            // are encoded, are read. libpng would allocate what any other chunk claims to hold
+            // before reading it, a text chunk's gigabytes too.
             png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+            static constexpr png_byte kEncodingChunks[] = "gAMA\0sRGB";
+            png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kEncodingChunks, 2);
             png_read_info(png, details);
         });
     }
@@ -82,6 +86,17 @@ public:
     int bitDepth() const { return png_get_bit_depth(png, details); }
     bool hasPalette() const { return png_get_color_type(png, details) == PNG_COLOR_TYPE_PALETTE; }
 
+    /// True when the file says that its samples are linear: a gamma of 1, as near as libpng counts
+    /// it, and no sRGB chunk, which would take precedence.
+    bool isLinear() const
+    {
+        png_fixed_point gamma = 0;
+        if (png_get_valid(png, details, PNG_INFO_sRGB) != 0 ||
+            png_get_gAMA_fixed(png, details, &gamma) == 0)
+            return false;
+        return std::abs(gamma - PNG_FP_1) < PNG_GAMMA_THRESHOLD_FIXED;
+    }
+
     std::int64_t rowBytes() const
     {
         return static_cast<std::int64_t>(png_get_rowbytes(png, details));
@@ -106,10 +121,15 @@ private:
     png_infop details = nullptr;
 };
 
-void convertWords(const std::uint8_t* bytes, int channels, std::span<ImgPixel> row)
+/// Samples of one or two bytes, scaled to 0 to 1.
+template <class Sample>
+void convertSamples(const std::uint8_t* bytes, int channels, std::span<ImgPixel> row)
 {
     const auto sample = [&](int index) {
-        return scaleWord(loadBigEndian<std::uint16_t>(bytes + 2 * index));
+        if constexpr (sizeof(Sample) == 2)
+            return scaleWord(loadBigEndian<std::uint16_t>(bytes + 2 * index));
+        else
+            return static_cast<float>(bytes[index]) * kByteScale;
     };
     const int colourStep = channels >= 3 ? 1 : 0;
     const bool hasAlpha = channels % 2 == 0;
@@ -117,7 +137,7 @@ void convertWords(const std::uint8_t* bytes, int channels, std::span<ImgPixel> r
     for (ImgPixel& pixel : row) {
         pixel = {sample(0), sample(colourStep), sample(2 * colourStep),
                  hasAlpha ? sample(channels - 1) : 1.0f};
-        bytes += 2 * channels;
+        bytes += sizeof(Sample) * channels;
     }
 }
 
@@ -134,13 +154,22 @@ void pngReadImage(std::FILE* file, ImgBuffer& sink, ImgInfo* info)
         sink.setAlphaKind(ImgAlpha::Straight);
     beginImage(sink, size);
 
+    // Every bit depth alike: samples are sRGB-encoded unless the file says they are linear.
+    const bool linear = reader.isLinear();
+    const bool words = reader.bitDepth() == 16;
     const Scratch<std::uint32_t> packed(size.width);
     const Scratch<ImgPixel> floats(size.width);
     for (int y = 0; y < size.height; ++y) {
         const std::uint8_t* bytes = &rows[y * reader.rowBytes()];
-        if (reader.bitDepth() == 16) {
-            convertWords(bytes, reader.channels(), floats);
-            sink.setRunEncoded(0, y, floats);
+        if (words || linear) {
+            if (words)
+                convertSamples<std::uint16_t>(bytes, reader.channels(), floats);
+            else
+                convertSamples<std::uint8_t>(bytes, reader.channels(), floats);
+            if (linear)
+                sink.setRunFloat(0, y, floats);
+            else
+                sink.setRunEncoded(0, y, floats);
         } else {
             packPixels(layoutOfChannels(reader.channels()), bytes, packed);
             sink.setRun8(0, y, packed);

@@ -10,6 +10,7 @@
 #include "kelm2/properties/reentry_guard.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 namespace kelm {
@@ -37,22 +38,34 @@ void setItems(PropertyInt& property, const std::vector<Item>& list, GetName getN
     property.setEnumItems(items);
 }
 
-/// Empty when `missing` names nothing.
-CharString describeMissingNames(const CharString& path, const OcioNames& missing)
+/// Empty when `missing` names nothing. `variables` gives, where not null, the variable that named
+/// each entry.
+CharString describeMissingNames(const CharString& path, const OcioNames& missing,
+                                const char* outcome,
+                                const std::array<const char*, 3>& variables = {})
 {
     std::string lacking;
-    const auto add = [&](const char* kind, const CharString& name) {
-        if (!name.empty())
-            lacking += std::string(lacking.empty() ? "" : ", ") + kind + " \"" + name.ptr() + "\"";
+    const auto add = [&](const char* kind, const CharString& name, const char* variable) {
+        if (name.empty())
+            return;
+        lacking += std::string(lacking.empty() ? "" : ", ") + kind + " \"" + name.ptr() + "\"";
+        if (variable)
+            lacking += std::string(" (") + variable + ")";
     };
-    add("colour space", missing.colorSpace);
-    add("display", missing.display);
-    add("view", missing.view);
+    add("colour space", missing.colorSpace, variables[0]);
+    add("display", missing.display, variables[1]);
+    add("view", missing.view, variables[2]);
     if (lacking.empty())
         return {};
-    return formatString("The OCIO config \"%s\" has no %s: its first or default entry is shown "
-                        "instead.",
-                        path.ptr(), lacking.c_str());
+    return formatString("The OCIO config \"%s\" has no %s: %s", path.ptr(), lacking.c_str(),
+                        outcome);
+}
+
+CharString joinSentences(const CharString& first, const CharString& second)
+{
+    if (first.empty() || second.empty())
+        return first.empty() ? second : first;
+    return formatString("%s %s", first.ptr(), second.ptr());
 }
 
 CharString firstLine(const CharString& text)
@@ -209,15 +222,18 @@ void LayerDC_Builtin::setupOcio(Selection origin)
 
     OcioSelection selection;
     OcioNames missing;
-    if (origin != Selection::Reset)
+    if (origin != Selection::Reset) {
         selection = {ocioColorSpace->getValue(), ocioDisplay->getValue(), ocioView->getValue()};
+        listInactiveColorSpace(config, ocioColorSpaceName->getValue());
+    }
     if (origin == Selection::Restored || origin == Selection::Kept) {
         missing = {ocioColorSpaceName->getValue(), ocioDisplayName->getValue(),
                    ocioViewName->getValue()};
         selectByName(config, missing, selection);
     }
+    OcioNames unknown;
     if ((origin == Selection::Reset || origin == Selection::Restored) && fromEnvironment)
-        selectFromEnvironment(config, selection);
+        unknown = selectFromEnvironment(config, selection);
 
     CharString found;
     if (!config.problem.empty())
@@ -233,7 +249,12 @@ void LayerDC_Builtin::setupOcio(Selection origin)
         found = formatString("The OCIO config \"%s\" gives no transform: %s", path.ptr(),
                              firstLine(failure).ptr());
     else if (found.empty())
-        found = describeMissingNames(path, missing);
+        found = joinSentences(
+            describeMissingNames(path, missing, "its first or default entry is shown instead."),
+            describeMissingNames(path, unknown, "that choice is ignored.",
+                                 {"TOVAN_KELM_OCIO_INPUT_COLORSPACE",
+                                  "TOVAN_KELM_OCIO_DISPLAY_DEVICE",
+                                  "TOVAN_KELM_OCIO_VIEW_TRANSFORM"}));
     guard.lock();
     ocioProblem = found;
     guard.unlock();

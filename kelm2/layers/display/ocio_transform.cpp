@@ -39,27 +39,38 @@ int findIndex(const std::vector<Item>& items, const CharString& name, GetName ge
     return found == items.end() ? -1 : static_cast<int>(found - items.begin());
 }
 
-/// -1 when no colour space has that name. As in the library, a role or an alias names the colour
-/// space that it stands for; each is compared exactly.
-int findColorSpace(const OcioConfig& config, const CharString& name)
+/// The name of the colour space that `name` names, itself or as a role or an alias, each compared
+/// exactly; empty when none does. As in the library, an inactive colour space is found too.
+CharString findColorSpaceName(const OcioConfig& config, const CharString& name)
 {
-    const int index = findIndex(config.colorSpaces, name);
-    if (index >= 0 || !config.handle || name.empty())
-        return index;
+    if (!config.handle || name.empty())
+        return {};
 
     const ocio::Config& handle = *config.handle;
     for (int i = 0; i < handle.getNumRoles(); ++i) {
         if (name == handle.getRoleName(i)) {
             const auto space = handle.getColorSpace(handle.getRoleColorSpace(i));
-            return space ? findIndex(config.colorSpaces, CharString(space->getName())) : -1;
+            return space ? CharString(space->getName()) : CharString();
         }
     }
     const auto space = handle.getColorSpace(name.ptr());
+    if (space && name == space->getName())
+        return name;
     for (std::size_t i = 0; space && i < space->getNumAliases(); ++i) {
         if (name == space->getAlias(i))
-            return findIndex(config.colorSpaces, CharString(space->getName()));
+            return CharString(space->getName());
     }
-    return -1;
+    return {};
+}
+
+/// -1 when no listed colour space has that name, as a role or an alias either.
+int findColorSpace(const OcioConfig& config, const CharString& name)
+{
+    const int index = findIndex(config.colorSpaces, name);
+    if (index >= 0)
+        return index;
+    const CharString found = findColorSpaceName(config, name);
+    return found.empty() ? -1 : findIndex(config.colorSpaces, found);
 }
 
 template <class GetName>
@@ -198,15 +209,19 @@ ocio::ConstProcessorRcPtr makeProcessor(const OcioConfig& config, const OcioSele
     return config.handle->getProcessor(transform, ocio::TRANSFORM_DIR_FORWARD);
 }
 
-/// `find` answers the index of an item by its name, or -1.
-void selectByVariable(const char* variable, int& selected, const auto& find)
+/// `find` answers the index of an item by its name, or -1. Answers the name that the variable gives
+/// and `find` does not find.
+CharString selectByVariable(const char* variable, int& selected, const auto& find)
 {
     CharString name;
     if (!TUtils::readEnvVariable(variable, name))
-        return;
+        return {};
 
-    if (const int index = find(name); index >= 0)
-        selected = index;
+    const int index = find(name);
+    if (index < 0)
+        return name;
+    selected = index;
+    return {};
 }
 
 template <class Item, class GetName = std::identity>
@@ -309,15 +324,27 @@ void selectByName(const OcioConfig& config, OcioNames& names, OcioSelection& sel
                      finderOf(display->views));
 }
 
-void selectFromEnvironment(const OcioConfig& config, OcioSelection& selection)
+void listInactiveColorSpace(OcioConfig& config, const CharString& name)
 {
-    selectByVariable("TOVAN_KELM_OCIO_INPUT_COLORSPACE", selection.colorSpace,
-                     colorSpaceFinderOf(config));
-    selectByVariable("TOVAN_KELM_OCIO_DISPLAY_DEVICE", selection.display,
-                     finderOf(config.displays, &OcioDisplay::name));
+    const CharString found = findColorSpaceName(config, name);
+    if (!found.empty() && findIndex(config.colorSpaces, found) < 0)
+        config.colorSpaces.push_back(found);
+}
+
+OcioNames selectFromEnvironment(OcioConfig& config, OcioSelection& selection)
+{
+    OcioNames missing;
+    missing.colorSpace = selectByVariable("TOVAN_KELM_OCIO_INPUT_COLORSPACE", selection.colorSpace,
+                                          [&config](const CharString& name) {
+                                              listInactiveColorSpace(config, name);
+                                              return findColorSpace(config, name);
+                                          });
+    missing.display = selectByVariable("TOVAN_KELM_OCIO_DISPLAY_DEVICE", selection.display,
+                                       finderOf(config.displays, &OcioDisplay::name));
     if (const OcioDisplay* display = config.getDisplay(selection.display))
-        selectByVariable("TOVAN_KELM_OCIO_VIEW_TRANSFORM", selection.view,
-                         finderOf(display->views));
+        missing.view = selectByVariable("TOVAN_KELM_OCIO_VIEW_TRANSFORM", selection.view,
+                                        finderOf(display->views));
+    return missing;
 }
 
 void DCOcioState::buildProcessor() const

@@ -64,9 +64,14 @@ OcioNames nameSelection(const OcioConfig& config, const OcioSelection& selection
 /// the names that `config` lacks.
 void selectByName(const OcioConfig& config, OcioNames& names, OcioSelection& selection);
 
+/// Adds to the colour spaces of `config` the inactive one that `name` names, so that it can be
+/// chosen: the library hides such a space from its lists but finds it by name.
+void listInactiveColorSpace(OcioConfig& config, const CharString& name);
+
 /// Replaces the entries that the TOVAN_KELM_OCIO_* variables name and that `config` has, by name
-/// or, for the colour space, by role or alias.
-void selectFromEnvironment(const OcioConfig& config, OcioSelection& selection);
+/// or, for the colour space, by role or alias, also of an inactive one. Answers the names that
+/// `config` lacks; their entries stay as they were.
+OcioNames selectFromEnvironment(OcioConfig& config, OcioSelection& selection);
 
 /// Never changes to the outside, so any number of threads may apply it at once.
 class DCOcioState {

@@ -257,6 +257,35 @@ TEST_F(LoadImgFile, TheSamePictureGivesTheSameFloatsInEveryContainer)
     EXPECT_NEAR(floats[128].first.g, green(128) / 255.0f * alpha(128) / 255, 1e-6f);
 }
 
+TEST_F(LoadImgFile, APngMarkedLinearIsReadAsLinearAtEveryDepth)
+{
+    const Color stored = {0.6f, 0.3f, 0.1f};
+    const Color decoded = {0.3185468f, 0.0732474f, 0.0100228f};
+    const struct {
+        const char*
+            colorSpace; ///< Written as a gamma of 1 for "linear", as sRGB chunks for "sRGB".
+        const char* type;
+        Color expected;
+    } cases[] = {
+        {"linear", "uint8", stored},
+        {"linear", "uint16", stored},
+        {"sRGB", "uint8", decoded},
+        {"", "uint16", decoded},
+    };
+    for (const auto& [colorSpace, type, expected] : cases) {
+        const std::string path = folder.path(std::string(colorSpace) + type + ".png");
+        const ProgramResult written =
+            runProgram({"oiiotool", "--pattern", "constant:color=0.6,0.3,0.1", "2x1", "3",
+                        "--attrib", "oiio:ColorSpace", colorSpace, "-d", type, "-o", path});
+        ASSERT_TRUE(written.succeeded()) << written;
+        ASSERT_OK(loadImgFile(image, path.c_str())) << path;
+        const Color read = pixelAt(image, 0, 1, 0);
+        EXPECT_NEAR(read.r, expected.r, 1.0f / 255) << path;
+        EXPECT_NEAR(read.g, expected.g, 1.0f / 255) << path;
+        EXPECT_NEAR(read.b, expected.b, 1.0f / 255) << path;
+    }
+}
+
 TEST_F(LoadImgFile, AFailedLoadTellsWhetherItStoredAnyPixel)
 {
     const auto cut = [&](const std::string& name, std::size_t size, const char* options,

@@ -1,3 +1,4 @@
+#include "kelm2/layers/display/ocio_transform.h"
 #include "tests/kelm2/layers/layer_fixture.h"
 #include "tests/support/error_assertions.h"
 #include "tests/support/little_cms_judge.h"
@@ -90,6 +91,20 @@ public:
     {
         ASSERT_OK(manager.saveLayersFile(folder.path("tree.kelml")));
         ASSERT_OK(manager.loadLayersFile(folder.path("tree.kelml"), false));
+    }
+
+    /// Chooses entries of the test config, then saves the tree and loads it again. Answers what
+    /// `pixel` showed.
+    Color chooseAndSave(const OcioSelection& chosen, Color pixel)
+    {
+        set("ocio_file", configPath.c_str());
+        display().setProfile(DisplayProfile::Ocio);
+        set("ocio_colorspace", chosen.colorSpace);
+        set("ocio_displaydevice", chosen.display);
+        set("ocio_viewtransform", chosen.view);
+        const Color shown = correct(pixel);
+        saveAndLoad();
+        return shown;
     }
 
     const ScopedEnv noOcio{"OCIO", std::nullopt};
@@ -318,14 +333,8 @@ colorspaces:
 
 TEST_F(DisplayCorrectionTest, RestoresTheChosenEntriesByName)
 {
-    set("ocio_file", configPath.c_str());
-    display().setProfile(DisplayProfile::Ocio);
-    set("ocio_colorspace", 2);
-    set("ocio_displaydevice", 1);
-    set("ocio_viewtransform", 2);
     const Color pixel = {0.2f, 0.5f, 0.9f};
-    const Color shown = correct(pixel);
-    saveAndLoad();
+    const Color shown = chooseAndSave({2, 1, 2}, pixel);
 
     // The same entries in another order, and listed with another one missing.
     std::string reordered = kOcioConfig;
@@ -385,6 +394,36 @@ TEST_F(DisplayCorrectionTest, RestoresTheChosenEntriesByName)
     ASSERT_OK(manager.loadLayersFile(folder.path("tree.kelml"), false));
     EXPECT_EQ(list("ocio_displaydevice"), "Cinema* Monitor");
     EXPECT_TRUE(get<PropertyString>("problem").hasFlag(PROPERTY_HIDDEN));
+}
+
+TEST_F(DisplayCorrectionTest, UsesAnInactiveColourSpaceThatItIsGivenByName)
+{
+    const Color pixel = {0.2f, 0.5f, 0.9f};
+    const Color shown = chooseAndSave({2, 1, 0}, pixel);
+
+    // A studio hides the space from its lists, through the environment or in the config.
+    std::string hiding = kOcioConfig;
+    hiding.insert(hiding.find("displays:"), "inactive_colorspaces: [root]\n");
+    for (const bool inConfig : {false, true}) {
+        const ScopedEnv inactive("OCIO_INACTIVE_COLORSPACES",
+                                 inConfig ? std::nullopt : std::optional<std::string>("root"));
+        folder.write("config.ocio", inConfig ? hiding : kOcioConfig);
+        ASSERT_OK(manager.loadLayersFile(folder.path("tree.kelml"), false));
+        EXPECT_EQ(list("ocio_colorspace"), "linear doubled mixed root*") << inConfig;
+        EXPECT_TRUE(get<PropertyString>("problem").hasFlag(PROPERTY_HIDDEN)) << inConfig;
+        EXPECT_TRUE(isNear(correct(pixel), shown, 1e-6f)) << inConfig;
+
+        // It stays chosen while another list changes.
+        set("ocio_viewtransform", 1);
+        set("ocio_viewtransform", 0);
+        EXPECT_TRUE(isNear(correct(pixel), shown, 1e-6f)) << inConfig;
+
+        const ScopedEnv environment("OCIO", configPath);
+        const ScopedEnv colorSpace("TOVAN_KELM_OCIO_INPUT_COLORSPACE", "root");
+        set("ocio_file", "");
+        EXPECT_EQ(list("ocio_colorspace"), "linear doubled mixed root*") << inConfig;
+        set("ocio_file", configPath.c_str());
+    }
 }
 
 TEST_F(DisplayCorrectionTest, RefusesAConfigThatDefinesAnEntryThroughItself)
@@ -481,6 +520,44 @@ TEST_F(DisplayCorrectionTest, TheEnvironmentSelectsByName)
     display().setProfile(DisplayProfile::Ocio);
     EXPECT_EQ(ocioLists(), " |  | ");
     EXPECT_EQ(correct(Color(0.25f)), Color(0.25f));
+}
+
+TEST_F(DisplayCorrectionTest, SaysWhichNameOfTheEnvironmentTheConfigLacks)
+{
+    const ScopedEnv config("OCIO", configPath);
+    const struct {
+        const char* variable;
+        const char* name;
+        const char* kind;
+        const char* lists;
+    } cases[] = {
+        {"TOVAN_KELM_OCIO_INPUT_COLORSPACE", "Root", "colour space",
+         "linear* doubled root mixed | Monitor Cinema* | Root Doubled* Mixed"},
+        {"TOVAN_KELM_OCIO_DISPLAY_DEVICE", "Projector", "display",
+         "linear doubled root* mixed | Monitor* Cinema | Raw* Root"},
+        {"TOVAN_KELM_OCIO_VIEW_TRANSFORM", "Tripled", "view",
+         "linear doubled root* mixed | Monitor Cinema* | Root* Doubled Mixed"},
+    };
+    for (const auto& [variable, name, kind, lists] : cases) {
+        const ScopedEnv colorSpace("TOVAN_KELM_OCIO_INPUT_COLORSPACE", "root");
+        const ScopedEnv device("TOVAN_KELM_OCIO_DISPLAY_DEVICE", "Cinema");
+        const ScopedEnv view("TOVAN_KELM_OCIO_VIEW_TRANSFORM", "Doubled");
+        const ScopedEnv lacking(variable, name);
+        display().setProfile(DisplayProfile::Srgb);
+        testing::internal::CaptureStderr();
+        display().setProfile(DisplayProfile::Ocio);
+        const std::string logged = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(ocioLists(), lists) << variable;
+        const std::string said = get<PropertyString>("problem").getValue().toStdString();
+        const std::string named = std::string(kind) + " \"" + name + "\" (" + variable + ")";
+        EXPECT_NE(said.find(named), std::string::npos) << said;
+        EXPECT_NE(said.find(configPath), std::string::npos) << said;
+        EXPECT_NE(logged.find(said), std::string::npos) << logged;
+    }
+    display().setProfile(DisplayProfile::Srgb);
+    display().setProfile(DisplayProfile::Ocio);
+    EXPECT_TRUE(get<PropertyString>("problem").hasFlag(PROPERTY_HIDDEN));
 }
 
 TEST_F(DisplayCorrectionTest, TakesARoleOrAnAliasForItsColourSpace)

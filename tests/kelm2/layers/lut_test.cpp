@@ -65,26 +65,17 @@ std::string refusedOnPurpose(const std::string& path)
     std::istringstream lines(readFile(path));
     bool oneD = false;
     bool threeD = false;
-    double rows = 0;
     for (std::string line; std::getline(lines, line);) {
         std::string keyword;
         std::istringstream(line) >> keyword;
         std::ranges::transform(keyword, keyword.begin(), [](char c) { return std::toupper(c); });
         oneD |= keyword == "LUT_1D_SIZE";
         threeD |= keyword == "LUT_3D_SIZE";
-
-        double r = 0, g = 0, b = 0;
-        rows += static_cast<bool>(std::istringstream(line) >> r >> g >> b);
     }
 
     // Tables of both kinds at once, as some grading tools write them.
     if (oneD && threeD)
         return "both a 1D and a 3D table";
-
-    // A .3dl whose rows of numbers make a whole cube has none left for its line of input steps.
-    const double side = std::round(std::cbrt(rows));
-    if (path.ends_with(".3dl") && side >= 2 && side * side * side == rows)
-        return "no line of input steps before its table";
     return {};
 }
 
@@ -317,14 +308,10 @@ TEST(LutTable, SurvivesTheCorpus)
 
 TEST(LutTable, TablesTheReaderCannotFollowAreRefusedWithTheReason)
 {
-    std::string lustre = "3DMESH\nMesh 2 12\n";
     std::string cubes = "LUT_1D_SIZE 2\n0 0 0\n1 1 1\nLUT_3D_SIZE 2\n";
-    for (int i = 0; i < 8; ++i) {
-        lustre += formatString("%i %i %i\n", i / 4 * 4095, i / 2 % 2 * 4095, i % 2 * 4095).ptr();
+    for (int i = 0; i < 8; ++i)
         cubes += formatString("%i %i %i\n", i % 2, i / 2 % 2, i / 4).ptr();
-    }
     const std::tuple<const char*, std::string, const char*> cases[] = {
-        {"mesh.3dl", lustre, "no line of input steps before its table"},
         {"shaper.cube", cubes, "both a 1D and a 3D table"},
         {"steps down.3dl", "0 600 500 1023\n", "input steps go down"},
         {"short.3dl", "0 512 1023\n0 0 0\n", "holds 1 entries, and a 3D table of size 3 needs 27"},
@@ -344,9 +331,21 @@ TEST(LutTable, TablesTheReaderCannotFollowAreRefusedWithTheReason)
         EXPECT_EQ(map(table, Color(0.3f)), Color(0.3f)) << name;
     }
 
-    // The judge of the corpus knows these by what they hold, whatever their names.
-    for (const char* name : {"mesh.3dl", "shaper.cube"})
-        expectReadAsOpenColorIODoes(folder.path(name));
+    // The judge of the corpus knows it by what it holds, whatever its name.
+    expectReadAsOpenColorIODoes(folder.path("shaper.cube"));
+}
+
+TEST(LutTable, AThreeDlWithoutALineOfInputStepsStepsEvenly)
+{
+    // As a mesh header precedes it, with more after the table.
+    const std::string mesh = "3DMESH\nMesh 2 12\n\n# no input steps\n" +
+                             listNodes([](int b, int g, int r) {
+                                 const Color c = twisted(r, g, b) * 4096;
+                                 return formatString("%.0f %.0f %.0f\n", c.r, c.g, c.b);
+                             }) +
+                             "\nLUT8\ngamma 1.0\n";
+    const TempFolder folder;
+    expectReadAsOpenColorIODoes(folder.write("mesh.3dl", mesh), 1e-5f);
 }
 
 TEST_F(LayerTest, ALutLayerSaysWhichFileItCannotUseAndWhy)

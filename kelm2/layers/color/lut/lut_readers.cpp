@@ -224,12 +224,23 @@ CharString describe3dlProblem(const LutContents& lut)
     if (!std::ranges::is_sorted(lut.shaper))
         return "Its input steps go down.";
 
-    // A first row of three numbers that is one node more than a whole cube was a node, not steps.
-    const double nodes = static_cast<double>(lut.entries.size()) + 1;
-    const double side = std::round(std::cbrt(nodes));
-    if (lut.shaper.size() == 3 && side >= 2 && side * side * side == nodes)
-        return "It has no line of input steps before its table, and this reader needs one.";
     return lut.findProblem();
+}
+
+/// The side of the cube that `nodes` make, or 0 when they make none of two or more a side.
+std::size_t sideOfCube(std::size_t nodes)
+{
+    const auto side = static_cast<std::size_t>(std::round(std::cbrt(static_cast<double>(nodes))));
+    return side >= 2 && side * side * side == nodes ? side : 0;
+}
+
+/// Positions from 0 to 1 in even steps.
+std::vector<float> evenSteps(std::size_t count)
+{
+    std::vector<float> positions;
+    for (std::size_t i = 0; i < count; ++i)
+        positions.push_back(static_cast<float>(i) / static_cast<float>(count - 1));
+    return positions;
 }
 
 bool isEvenlySpaced(const std::vector<float>& positions)
@@ -373,18 +384,30 @@ LutContents loadCube(std::FILE* file)
 LutContents load3dl(std::FILE* file)
 {
     LutContents lut;
+    std::vector<Color> stepsAsNode; // The line of steps, read as a row of the table.
     if (CharString problem = forEachLine(file,
-                                         [&lut](const char* line, int) {
-                                             if (lut.shaper.empty())
-                                                 lut.shaper = readShaper(line);
-                                             else
+                                         [&](const char* line, int) {
+                                             if (!lut.shaper.empty()) {
                                                  readEntry(line, readInteger, 1, lut.entries);
+                                             } else if (lut.shaper = readShaper(line);
+                                                        !lut.shaper.empty()) {
+                                                 readEntry(line, readInteger, 1, stepsAsNode);
+                                             }
                                              return true;
                                          });
         !problem.empty()) {
         LutContents refused;
         refused.problem = std::move(problem);
         return refused;
+    }
+
+    // A file without a line of input steps, as one with a mesh header may be, spaces its inputs
+    // evenly: the first row, taken for the steps, is then one node short of a whole cube.
+    if (lut.shaper.size() == kLeast3dlSteps && !stepsAsNode.empty()) {
+        if (const std::size_t side = sideOfCube(lut.entries.size() + 1)) {
+            lut.entries.insert(lut.entries.begin(), stepsAsNode.front());
+            lut.shaper = evenSteps(side);
+        }
     }
 
     const float scale = 1 / largestOutputCode(lut.entries);
