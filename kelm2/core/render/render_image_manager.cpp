@@ -93,6 +93,24 @@ ErrorChain checkBucketChannels(const TNRegionData& bucket, const TUtils::Channel
     return {};
 }
 
+/// Whether two lists name the same channels, of the same types, in the same order. The callbacks
+/// of `before` must still be alive, as they are until the render has finished.
+bool sameChannels(const TUtils::ChannelList* before, const TUtils::ChannelList* after)
+{
+    if (!before || !after)
+        return before == after;
+    if (before->size() != after->size())
+        return false;
+    for (std::size_t index = 0; index < after->size(); ++index) {
+        const TUtils::RegionChannelCallback* const was = (*before)[index];
+        const TUtils::RegionChannelCallback* const is = (*after)[index];
+        if (was != is &&
+            (!was || !is || was->dataType() != is->dataType() || was->name() != is->name()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 RenderImageManager::Operation::Operation(const RenderImageManager& manager, const char* name)
@@ -209,7 +227,11 @@ RenderImageManager::Changes RenderImageManager::resizeImage(int newWidth, int ne
         return {.size = false, .channels = false, .image = false};
     }
 
-    // Resizing sets an image up, also between the renders of an interactive session.
+    // Resizing sets an image up, also between the renders of an interactive session. Within a
+    // render, one to the same size and channels, as an interactive host makes at every change of
+    // its camera, keeps the output files that are taking its buckets.
+    const bool sameRender = stage != Stage::None && stage != Stage::Finished && newWidth == width &&
+                            newHeight == height && sameChannels(channelList, channels);
     if (stage == Stage::None || stage == Stage::Finished)
         stage = Stage::SetUp;
 
@@ -218,7 +240,10 @@ RenderImageManager::Changes RenderImageManager::resizeImage(int newWidth, int ne
         const WriteLock guard(lock);
         changes = fitImage(newWidth, newHeight, channels);
     }
-    finishSetup(changes, false);
+    if (!sameRender)
+        finishSetup(changes, false);
+    else if (changes.image)
+        notify(&RenderImageManagerObserver::onSetupDone, changes.size, changes.channels);
     return changes;
 }
 

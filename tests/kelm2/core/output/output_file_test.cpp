@@ -336,6 +336,21 @@ TEST(OutputFile, ATiledFileSavedDuringTheRenderFailsTheNextSaveByName)
     EXPECT_TRUE(runProgram({"exrheader", path}).succeeded());
 }
 
+TEST(OutputFile, AResizeThatChangesNothingKeepsTheFileOfTheRender)
+{
+    // An interactive host resizes at every change of its camera, mostly to the size it has.
+    const TempFolder folder;
+    const std::string path = folder.path("img.tnimg");
+    OutputHost host(path);
+    ASSERT_OK(host.begin());
+    host.deliverMissing(6);
+    EXPECT_EQ(host.core.resizeImage(OutputHost::kWidth, OutputHost::kHeight, &host.channels), 0);
+    for (int bucket = 6; bucket < OutputHost::kBuckets; ++bucket)
+        host.deliver(OutputHost::rectOf(bucket));
+    ASSERT_OK(host.core.saveOutputFile());
+    EXPECT_EQ(findRawFileFault(path), "");
+}
+
 TEST(OutputFile, EveryLayoutRecordsTheColourSpaceOfTheRender)
 {
     constexpr char kAp1[] = "red   (0.713 0.293)\n    green (0.165 0.83)\n    blue  (0.128 0.044)"
