@@ -205,6 +205,7 @@ void RenderImageManager::setupImage(const ImageSetup& setup)
     stage = Stage::SetUp;
     setupFlags = setup.flags;
     outputFileParams = setup.outputFile;
+    rawFileBeside = setup.rawAlongsideExr != 0;
     colorSpaceIndex = setup.colorSpaceIndex;
     setHistoryFile({});
 
@@ -215,7 +216,7 @@ void RenderImageManager::setupImage(const ImageSetup& setup)
         if (regionData)
             regionData->setCoverageSource(setup.coverageSource);
     }
-    finishSetup(changes, setup.rawAlongsideExr != 0);
+    finishSetup(changes, rawFileBeside);
 }
 
 RenderImageManager::Changes RenderImageManager::resizeImage(int newWidth, int newHeight,
@@ -241,7 +242,7 @@ RenderImageManager::Changes RenderImageManager::resizeImage(int newWidth, int ne
         changes = fitImage(newWidth, newHeight, channels);
     }
     if (!sameRender)
-        finishSetup(changes, false);
+        finishSetup(changes, rawFileBeside);
     else if (changes.image)
         notify(&RenderImageManagerObserver::onSetupDone, changes.size, changes.channels);
     return changes;

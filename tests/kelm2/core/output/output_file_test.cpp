@@ -351,6 +351,35 @@ TEST(OutputFile, AResizeThatChangesNothingKeepsTheFileOfTheRender)
     EXPECT_EQ(findRawFileFault(path), "");
 }
 
+TEST(OutputFile, ARawFileBesideTakesNoBucketsOfAnotherLayoutAfterAResize)
+{
+    const TempFolder folder;
+    const std::string path = folder.path("img.exr");
+    OutputHost host(path);
+    host.useExr(true);
+    ASSERT_OK(host.begin());
+    host.deliverMissing(6);
+
+    // "Depth" gives way to "Height" at its place: the raw file beside cannot take its pixels.
+    TUtils::ChannelList renamed;
+    renamed.append(host.channels[TestCore::kRgbChannel]);
+    renamed.append(host.channels[TestCore::kAlphaChannel]);
+    renamed.append(host.channels[host.addChannel("Height", TUtils::DataType::Float)]);
+    host.core.resizeImage(OutputHost::kWidth, OutputHost::kHeight, &renamed);
+    for (int bucket = 6; bucket < OutputHost::kBuckets; ++bucket) {
+        const auto image = makeImage(OutputHost::rectOf(bucket), renamed);
+        paintPattern(*image);
+        EXPECT_OK(host.core.putRegion(*image));
+    }
+    ASSERT_OK(host.core.saveOutputFile());
+
+    // It keeps the buckets of the image that it was opened for, each under its own channel.
+    const std::string countBuckets = kWalkRawFile + R"(
+print(len({(t[2][1], t[2][2]) for t in tags if t[1] in (258, 260)}))
+)";
+    EXPECT_EQ(runPython(countBuckets, {folder.path("img.tnimg")}), "6\n");
+}
+
 TEST(OutputFile, EveryLayoutRecordsTheColourSpaceOfTheRender)
 {
     constexpr char kAp1[] = "red   (0.713 0.293)\n    green (0.165 0.83)\n    blue  (0.128 0.044)"
