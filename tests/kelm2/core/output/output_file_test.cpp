@@ -39,6 +39,17 @@ void deliverFromEightThreads(OutputHost& host)
     }
 }
 
+/// The buckets of the grid, cut to `region`, from the last row up.
+void deliverRegion(OutputHost& host, const RIRenderRegion& region)
+{
+    const TUtils::RegionRect area(region.x, region.y, region.x + region.width,
+                                  region.y + region.height);
+    for (int bucket = OutputHost::kBuckets - 1; bucket >= 0; --bucket) {
+        if (const auto rect = OutputHost::rectOf(bucket).intersection(area); !rect.isEmpty())
+            host.deliver(rect);
+    }
+}
+
 TEST(OutputFile, HoldsTheBucketsOfEightThreads)
 {
     const TempFolder folder;
@@ -269,6 +280,27 @@ TEST(OutputFile, ATiledFileOfARenderRegionKeepsTheGridOfTheImage)
     const ProgramResult compared = runProgram({"oiiotool", "--fail", "0", folder.path("img.exr"),
                                                folder.path("reference.exr"), "--diff"});
     EXPECT_TRUE(compared.succeeded()) << compared;
+}
+
+TEST(OutputFile, ATiledFileBegunAgainForAnotherRegionStaysReadable)
+{
+    const TempFolder folder;
+    const std::string path = folder.path("img.exr");
+    OutputHost host(path);
+    host.useExr(false);
+    host.setup.flags = ImageSetup::kWriteOutputFile;
+    // The next pass fills the tiles that it lacks from the earlier one, whose window is another.
+    const RIRenderRegion first{RIRenderRegion::kRegion, 8, 8, 32, 22};
+    const RIRenderRegion second{RIRenderRegion::kRegion, 16, 4, 32, 40};
+    host.core.getOutputSettings().region = first;
+    ASSERT_OK(host.begin());
+    deliverRegion(host, first);
+    host.core.getOutputSettings().region = second;
+    ASSERT_OK(host.core.resumeImageFile(host.resume));
+    ASSERT_OK(host.core.beginOutputFile());
+    deliverRegion(host, second);
+    host.core.saveOutputFile().ignore();
+    EXPECT_TRUE(runProgram({"exrheader", path}).succeeded());
 }
 
 TEST(OutputFile, TakesTheHostsRendererInformationIntoEveryLayout)
