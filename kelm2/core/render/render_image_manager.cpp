@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace kelm {
 
@@ -206,6 +207,7 @@ void RenderImageManager::setupImage(const ImageSetup& setup)
     setupFlags = setup.flags;
     outputFileParams = setup.outputFile;
     rawFileBeside = setup.rawAlongsideExr != 0;
+    filesKeptByResize = false;
     colorSpaceIndex = setup.colorSpaceIndex;
     setHistoryFile({});
 
@@ -241,6 +243,7 @@ RenderImageManager::Changes RenderImageManager::resizeImage(int newWidth, int ne
         const WriteLock guard(lock);
         changes = fitImage(newWidth, newHeight, channels);
     }
+    filesKeptByResize = sameRender;
     if (!sameRender)
         finishSetup(changes, rawFileBeside);
     else if (changes.image)
@@ -374,6 +377,9 @@ ErrorChain RenderImageManager::resumeImageFile(const ResumeSettings& settings)
 
     // Without an output file a bucket has nothing to wait for.
     const WriteLock guard(lock);
+    // The files that a resize kept open are begun anew, with the settings of now.
+    if (std::exchange(filesKeptByResize, false))
+        outputFile->createOutputFiles(setupFlags, outputFileParams, rawFileBeside, colorSpaceIndex);
     if ((setupFlags & ImageSetup::kWriteOutputFile) != 0)
         stage = Stage::Resumed;
     log = settings.log;

@@ -383,6 +383,30 @@ TEST(OutputFile, AResizeThatChangesNothingKeepsTheFileOfTheRender)
     EXPECT_EQ(findRawFileFault(path), "");
 }
 
+TEST(OutputFile, AResumeAfterAResizeBeginsTheFilesAnew)
+{
+    // The region changes with the camera: a tiled file must be begun again for it.
+    const TempFolder folder;
+    const std::string path = folder.path("img.exr");
+    OutputHost host(path);
+    host.useExr(false);
+    host.setup.flags = ImageSetup::kWriteOutputFile;
+    const RIRenderRegion first{RIRenderRegion::kRegion, 8, 8, 32, 22};
+    const RIRenderRegion second{RIRenderRegion::kRegion, 16, 4, 32, 40};
+    host.core.getOutputSettings().region = first;
+    ASSERT_OK(host.begin());
+    deliverRegion(host, first);
+
+    host.core.resizeImage(OutputHost::kWidth, OutputHost::kHeight, &host.channels);
+    host.core.getOutputSettings().region = second;
+    ASSERT_OK(host.core.resumeImageFile(host.resume));
+    ASSERT_OK(host.core.beginOutputFile());
+    deliverRegion(host, second);
+    ASSERT_OK(host.core.saveOutputFile());
+    const std::string header = runProgram({"exrheader", path}).output;
+    EXPECT_TRUE(contains(header, "dataWindow (type box2i): (16 0) - (47 43)")) << header;
+}
+
 TEST(OutputFile, ARawFileBesideTakesNoBucketsOfAnotherLayoutAfterAResize)
 {
     const TempFolder folder;
