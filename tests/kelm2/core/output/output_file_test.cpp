@@ -50,6 +50,30 @@ void deliverRegion(OutputHost& host, const RIRenderRegion& region)
     }
 }
 
+/// A tiled render of one region, then of another in a file that the host began again: with
+/// `resize`, after a resize that changed nothing.
+ErrorChain renderTwoRegions(OutputHost& host, bool resize)
+{
+    host.useExr(false);
+    host.setup.flags = ImageSetup::kWriteOutputFile;
+    const RIRenderRegion first{RIRenderRegion::kRegion, 8, 8, 32, 22};
+    const RIRenderRegion second{RIRenderRegion::kRegion, 16, 4, 32, 40};
+    host.core.getOutputSettings().region = first;
+    if (auto error = host.begin())
+        return error;
+    deliverRegion(host, first);
+
+    if (resize)
+        host.core.resizeImage(OutputHost::kWidth, OutputHost::kHeight, &host.channels);
+    host.core.getOutputSettings().region = second;
+    if (auto error = host.core.resumeImageFile(host.resume))
+        return error;
+    if (auto error = host.core.beginOutputFile())
+        return error;
+    deliverRegion(host, second);
+    return host.core.saveOutputFile();
+}
+
 TEST(OutputFile, HoldsTheBucketsOfEightThreads)
 {
     const TempFolder folder;
@@ -284,22 +308,11 @@ TEST(OutputFile, ATiledFileOfARenderRegionKeepsTheGridOfTheImage)
 
 TEST(OutputFile, ATiledFileBegunAgainForAnotherRegionStaysReadable)
 {
+    // Its next pass fills the tiles that it lacks from the earlier one, whose window is another.
     const TempFolder folder;
     const std::string path = folder.path("img.exr");
     OutputHost host(path);
-    host.useExr(false);
-    host.setup.flags = ImageSetup::kWriteOutputFile;
-    // The next pass fills the tiles that it lacks from the earlier one, whose window is another.
-    const RIRenderRegion first{RIRenderRegion::kRegion, 8, 8, 32, 22};
-    const RIRenderRegion second{RIRenderRegion::kRegion, 16, 4, 32, 40};
-    host.core.getOutputSettings().region = first;
-    ASSERT_OK(host.begin());
-    deliverRegion(host, first);
-    host.core.getOutputSettings().region = second;
-    ASSERT_OK(host.core.resumeImageFile(host.resume));
-    ASSERT_OK(host.core.beginOutputFile());
-    deliverRegion(host, second);
-    host.core.saveOutputFile().ignore();
+    renderTwoRegions(host, false).ignore();
     EXPECT_TRUE(runProgram({"exrheader", path}).succeeded());
 }
 
@@ -389,20 +402,7 @@ TEST(OutputFile, AResumeAfterAResizeBeginsTheFilesAnew)
     const TempFolder folder;
     const std::string path = folder.path("img.exr");
     OutputHost host(path);
-    host.useExr(false);
-    host.setup.flags = ImageSetup::kWriteOutputFile;
-    const RIRenderRegion first{RIRenderRegion::kRegion, 8, 8, 32, 22};
-    const RIRenderRegion second{RIRenderRegion::kRegion, 16, 4, 32, 40};
-    host.core.getOutputSettings().region = first;
-    ASSERT_OK(host.begin());
-    deliverRegion(host, first);
-
-    host.core.resizeImage(OutputHost::kWidth, OutputHost::kHeight, &host.channels);
-    host.core.getOutputSettings().region = second;
-    ASSERT_OK(host.core.resumeImageFile(host.resume));
-    ASSERT_OK(host.core.beginOutputFile());
-    deliverRegion(host, second);
-    ASSERT_OK(host.core.saveOutputFile());
+    ASSERT_OK(renderTwoRegions(host, true));
     const std::string header = runProgram({"exrheader", path}).output;
     EXPECT_TRUE(contains(header, "dataWindow (type box2i): (16 0) - (47 43)")) << header;
 }
