@@ -147,6 +147,13 @@ void ExrTiledFileData::fillMissingTiles()
     if (hasEarlierPass)
         earlier = std::make_unique<EXRTiledInputFile>(fileName.ptr(), ensureExrThreadPool());
 
+    // Only a pass over the same tiles fills in from the earlier one: the tiles of another window
+    // or size do not fit the planes below.
+    if (earlier && (earlier->header().dataWindow() != outputFile->header().dataWindow() ||
+                    earlier->tileXSize() != outputFile->tileXSize() ||
+                    earlier->tileYSize() != outputFile->tileYSize()))
+        earlier.reset();
+
     // Four bytes hold a value of any type.
     constexpr std::size_t kValueSize = 4;
     const Imf::ChannelList& fileChannels = outputFile->header().channels();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace kelm {
 
@@ -92,6 +93,24 @@ ErrorChain checkBucketChannels(const TNRegionData& bucket, const TUtils::Channel
                          describeType(expected->dataType()));
     }
     return {};
+}
+
+/// Whether two lists name the same channels, of the same types, in the same order. The callbacks
+/// of `before` must still be alive, as they are until the render has finished.
+bool sameChannels(const TUtils::ChannelList* before, const TUtils::ChannelList* after)
+{
+    if (!before || !after)
+        return before == after;
+    if (before->size() != after->size())
+        return false;
+    for (std::size_t index = 0; index < after->size(); ++index) {
+        const TUtils::RegionChannelCallback* const was = (*before)[index];
+        const TUtils::RegionChannelCallback* const is = (*after)[index];
+        if (was != is &&
+            (!was || !is || was->dataType() != is->dataType() || was->name() != is->name()))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -188,6 +207,8 @@ void RenderImageManager::setupImage(const ImageSetup& setup)
     stage = Stage::SetUp;
     setupFlags = setup.flags;
     outputFileParams = setup.outputFile;
+    rawFileBeside = setup.rawAlongsideExr != 0;
+    filesKeptByResize = false;
     colorSpaceIndex = setup.colorSpaceIndex;
     setHistoryFile({});
 
@@ -198,7 +219,7 @@ void RenderImageManager::setupImage(const ImageSetup& setup)
         if (regionData)
             regionData->setCoverageSource(setup.coverageSource);
     }
-    finishSetup(changes, setup.rawAlongsideExr != 0);
+    finishSetup(changes, rawFileBeside);
 }
 
 RenderImageManager::Changes RenderImageManager::resizeImage(int newWidth, int newHeight,
@@ -210,7 +231,11 @@ RenderImageManager::Changes RenderImageManager::resizeImage(int newWidth, int ne
         return {.size = false, .channels = false, .image = false};
     }
 
-    // Resizing sets an image up, also between the renders of an interactive session.
+    // Resizing sets an image up, also between the renders of an interactive session. Within a
+    // render, one to the same size and channels, as an interactive host makes at every change of
+    // its camera, keeps the output files that are taking its buckets.
+    const bool sameRender = stage != Stage::None && stage != Stage::Finished && newWidth == width &&
+                            newHeight == height && sameChannels(channelList, channels);
     if (stage == Stage::None || stage == Stage::Finished)
         stage = Stage::SetUp;
 
@@ -219,7 +244,11 @@ RenderImageManager::Changes RenderImageManager::resizeImage(int newWidth, int ne
         const WriteLock guard(lock);
         changes = fitImage(newWidth, newHeight, channels);
     }
-    finishSetup(changes, false);
+    filesKeptByResize = sameRender;
+    if (!sameRender)
+        finishSetup(changes, rawFileBeside);
+    else if (changes.image)
+        notify(&RenderImageManagerObserver::onSetupDone, changes.size, changes.channels);
     return changes;
 }
 
@@ -350,6 +379,9 @@ ErrorChain RenderImageManager::resumeImageFile(const ResumeSettings& settings)
 
     // Without an output file a bucket has nothing to wait for.
     const WriteLock guard(lock);
+    // The files that a resize kept open are begun anew, with the settings of now.
+    if (std::exchange(filesKeptByResize, false))
+        outputFile->createOutputFiles(setupFlags, outputFileParams, rawFileBeside, colorSpaceIndex);
     if ((setupFlags & ImageSetup::kWriteOutputFile) != 0)
         stage = Stage::Resumed;
     log = settings.log;

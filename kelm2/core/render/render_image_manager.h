@@ -169,6 +169,8 @@ private:
     // Of the last setup; used only by the host's main thread.
     std::uint32_t setupFlags = 0;
     OutputFileParams outputFileParams;
+    bool rawFileBeside = false;     ///< `ImageSetup::rawAlongsideExr`.
+    bool filesKeptByResize = false; ///< Until the next resume makes them anew.
     int colorSpaceIndex = 0;
 
     std::atomic<int> width = 0;

@@ -52,6 +52,41 @@ void deliverFromEightThreads(OutputHost& host)
     }
 }
 
+/// The buckets of the grid, cut to `region`, from the last row up.
+void deliverRegion(OutputHost& host, const RIRenderRegion& region)
+{
+    const TUtils::RegionRect area(region.x, region.y, region.x + region.width,
+                                  region.y + region.height);
+    for (int bucket = OutputHost::kBuckets - 1; bucket >= 0; --bucket) {
+        if (const auto rect = OutputHost::rectOf(bucket).intersection(area); !rect.isEmpty())
+            host.deliver(rect);
+    }
+}
+
+/// A tiled render of one region, then of another in a file that the host began again: with
+/// `resize`, after a resize that changed nothing.
+ErrorChain renderTwoRegions(OutputHost& host, bool resize)
+{
+    host.useExr(false);
+    host.setup.flags = ImageSetup::kWriteOutputFile;
+    const RIRenderRegion first{RIRenderRegion::kRegion, 8, 8, 32, 22};
+    const RIRenderRegion second{RIRenderRegion::kRegion, 16, 4, 32, 40};
+    host.core.getOutputSettings().region = first;
+    if (auto error = host.begin())
+        return error;
+    deliverRegion(host, first);
+
+    if (resize)
+        host.core.resizeImage(OutputHost::kWidth, OutputHost::kHeight, &host.channels);
+    host.core.getOutputSettings().region = second;
+    if (auto error = host.core.resumeImageFile(host.resume))
+        return error;
+    if (auto error = host.core.beginOutputFile())
+        return error;
+    deliverRegion(host, second);
+    return host.core.saveOutputFile();
+}
+
 TEST(OutputFile, HoldsTheBucketsOfEightThreads)
 {
     const TempFolder folder;
@@ -347,6 +382,16 @@ TEST(OutputFile, TakesTheRegionOfTheResumeSettingsAsTheRegionOfTheRender)
                   "from that of the resume settings, (10, 5) of 30 x 25 pixels");
 }
 
+TEST(OutputFile, ATiledFileBegunAgainForAnotherRegionStaysReadable)
+{
+    // Its next pass fills the tiles that it lacks from the earlier one, whose window is another.
+    const TempFolder folder;
+    const std::string path = folder.path("img.exr");
+    OutputHost host(path);
+    renderTwoRegions(host, false).ignore();
+    EXPECT_TRUE(runProgram({"exrheader", path}).succeeded());
+}
+
 TEST(OutputFile, TakesTheHostsRendererInformationIntoEveryLayout)
 {
     enum class Layout { Raw, ScanLines, Tiles };
@@ -410,6 +455,61 @@ TEST(OutputFile, ATiledFileSavedDuringTheRenderFailsTheNextSaveByName)
     EXPECT_TRUE(contains(errorText(error), "\"" + path + "\" was completed by a save")) << error;
     EXPECT_EQ(folder.read("img.exr"), saved);
     EXPECT_TRUE(runProgram({"exrheader", path}).succeeded());
+}
+
+TEST(OutputFile, AResizeThatChangesNothingKeepsTheFileOfTheRender)
+{
+    // An interactive host resizes at every change of its camera, mostly to the size it has.
+    const TempFolder folder;
+    const std::string path = folder.path("img.tnimg");
+    OutputHost host(path);
+    ASSERT_OK(host.begin());
+    host.deliverMissing(6);
+    EXPECT_EQ(host.core.resizeImage(OutputHost::kWidth, OutputHost::kHeight, &host.channels), 0);
+    for (int bucket = 6; bucket < OutputHost::kBuckets; ++bucket)
+        host.deliver(OutputHost::rectOf(bucket));
+    ASSERT_OK(host.core.saveOutputFile());
+    EXPECT_EQ(findRawFileFault(path), "");
+}
+
+TEST(OutputFile, AResumeAfterAResizeBeginsTheFilesAnew)
+{
+    // The region changes with the camera: a tiled file must be begun again for it.
+    const TempFolder folder;
+    const std::string path = folder.path("img.exr");
+    OutputHost host(path);
+    ASSERT_OK(renderTwoRegions(host, true));
+    const std::string header = runProgram({"exrheader", path}).output;
+    EXPECT_TRUE(contains(header, "dataWindow (type box2i): (16 0) - (47 43)")) << header;
+}
+
+TEST(OutputFile, ARawFileBesideTakesNoBucketsOfAnotherLayoutAfterAResize)
+{
+    const TempFolder folder;
+    const std::string path = folder.path("img.exr");
+    OutputHost host(path);
+    host.useExr(true);
+    ASSERT_OK(host.begin());
+    host.deliverMissing(6);
+
+    // "Depth" gives way to "Height" at its place: the raw file beside cannot take its pixels.
+    TUtils::ChannelList renamed;
+    renamed.append(host.channels[TestCore::kRgbChannel]);
+    renamed.append(host.channels[TestCore::kAlphaChannel]);
+    renamed.append(host.channels[host.addChannel("Height", TUtils::DataType::Float)]);
+    host.core.resizeImage(OutputHost::kWidth, OutputHost::kHeight, &renamed);
+    for (int bucket = 6; bucket < OutputHost::kBuckets; ++bucket) {
+        const auto image = makeImage(OutputHost::rectOf(bucket), renamed);
+        paintPattern(*image);
+        EXPECT_OK(host.core.putRegion(*image));
+    }
+    ASSERT_OK(host.core.saveOutputFile());
+
+    // It keeps the buckets of the image that it was opened for, each under its own channel.
+    const std::string countBuckets = kWalkRawFile + R"(
+print(len({(t[2][1], t[2][2]) for t in tags if t[1] in (258, 260)}))
+)";
+    EXPECT_EQ(runPython(countBuckets, {folder.path("img.tnimg")}), "6\n");
 }
 
 TEST(OutputFile, EveryLayoutRecordsTheColourSpaceOfTheRender)
