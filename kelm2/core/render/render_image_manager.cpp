@@ -381,7 +381,8 @@ ErrorChain RenderImageManager::resumeImageFile(const ResumeSettings& settings)
     const WriteLock guard(lock);
     // The files that a resize kept open are begun anew, with the settings of now.
     if (std::exchange(filesKeptByResize, false))
-        outputFile->createOutputFiles(setupFlags, outputFileParams, rawFileBeside, colorSpaceIndex);
+        outputFile->createOutputFiles(width, height, setupFlags, outputFileParams, rawFileBeside,
+                                      colorSpaceIndex);
     if ((setupFlags & ImageSetup::kWriteOutputFile) != 0)
         stage = Stage::Resumed;
     log = settings.log;
