@@ -242,7 +242,7 @@ std::optional<std::vector<BezierFunction>> readSet(PStream& stream, std::string&
 
 } // namespace
 
-bool BezierBaseControl::writeAcv(PStream& stream) const
+ErrorChain BezierBaseControl::writeAcv(PStream& stream) const
 {
     std::vector<std::uint8_t> bytes;
     appendWord(bytes, kVersion);
@@ -256,9 +256,11 @@ bool BezierBaseControl::writeAcv(PStream& stream) const
         else if (curve->getPointCount() >= 2 && curve->getPointCount() <= kMaxPairs)
             appendCurve(bytes, resample(*curve));
         else
-            return false;
+            return makeError("TUtils::Bezier::BezierBaseControl::writeAcv", -1,
+                             "curve %d has %d points, where 2 to %d can be written", index + 1,
+                             curve->getPointCount(), kMaxPairs);
     }
-    return !stream.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+    return stream.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 bool BezierBaseControl::readAcv(PStream& stream, std::string& problem)

@@ -1,6 +1,7 @@
 // An ordered list of curves under one lock, and its two file forms.
 #pragma once
 
+#include "foundation/error_chain.h"
 #include "kelm2/properties/curves/bezier_function.h"
 
 #include <cstdint>
@@ -46,13 +47,13 @@ public:
     /// Deep copies of the other's curves, and its active curve.
     void copyFrom(const BezierBaseControl& other);
 
-    /// A writer fails when the stream does. A reader that fails leaves the list and the stream's
+    /// A writer answers the stream's failure. A reader that fails leaves the list and the stream's
     /// position as they were.
-    bool writeNative(PStream& stream) const;
+    ErrorChain writeNative(PStream& stream) const;
     bool readNative(PStream& stream);
 
     /// Each curve goes out as at most 16 samples; a curve of more points than that is refused.
-    bool writeAcv(PStream& stream) const;
+    ErrorChain writeAcv(PStream& stream) const;
     /// `problem` says why a file is refused.
     bool readAcv(PStream& stream, std::string& problem);
 

@@ -1,6 +1,7 @@
 // A tone curve y = f(x), drawn as a chain of cubic Bezier segments.
 #pragma once
 
+#include "foundation/error_chain.h"
 #include "kelm2/properties/curves/bezier_point.h"
 #include "kelm2/properties/curves/sample_table.h"
 
@@ -163,8 +164,8 @@ public:
     Box2d getBounds() const;
     bool isAcvConvertible() const;
 
-    /// Writes the curve record of the native file form.
-    bool write(PStream& stream) const;
+    /// Writes the curve record of the native file form; fails when the stream does.
+    ErrorChain write(PStream& stream) const;
 
     /// Reads such a record. One that is cut short or holds no usable curve leaves this curve and
     /// the stream's position as they were.

@@ -21,6 +21,8 @@ namespace {
 
 constexpr const char* kSerialize = "kelm::MultiCurveBezier::serialize";
 constexpr const char* kSerializeLoad = "kelm::MultiCurveBezier::serializeLoad";
+constexpr const char* kSaveToFile = "kelm::MultiCurveBezier::saveToFile";
+constexpr const char* kLoadFromFile = "kelm::MultiCurveBezier::loadFromFile";
 constexpr int kTransferFailed = 1;
 constexpr int kNotConvertible = 2;
 
@@ -128,6 +130,14 @@ ErrorChain writeError(TextRef format, ErrorChain cause = {})
 {
     return wrapError(std::move(cause), kSerialize, kTransferFailed,
                      "Error while serializing curve data (%s)", format.ptr());
+}
+
+/// The cause behind the file's name, with the cause's code.
+ErrorChain fileError(ErrorChain cause, const char* where, const char* action, TextRef path)
+{
+    const int code = cause.code();
+    return wrapError(std::move(cause), where, code, "Error %s curve file \"%s\"", action,
+                     path.ptr());
 }
 
 } // namespace
@@ -298,9 +308,10 @@ ErrorChain MultiCurveBezier::serialize(PStream& stream, bool seekToStart, TextRe
                              getChannelName(channel));
     }
 
-    const bool placed = !seekToStart || rewind(stream);
-    if (!placed || !(isAcv(format) ? writeAcv(stream) : writeNative(stream)))
+    if (seekToStart && !rewind(stream))
         return writeError(format);
+    if (auto error = isAcv(format) ? writeAcv(stream) : writeNative(stream))
+        return writeError(format, std::move(error));
     return {};
 }
 
@@ -329,24 +340,28 @@ ErrorChain MultiCurveBezier::saveToFile(TextRef path) const
 {
     TUtils::FileReplacement replacement;
     if (auto error = replacement.begin(path))
-        return error;
+        return fileError(std::move(error), kSaveToFile, "writing", path);
 
     const CharString format = TUtils::getFileExtension(path);
     PFileStream file;
     file.setFile(replacement.temporaryPath(), PFileStream::kWrite);
     if (auto error = serialize(file, true, format))
-        return error;
+        return fileError(std::move(error), kSaveToFile, "writing", path);
 
     if (auto error = file.Close())
-        return writeError(format, std::move(error));
-    return replacement.commit();
+        return fileError(writeError(format, std::move(error)), kSaveToFile, "writing", path);
+    if (auto error = replacement.commit())
+        return fileError(std::move(error), kSaveToFile, "writing", path);
+    return {};
 }
 
 ErrorChain MultiCurveBezier::loadFromFile(TextRef path)
 {
     PFileStream file;
     file.setFile(path.ptr(), PFileStream::kRead);
-    return serializeLoad(file, true, TUtils::getFileExtension(path));
+    if (auto error = serializeLoad(file, true, TUtils::getFileExtension(path)))
+        return fileError(std::move(error), kLoadFromFile, "reading", path);
+    return {};
 }
 
 void MultiCurveBezier::padWithDefaultCurves()

@@ -4,7 +4,6 @@
 #include "foundation/streams/stream.h"
 #include "kelm2/properties/curves/read_or_rewind.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -91,7 +90,7 @@ std::optional<std::vector<BezierFunction>> readSet(PStream& stream)
 
 } // namespace
 
-bool BezierFunction::write(PStream& stream) const
+ErrorChain BezierFunction::write(PStream& stream) const
 {
     const CurveHeader header{.magic = kelm::BEZIER_CURVE_MAGIC,
                              .version = kVersion,
@@ -101,8 +100,13 @@ bool BezierFunction::write(PStream& stream) const
                              .hitScale = hitScale,
                              .pointCount = getPointCount()};
 
-    return !stream.WriteValue(header) &&
-           std::ranges::all_of(points, [&](auto& point) { return !stream.WriteValue(point); });
+    if (auto error = stream.WriteValue(header))
+        return error;
+    for (const BezierPoint& point : points) {
+        if (auto error = stream.WriteValue(point))
+            return error;
+    }
+    return {};
 }
 
 bool BezierFunction::read(PStream& stream)
@@ -115,11 +119,17 @@ bool BezierFunction::read(PStream& stream)
     return true;
 }
 
-bool BezierBaseControl::writeNative(PStream& stream) const
+ErrorChain BezierBaseControl::writeNative(PStream& stream) const
 {
     const std::scoped_lock guard(lock);
-    return !stream.WriteValue(SetHeader{kelm::BEZIER_SET_MAGIC, kVersion, getCurveCount()}) &&
-           std::ranges::all_of(curves, [&](auto& curve) { return curve->write(stream); });
+    if (auto error =
+            stream.WriteValue(SetHeader{kelm::BEZIER_SET_MAGIC, kVersion, getCurveCount()}))
+        return error;
+    for (const auto& curve : curves) {
+        if (auto error = curve->write(stream))
+            return error;
+    }
+    return {};
 }
 
 bool BezierBaseControl::readNative(PStream& stream)

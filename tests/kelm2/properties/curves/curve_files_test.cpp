@@ -5,6 +5,7 @@
 #include "kelm2/properties/curves/multi_curve_bezier.h"
 #include "tests/kelm2/properties/curves/random_edits.h"
 #include "tests/support/error_assertions.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
@@ -12,7 +13,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <tuple>
 
 namespace kelm::test {
@@ -48,8 +51,11 @@ protected:
                        const std::string& reason = {})
     {
         curves.getCurve(0)->movePoint(0, 0, 0.5f);
-        EXPECT_EQ(errorText(curves.loadFromFile(folder.write("bad." + format, bytes))),
-                  "[kelm::MultiCurveBezier::serializeLoad] 1: Error while loading curve data (" +
+        const std::string path = folder.write("bad." + format, bytes);
+        EXPECT_EQ(errorText(curves.loadFromFile(path)),
+                  "[kelm::MultiCurveBezier::loadFromFile] 1: Error reading curve file \"" + path +
+                      "\" | [kelm::MultiCurveBezier::serializeLoad] 1: Error while loading curve "
+                      "data (" +
                       format + ")" + (reason.empty() ? "" : ": " + reason))
             << fault;
         EXPECT_EQ(curves.getCurveCount(), 4) << fault;
@@ -189,7 +195,8 @@ TEST_F(CurveFiles, RefusedSaveLeavesTheOldFile)
 
     for (const std::string channel : {"红", "绿"}) {
         EXPECT_EQ(errorText(curves.saveToFile(path)),
-                  "[kelm::MultiCurveBezier::serialize] 2: '" + channel +
+                  "[kelm::MultiCurveBezier::saveToFile] 2: Error writing curve file \"" + path +
+                      "\" | [kelm::MultiCurveBezier::serialize] 2: '" + channel +
                       "' curve is not convertable to acv file format");
         curves.resetChannel(1);
     }
@@ -210,6 +217,39 @@ TEST_F(CurveFiles, StreamAndFileFailuresAreReported)
     EXPECT_TRUE(curves.saveToFile(folder.path("missing/a.bcurve")));
     EXPECT_TRUE(curves.loadFromFile(folder.path("missing.bcurve")));
     EXPECT_EQ(curves.getModifiedChannelsMask(), 1u);
+}
+
+TEST_F(CurveFiles, FileFailuresNameTheFileAndTheSystemsReason)
+{
+    std::filesystem::create_directory(folder.path("folder.acv"));
+    const std::string old = folder.write("old.bcurve", "old");
+
+    struct Case {
+        const char* fault;
+        std::string path;
+        std::optional<rlim_t> sizeLimit;
+        bool save;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"folder in place of the file", folder.path("folder.acv"), {}, true, "(21) Is a directory"},
+        {"no room for a native file", old, 100, true,
+         "Error while serializing curve data (bcurve): (27) File too large"},
+        {"no room at all for an acv file", folder.path("new.acv"), 0, true,
+         "Error while serializing curve data (acv): (27) File too large"},
+        {"folder read as a file", folder.path("folder.acv"), {}, false, "(21) Is a directory"},
+    };
+    for (const auto& [fault, path, sizeLimit, save, reason] : cases) {
+        std::optional<FileSizeLimit> limit;
+        if (sizeLimit)
+            limit.emplace(*sizeLimit);
+        const auto error = save ? curves.saveToFile(path) : curves.loadFromFile(path);
+        EXPECT_EQ(getErrorMessages(error), std::string("Error ") + (save ? "writing" : "reading") +
+                                               " curve file \"" + path + "\": " + reason)
+            << fault;
+    }
+    EXPECT_EQ(folder.read("old.bcurve"), "old");
+    EXPECT_EQ(folder.list(), (std::vector<std::string>{"folder.acv", "old.bcurve"}));
 }
 
 TEST_F(CurveFiles, DamagedNativeFilesAreRefused)

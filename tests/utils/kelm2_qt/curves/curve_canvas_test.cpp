@@ -320,8 +320,10 @@ TEST_F(CurveCanvas, FilesComeBackAndAFailureChangesNothing)
         const DialogAnswer<QFileDialog> file(choosePath(folder.path(name)));
         std::optional<DialogAnswer<QMessageBox>> warning;
         if (failure) {
-            warning.emplace([failure](QMessageBox& box) {
+            warning.emplace([failure, target = folder.path(name)](QMessageBox& box) {
                 EXPECT_EQ(box.windowTitle(), failure);
+                EXPECT_TRUE(box.text().contains(QString::fromStdString('"' + target + "\": ")))
+                    << "the file and a reason: " << box.text().toStdString();
                 box.accept();
             });
         }

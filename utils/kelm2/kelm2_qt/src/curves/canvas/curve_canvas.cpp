@@ -146,7 +146,8 @@ void TovanQtCurveWidget::restoreUiState(QDataStream& stream)
 void TovanQtCurveWidget::saveUndoState(QDataStream& stream) const
 {
     PVariableBufStream curves;
-    scene.curves.writeNative(curves);
+    // A growing buffer fails only without memory, and a record cut short is refused when read.
+    scene.curves.writeNative(curves).ignore();
     stream.writeBytes(reinterpret_cast<const char*>(curves.bytes().data()), curves.bytes().size());
     saveView(stream);
 }
