@@ -5,6 +5,7 @@
 #include "imagefiles/raw/raw_format.h"
 #include "imagefiles/ri_file_base.h"
 
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -124,9 +125,11 @@ public:
                                 int extra, TUtils::ProgressCallback* progress) override;
 
     /// The costly half of `WTRegion`. It does not touch the stream, so any number of threads may
-    /// encode at once, each into its own `encoded`, while another one writes tags.
+    /// encode at once, each into its own `encoded`, while another one writes tags. Only the first
+    /// `channelCount` channels of `region` are encoded, those that the file lists.
     TUtils::ErrorChain encodeRegion(const TUtils::TNRegionData& region, int flags, int extra,
-                                    RIEncodedRegion& encoded) const;
+                                    RIEncodedRegion& encoded,
+                                    int channelCount = std::numeric_limits<int>::max()) const;
 
     /// The other half: one write. Closes the file when it fails.
     TUtils::ErrorChain appendRegion(const RIEncodedRegion& encoded);
@@ -207,10 +210,11 @@ protected:
         }
     };
 
-    /// One entry for each channel of the file's channel list; those not to be written have no
-    /// pixels.
-    static std::vector<RIChannelSource> listChannels(const TUtils::TNRegionData& region, int flags,
-                                                     int extra);
+    /// One entry for each channel of the file's channel list, among the first `channelCount` of
+    /// `region`; those not to be written have no pixels.
+    static std::vector<RIChannelSource>
+    listChannels(const TUtils::TNRegionData& region, int flags, int extra,
+                 int channelCount = std::numeric_limits<int>::max());
 
     /// The one or two tags that hold `source`. It fails under the name `where`, with the
     /// message `noBuffer` when the pixels do not fill the block.

@@ -92,14 +92,16 @@ bool RIFile::needsColorCorrection(int flags, int alias, DataType type) const
 }
 
 std::vector<RIChannelSource> RIFile::listChannels(const TUtils::TNRegionData& region, int flags,
-                                                  int extra)
+                                                  int extra, int channelCount)
 {
     const TUtils::RegionRect rect = region.getRegion();
     const TUtils::Channel* alpha =
         region.getChannel(region.findChannelByAlias(TUtils::kAliasAlpha));
 
     std::vector<RIChannelSource> sources;
-    for (const TUtils::Channel& channel : region.getChannels()) {
+    const auto channels = region.getChannels();
+    for (const TUtils::Channel& channel :
+         channels.first(std::min<std::size_t>(channels.size(), std::max(channelCount, 0)))) {
         if (!isListedInFile(channel.flags))
             continue;
 
@@ -155,12 +157,12 @@ ErrorChain RIFile::abandonRegion(const char* where, ErrorChain cause)
 }
 
 ErrorChain RIFile::encodeRegion(const TUtils::TNRegionData& region, int flags, int extra,
-                                RIEncodedRegion& encoded) const
+                                RIEncodedRegion& encoded, int channelCount) const
 {
     RIEncodedRegion::Buffers& buffers = *encoded.buffers;
     buffers.clear();
 
-    for (const RIChannelSource& source : listChannels(region, flags, extra)) {
+    for (const RIChannelSource& source : listChannels(region, flags, extra, channelCount)) {
         if (!source.pixels)
             continue;
         if (auto error = writeChannel(source, buffers.compressor, {buffers.bytes, buffers.index})) {

@@ -135,8 +135,8 @@ public:
     /// also after a null answer, and before any call that sets up, resizes or ends a render.
     virtual TUtils::TNRegionData* lockImage() noexcept = 0;
 
-    /// One that no `lockImage` of the calling thread matches does nothing but say so on the debug
-    /// output.
+    /// One that no `lockImage` of the calling thread matches does nothing but say so, in the log
+    /// of the render while one holds it and else on the standard error.
     virtual void unlockImage() noexcept = 0;
 
     /// Fills a rectangle of two colour channels, each with the three floats given for it. An

@@ -6,6 +6,7 @@
 #include "kelm2/core/output/output_file_head.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kelm {
 
@@ -59,7 +60,7 @@ void BucketFile::refuseWrites(ErrorChain reason)
     noteDamage(std::move(reason)).ignore();
 }
 
-ErrorChain BucketFile::writeRegion(const TUtils::TNRegionData& region)
+ErrorChain BucketFile::writeRegion(const TUtils::TNRegionData& region, int channelCount)
 {
     std::unique_ptr<RIEncodedRegion> encoder;
     auto error = withoutThrowing([&] {
@@ -67,7 +68,7 @@ ErrorChain BucketFile::writeRegion(const TUtils::TNRegionData& region)
         if (!encoder)
             return ErrorChain();
         const std::shared_lock encoding(reopening);
-        return raw->encodeRegion(region, kRIColorCorrected, 0, *encoder);
+        return raw->encodeRegion(region, kRIColorCorrected, 0, *encoder, channelCount);
     });
 
     // Held until a failure is noted, so that the first one is the cause and not a consequence.

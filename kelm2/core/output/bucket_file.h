@@ -5,6 +5,7 @@
 #include "image/region_rect.h"
 #include "imagefiles/raw/ri_file.h"
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,7 +39,9 @@ public:
     void refuseWrites(ErrorChain reason);
 
     /// Several threads compress their buckets for a raw file at once, and queue only to append.
-    ErrorChain writeRegion(const TUtils::TNRegionData& region);
+    /// A raw file takes the first `channelCount` channels of `region`, those of its list.
+    ErrorChain writeRegion(const TUtils::TNRegionData& region,
+                           int channelCount = std::numeric_limits<int>::max());
 
     /// Does nothing unless the file is open.
     ErrorChain writeSceneInfo(const RISceneInfo& sceneInfo);

@@ -259,7 +259,7 @@ ErrorChain RawImageManager::takeRenderRegion()
                              describe(settings.region).ptr(), describe(resumeRegion).ptr());
 }
 
-ErrorChain RawImageManager::setRegion(const TNRegionData& bucket)
+ErrorChain RawImageManager::setRegion(const TNRegionData& bucket, int channelCount)
 {
     std::shared_ptr<BucketFile> file;
     {
@@ -268,7 +268,8 @@ ErrorChain RawImageManager::setRegion(const TNRegionData& bucket)
             return {};
         file = bucketFile;
     }
-    return file ? file->writeRegion(bucket) : kelm::makeNoFileError("RawImageManager::setRegion");
+    return file ? file->writeRegion(bucket, channelCount)
+                : kelm::makeNoFileError("RawImageManager::setRegion");
 }
 
 ErrorChain RawImageManager::closeOutput(bool close)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,9 +55,11 @@ public:
     ErrorChain beginRender(const kelm::OutputSettings& newSettings, TUtils::TNRegionData* image,
                            const TUtils::ChannelList* channels);
 
-    /// Writes one bucket. From several render threads at once, under the image's read lock. A
-    /// failure is also kept for `saveImageFile`.
-    ErrorChain setRegion(const TUtils::TNRegionData& bucket);
+    /// Writes one bucket, of which a raw file takes the first `channelCount` channels: those of
+    /// the image. From several render threads at once, under the image's read lock. A failure is
+    /// also kept for `saveImageFile`.
+    ErrorChain setRegion(const TUtils::TNRegionData& bucket,
+                         int channelCount = std::numeric_limits<int>::max());
 
     /// The final save. It fails when a bucket is missing from the file that it leaves. Under the
     /// image's read lock.

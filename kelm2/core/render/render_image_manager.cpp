@@ -13,6 +13,7 @@
 #include "platform/process.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -326,9 +327,12 @@ bool RenderImageManager::wantsAutoSave() const
 
 ErrorChain RenderImageManager::putRegion(const TNRegionData& bucket)
 {
+    // The channels beyond the image's are left out, of the file as of the image.
+    int channelCount = std::numeric_limits<int>::max();
     if (const TUtils::ChannelList* const channels = channelList) {
         if (auto error = checkBucketChannels(bucket, *channels))
             return error;
+        channelCount = channels->count();
     }
 
     bool stored = false;
@@ -341,7 +345,7 @@ ErrorChain RenderImageManager::putRegion(const TNRegionData& bucket)
         }
 
         // A failing disk must not stop a render that is still good in memory; the save reports it.
-        outputFile->setRegion(bucket).ignore();
+        outputFile->setRegion(bucket, channelCount).ignore();
     }
 
     if (stored)

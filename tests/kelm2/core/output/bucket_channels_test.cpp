@@ -44,5 +44,29 @@ TEST(BucketChannels, ThatDifferFromTheImagesAtTheirPlaceAreRefused)
     }
 }
 
+TEST(BucketChannels, BeyondTheImagesAreLeftOutOfARawFile)
+{
+    const TempFolder folder;
+    const std::string path = folder.path("img.tnimg");
+    OutputHost host(path);
+    ASSERT_OK(host.begin());
+
+    const auto bucket = makeImage(OutputHost::rectOf(0), {rgbChannel(),
+                                                          alphaChannel(),
+                                                          {"Depth", TUtils::DataType::Float},
+                                                          {"Height", TUtils::DataType::Float}});
+    ASSERT_OK(host.core.putRegion(*bucket));
+    ASSERT_OK(host.core.saveOutputFile());
+
+    // The channels that the file lists, and those of its blocks.
+    EXPECT_EQ(runPython(kWalkRawFile + R"(
+listed = [t[2][0] for t in tags if t[1] == 262]
+blocks = sorted({t[2][7] for t in tags if t[1] in (258, 259, 260, 261, 270, 280)})
+print(listed, blocks)
+)",
+                        {path}),
+              "[3] [0, 1, 2]\n");
+}
+
 } // namespace
 } // namespace kelm::test
