@@ -170,7 +170,7 @@ private:
 
     bool replaceItemsFromFolder();
     void reportUnreadable(const CharString& fileName, const ErrorChain& why);
-    Table<HistoryItemRef> dropItemsOverLimit();
+    Table<HistoryItemRef> findItemsOverLimit() const;
     void resetCompareState();
 
     // Under `lock`.

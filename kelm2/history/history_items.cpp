@@ -149,47 +149,54 @@ void History::trimHistory()
 {
     constexpr const char* kWhere = "kelm::History::trimHistory";
     CharString moved;
-    for (const HistoryItemRef& item : dropItemsOverLimit()) {
-        if (auto error = TUtils::recycleFileOS(item->fileName))
+    bool dropped = false;
+    for (const HistoryItemRef& item : findItemsOverLimit()) {
+        ErrorChain error = TUtils::recycleFileOS(item->fileName);
+        if (error && TUtils::fileExists(item->fileName)) {
+            // It stays listed, as it stays in the folder, and so do the newer ones: the next
+            // save tries again.
             members.renderImage.tellHost(
                 wrapError(std::move(error), kWhere, -1,
                           "The history image \"%s\" stays, though the history is over its limit",
                           item->fileName.ptr()));
-        else
+            break;
+        }
+        {
+            const std::scoped_lock guard(lock);
+            dropItem(item->id);
+        }
+        dropped = true;
+        if (!error)
             moved = formatString("%s%s\"%s\"", moved.ptr(), moved.empty() ? "" : ", ",
                                  item->fileName.ptr());
     }
-    if (moved.empty())
-        return;
-
-    members.renderImage.tellHost(makeError(kWhere, 0,
-                                           "The history is kept under %d MB: moved to the trash %s",
-                                           std::max(props.maxSize->getValue(), 0), moved.ptr()));
-    notify(&HistoryObserver::onHistoryListChanged);
+    if (!moved.empty())
+        members.renderImage.tellHost(
+            makeError(kWhere, 0, "The history is kept under %d MB: moved to the trash %s",
+                      std::max(props.maxSize->getValue(), 0), moved.ptr()));
+    if (dropped)
+        notify(&HistoryObserver::onHistoryListChanged);
 }
 
-/// Counts whole megabytes, so a folder less than one over the limit loses nothing. The sizes are
-/// those of the listing, so the limit holds whether or not anybody collects the reads. A file
-/// that is not known to be an image neither counts nor goes.
-Table<HistoryItemRef> History::dropItemsOverLimit()
+/// Oldest first. Counts whole megabytes, so a folder less than one over the limit loses nothing.
+/// The sizes are those of the listing, so the limit holds whether or not anybody collects the
+/// reads. A file that is not known to be an image neither counts nor goes.
+Table<HistoryItemRef> History::findItemsOverLimit() const
 {
     // A loaded limit may be negative, and would then take even the file that was just saved.
     const int limit = std::max(props.maxSize->getValue(), 0);
 
     const std::scoped_lock guard(lock);
-    Table<HistoryItemRef> dropped;
+    Table<HistoryItemRef> over;
     std::int64_t excess = (listedBytes / kMegabyte - limit) * kMegabyte;
-    for (std::size_t age = 0; excess > 0 && age < idsByAge.size();) {
+    for (std::size_t age = 0; excess > 0 && age < idsByAge.size(); ++age) {
         const HistoryItemRef oldest = itemsById.at(idsByAge[age]);
-        if (!oldest->isImage) {
-            ++age;
-            continue;
+        if (oldest->isImage) {
+            excess -= oldest->fileSize;
+            over.append(oldest);
         }
-        excess -= oldest->fileSize;
-        dropItem(oldest->id);
-        dropped.append(oldest);
     }
-    return dropped;
+    return over;
 }
 
 void History::clearItems()

@@ -231,6 +231,22 @@ TEST_F(Items, AnImageThatTheTrashCannotTakeIsNamedWithTheTrash)
     EXPECT_EQ(folder.list().size(), 3u);
 }
 
+TEST_F(Items, AnImageThatTheTrashCannotTakeStaysListedWithTheNewerOnes)
+{
+    props.maxSize->setValue(100);
+    addSparseFiles({"a.tnimg", "b.tnimg", "c.tnimg"}, 60 * kMegabyte);
+    dataHome.write("Trash", "not a folder");
+    saveRender(Color(1.0f));
+    EXPECT_THAT(getNames(),
+                ElementsAre(testing::StartsWith("kelmHistory_"), "c.tnimg", "b.tnimg", "a.tnimg"));
+
+    // Once the trash takes them, the next save goes on from the oldest.
+    std::filesystem::remove(dataHome.path("Trash"));
+    saveRender(Color(0.5f));
+    EXPECT_THAT(dataHome.list("Trash/files"), ElementsAre("a.tnimg", "b.tnimg"));
+    EXPECT_EQ(getNames().size(), 3u);
+}
+
 TEST_F(Items, AutoSaveWithoutAWindowHoldsTheLimit)
 {
     // Nobody collects the reads of the thumbnails, as the window's timer would.
