@@ -176,6 +176,7 @@ ErrorChain RawImageManager::beginRender(const kelm::OutputSettings& newSettings,
                                         TNRegionData* image, const ChannelList* channels)
 {
     const std::scoped_lock guard(lock);
+    bucketsArrived = false;
     settings = newSettings;
     settings.sceneInfo = newSettings.sceneInfo.withColorSpace(colorSpace);
     if (hostRendererInfo)
@@ -268,6 +269,8 @@ ErrorChain RawImageManager::setRegion(const TNRegionData& bucket, int channelCou
             return {};
         file = bucketFile;
     }
+    if (!bucketsArrived.load(std::memory_order_relaxed))
+        bucketsArrived.store(true, std::memory_order_relaxed);
     return file ? file->writeRegion(bucket, channelCount)
                 : kelm::makeNoFileError("RawImageManager::setRegion");
 }

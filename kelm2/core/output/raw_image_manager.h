@@ -167,4 +167,8 @@ private:
     mutable std::mutex routeLock;
     bool bucketsIgnored = true;
     std::shared_ptr<kelm::BucketFile> bucketFile;
+
+    /// Whether a bucket was sent to `bucketFile` since the render began: else the pixels came
+    /// into the image alone.
+    std::atomic<bool> bucketsArrived = false;
 };

@@ -137,8 +137,17 @@ ErrorChain RawImageManager::finishStepFile(const TNRegionData* image, bool compl
     if (std::exchange(sceneInfoPending, false))
         result = stepFile->writeSceneInfo(settings.sceneInfo);
 
-    if (wholeImageOutput && image && !resumable && !finalFile) {
+    // A progressive renderer writes into the image alone, which the file then takes whole.
+    const bool pixelsInImageOnly =
+        stepFile->isRaw() && !resumable && !wholeImageOutput && complete && !bucketsArrived;
+    if ((wholeImageOutput && image && !resumable && !finalFile) || (pixelsInImageOnly && image)) {
         keepFirst(result, stepFile->writeRegion(*image));
+    } else if (pixelsInImageOnly) {
+        keepFirst(result,
+                  TUtils::makeError(kSaveImageFile, -2,
+                                    "The image file \"%s\" holds no pixels: no bucket "
+                                    "came, and no image is kept in memory to take them from",
+                                    rawName.ptr()));
     } else if (image && stepFile->isRaw() && !wholeImageOutput && complete) {
         // Every layout holds what the post effects made of the buckets: the buckets did not.
         if (const auto results = lendPostEffectResults(*image))

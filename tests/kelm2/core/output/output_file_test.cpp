@@ -781,6 +781,53 @@ TEST(OutputFile, EveryLayoutHoldsWhatThePostEffectsMadeOfTheBuckets)
     }
 }
 
+TEST(OutputFile, ABucketFileTakesWhatAProgressiveRendererWroteIntoTheImage)
+{
+    const struct {
+        const char* layout;
+        const char* name;
+        bool inMemory;
+    } cases[] = {
+        {"raw", "img.tnimg", true},
+        {"raw beside scan lines", "img.exr", true},
+        {"raw without the image", "img.tnimg", false},
+    };
+    for (const auto& [layout, name, inMemory] : cases) {
+        SCOPED_TRACE(layout);
+        const TempFolder folder;
+        const std::string path = folder.path(name);
+        const std::string rawPath = folder.path("img.tnimg");
+        OutputHost host(path);
+        if (path != rawPath)
+            host.useExr(true);
+        if (!inMemory)
+            host.setup.flags = ImageSetup::kWriteOutputFile;
+        host.setup.outputFile.bitDepth = 32;
+        ASSERT_OK(host.begin());
+
+        // No bucket comes: a first pass through `putPixels`, saved, then one through `lockImage`.
+        const TUtils::Color grey(0.25f, 0.5f, 0.75f);
+        host.core.putPixels(&grey.r, nullptr, 0, 0, OutputHost::kWidth, OutputHost::kHeight, 0, -1);
+        const ErrorChain first = host.core.saveOutputFile();
+        if (!inMemory) {
+            expectRefusal(first, "RawImageManager::saveImageFile",
+                          "The image file \"" + path + "\" holds no pixels");
+            EXPECT_EQ(host.log.lines, Lines{});
+            continue;
+        }
+        ASSERT_OK(first);
+        ImageFileData saved;
+        ASSERT_OK(loadImgFile(saved, rawPath.c_str()));
+        EXPECT_EQ(pixelAt(saved, 0, OutputHost::kWidth - 1, OutputHost::kHeight - 1), grey);
+
+        paintPattern(*host.core.lockImage());
+        host.core.unlockImage();
+        ASSERT_OK(host.core.saveOutputFile());
+        EXPECT_EQ(host.log.lines, Lines(2, successLine(path)));
+        EXPECT_EQ(findRawFileFault(rawPath), "");
+    }
+}
+
 TEST(OutputFile, IsNamedFromItsPattern)
 {
     const struct {
