@@ -119,7 +119,9 @@ ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList
 
     const bool written = finalWritten || (stepFile && stepFile->exists());
     if (!written && abortState == kCompleted)
-        return kelm::makeNoFileError(kSaveImageFile);
+        return TUtils::makeError(kSaveImageFile, -2,
+                                 "The image file \"%s\" was not written: no bucket reached it",
+                                 outputName.ptr());
 
     logOutcome(abortState, complete, finalWritten);
     return {};

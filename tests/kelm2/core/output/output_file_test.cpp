@@ -826,6 +826,17 @@ TEST(OutputFile, ABucketFileTakesWhatAProgressiveRendererWroteIntoTheImage)
         EXPECT_EQ(host.log.lines, Lines(2, successLine(path)));
         EXPECT_EQ(findRawFileFault(rawPath), "");
     }
+
+    // A tiled file takes buckets alone, and without any there is no file to name success for.
+    const TempFolder folder;
+    const std::string path = folder.path("img.exr");
+    OutputHost host(path);
+    host.useExr(false);
+    host.setup.flags = ImageSetup::kWriteOutputFile;
+    ASSERT_OK(host.begin());
+    expectRefusal(host.core.saveOutputFile(), "RawImageManager::saveImageFile",
+                  "The image file \"" + path + "\" was not written: no bucket reached it");
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(OutputFile, IsNamedFromItsPattern)
