@@ -129,12 +129,13 @@ constexpr const char* kUsage =
 
 Loads IN as the frame buffer does: a raw image (.tnimg, .tnprog), OpenEXR, PNG, JPEG, TIFF,
 TGA, BMP, Radiance HDR, SGI, PIC, PSD or DDS. With OUT it writes the image again with all its
-channels as 32-bit floats, the colours linear: a raw image for .tnimg, a scan-line OpenEXR for .exr,
-and each channel name that OpenEXR cannot take as it stands, with the name it got, on standard
-error. Without OUT it only loads.
+channels as 32-bit floats, the colours linear as loaded (or, with --layers, as the display shows
+them): a raw image for .tnimg, a scan-line OpenEXR for .exr, and each channel name that OpenEXR
+cannot take as it stands, with the name it got, on standard error. Without OUT it only loads.
 
 Options:
-  --layers FILE  Runs the RGB channel through the layer tree of FILE, as the display would.
+  --layers FILE  Runs the RGB channel through the layer tree of FILE, its display correction
+                 included, as the display would.
   --help, -h     Prints this and exits.
 
 Exits with 0 on success, 1 with the error on standard error, and 2 where only a part of IN
