@@ -151,7 +151,7 @@ ErrorChain RenderImageManager::checkStage(const char* name, Needs needs) const
         return makeError(name, -1, "Called before any setupImage; refused. Set up the image first");
     if (needs == Needs::Setup)
         return {};
-    if (now == Stage::Resumed)
+    if (now == Stage::Resumed && needs == Needs::Buckets)
         return makeError(name, -1,
                          "Called between resumeImageFile and beginOutputFile; refused. Open the "
                          "output file with beginOutputFile first");
