@@ -359,6 +359,12 @@ ErrorChain RenderImageManager::resumeImageFile(const ResumeSettings& settings)
 ErrorChain RenderImageManager::beginOutputFile(const OutputSettings& settings)
 {
     const WriteLock guard(lock);
+
+    // Opened again, the file would start afresh without the buckets that it has taken.
+    if (stage == Stage::Open && (setupFlags & ImageSetup::kWriteOutputFile) != 0)
+        return makeError("beginOutputFile", -1,
+                         "Called again after the output file was opened; refused. Begin the next "
+                         "render with setupImage first");
     stage = Stage::Open;
     notify(&RenderImageManagerObserver::onBeforeOpenOutput);
     return outputFile->beginRender(settings, regionData.get(), channelList);

@@ -65,6 +65,21 @@ TEST(CallsOutOfOrder, ABucketAfterTheEndOfTheRenderIsRefused)
     EXPECT_EQ(host.readPixel(OutputHost::kRgbChannel, 3, 3), TUtils::Color(0.75f));
 }
 
+TEST(CallsOutOfOrder, ASecondOpeningOfTheOutputFileIsRefusedAndTheFileKeepsItsBuckets)
+{
+    const TempFolder folder;
+    const std::string path = folder.path("img.tnimg");
+    OutputHost host(path);
+    ASSERT_OK(host.begin());
+    host.deliverMissing(OutputHost::kBuckets / 2);
+
+    expectRefusal(host.core.beginOutputFile(), "beginOutputFile", "setupImage first");
+    for (int bucket = OutputHost::kBuckets / 2; bucket < OutputHost::kBuckets; ++bucket)
+        host.deliver(OutputHost::rectOf(bucket));
+    EXPECT_OK(host.core.saveOutputFile());
+    EXPECT_EQ(findRawFileFault(path), "");
+}
+
 TEST(CallsOutOfOrder, ASaveAfterTheEndOfTheRenderIsRefused)
 {
     // Both write their file only when saved, so that the end of the render leaves none.
