@@ -52,8 +52,8 @@ struct CoreMembers;
 /// callback, on that thread, each of them is refused with an error or a line in the log; any
 /// other operation may be made there. Out of order they are refused as well: `putRegion`,
 /// `resumeImageFile`, `beginOutputFile` and `saveOutputFile` before any setup, a bucket between
-/// `resumeImageFile` and `beginOutputFile` of a render with an output file, and a bucket after
-/// `renderFinished`.
+/// `resumeImageFile` and `beginOutputFile` of a render with an output file, a second
+/// `beginOutputFile` in such a render, and a bucket or a `saveOutputFile` after `renderFinished`.
 ///
 /// Operations are called on the host's main thread, which is also the window's, unless they say
 /// otherwise. Texts are UTF-8. What the host lends stays the host's. No operation throws: one that

@@ -73,7 +73,7 @@ ErrorChain TovanKELM2CoreImpl::beginOutputFile() noexcept
 
 ErrorChain TovanKELM2CoreImpl::saveOutputFile() noexcept
 {
-    return guarded("saveOutputFile", Reach::Files, Needs::Setup,
+    return guarded("saveOutputFile", Reach::Files, Needs::Unfinished,
                    [&] { return members.renderImage.saveOutputFile(); });
 }
 

@@ -171,7 +171,7 @@ ErrorChain RenderImageManager::checkStage(const char* name, Needs needs) const
         return makeError(name, -1, "Called before any setupImage; refused. Set up the image first");
     if (needs == Needs::Setup)
         return {};
-    if (now == Stage::Resumed)
+    if (now == Stage::Resumed && needs == Needs::Buckets)
         return makeError(name, -1,
                          "Called between resumeImageFile and beginOutputFile; refused. Open the "
                          "output file with beginOutputFile first");
@@ -396,6 +396,12 @@ ErrorChain RenderImageManager::resumeImageFile(const ResumeSettings& settings)
 ErrorChain RenderImageManager::beginOutputFile(const OutputSettings& settings)
 {
     const WriteLock guard(lock);
+
+    // Opened again, the file would start afresh without the buckets that it has taken.
+    if (stage == Stage::Open && (setupFlags & ImageSetup::kWriteOutputFile) != 0)
+        return makeError("beginOutputFile", -1,
+                         "Called again after the output file was opened; refused. Begin the next "
+                         "render with setupImage first");
     stage = Stage::Open;
     notify(&RenderImageManagerObserver::onBeforeOpenOutput);
     return outputFile->beginRender(settings, regionData.get(), channelList);

@@ -51,9 +51,10 @@ public:
     /// What a host operation needs to have come before it.
     enum class Needs {
         Nothing,
-        Setup,   ///< A `setupImage` or `resizeImage`.
-        Buckets, ///< A render that takes buckets: set up, its output file open after a resume,
-                 ///< and not finished.
+        Setup,      ///< A `setupImage` or `resizeImage`.
+        Unfinished, ///< A setup that no `renderFinished` has ended since.
+        Buckets,    ///< A render that takes buckets: set up, its output file open after a resume,
+                    ///< and not finished.
     };
 
     /// Marks, for its lifetime, the calling thread as inside the host operation `name` of this

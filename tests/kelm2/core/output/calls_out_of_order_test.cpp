@@ -65,5 +65,46 @@ TEST(CallsOutOfOrder, ABucketAfterTheEndOfTheRenderIsRefused)
     EXPECT_EQ(host.readPixel(OutputHost::kRgbChannel, 3, 3), TUtils::Color(0.75f));
 }
 
+TEST(CallsOutOfOrder, ASecondOpeningOfTheOutputFileIsRefusedAndTheFileKeepsItsBuckets)
+{
+    const TempFolder folder;
+    const std::string path = folder.path("img.tnimg");
+    OutputHost host(path);
+    ASSERT_OK(host.begin());
+    host.deliverMissing(OutputHost::kBuckets / 2);
+
+    expectRefusal(host.core.beginOutputFile(), "beginOutputFile", "setupImage first");
+    for (int bucket = OutputHost::kBuckets / 2; bucket < OutputHost::kBuckets; ++bucket)
+        host.deliver(OutputHost::rectOf(bucket));
+    EXPECT_OK(host.core.saveOutputFile());
+    EXPECT_EQ(findRawFileFault(path), "");
+}
+
+TEST(CallsOutOfOrder, ASaveAfterTheEndOfTheRenderIsRefused)
+{
+    // Both write their file only when saved, so that the end of the render leaves none.
+    const struct {
+        const char* layout;
+        const char* name;
+        void (*choose)(OutputHost& host);
+    } cases[] = {
+        {"raw written whole", "img.tnimg",
+         [](OutputHost& host) { host.resume.wholeImageOutput = 1; }},
+        {"scan-line OpenEXR", "img.exr", [](OutputHost& host) { host.useExr(false); }},
+    };
+    for (const auto& [layout, name, choose] : cases) {
+        SCOPED_TRACE(layout);
+        const TempFolder folder;
+        OutputHost host(folder.path(name));
+        choose(host);
+        ASSERT_OK(host.begin());
+        host.deliverMissing();
+        host.core.renderFinished();
+
+        expectRefusal(host.core.saveOutputFile(), "saveOutputFile", "after renderFinished");
+        EXPECT_EQ(folder.list(), Lines{});
+    }
+}
+
 } // namespace
 } // namespace kelm::test

@@ -246,23 +246,32 @@ TEST(UIFromItsOwnCallbacks, GoesOnceTheCallbackHasReturned)
          },
          [](HostOfItsOwn& host) { host.window->resize(host.window->size() + QSize(40, 30)); }},
     };
+    // A host with a loop of its own may go on pumping it within the callback.
     const struct {
         const char* call;
         bool deletes;
-    } calls[] = {{"deleteKELM2QTUI", true}, {"destroyUI", false}};
+        bool pumps;
+    } calls[] = {{"deleteKELM2QTUI", true, false},
+                 {"destroyUI", false, false},
+                 {"deleteKELM2QTUI and a pump", true, true},
+                 {"destroyUI and a pump", false, true}};
 
     for (const auto& [callback, handle, trigger] : callbacks) {
-        for (const auto& [call, deletes] : calls) {
+        for (const auto& [call, deletes, pumps] : calls) {
             SCOPED_TRACE(std::string(call) + " from " + callback);
             HostOfItsOwn host;
             bool called = false;
-            handle(host, [&, deletes = deletes] {
+            handle(host, [&, deletes = deletes, pumps = pumps] {
                 if (std::exchange(called, true))
                     return;
                 if (deletes)
                     deleteKELM2QTUI(std::exchange(host.ui, nullptr));
                 else
                     host.ui->destroyUI();
+                if (pumps) {
+                    QCoreApplication::processEvents();
+                    EXPECT_FALSE(host.window.isNull()) << "deleted within its own callback";
+                }
             });
             trigger(host);
             ASSERT_TRUE(called);

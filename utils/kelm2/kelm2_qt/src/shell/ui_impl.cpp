@@ -25,6 +25,10 @@ constexpr double kPlainDpi = 96.0;
 constexpr double kLeastUIScale = 0.01;
 constexpr std::chrono::milliseconds kCreationWaitStep(500);
 
+/// How soon a sweep looks again while the host is still within the callback, pumping its loop or
+/// running a dialog there.
+constexpr std::chrono::milliseconds kSweepRetry(20);
+
 double measureUIScale(const QWidget& window)
 {
     const double scale = std::min(window.logicalDpiX(), window.logicalDpiY()) / kPlainDpi;
@@ -95,9 +99,9 @@ void KELM2QTUIInterfaceImpl::destroyBeforeCore() noexcept
     withoutThrowing([this] { runOnGuiThread([this] { delete this; }); });
 }
 
-void KELM2QTUIInterfaceImpl::scheduleSweep()
+void KELM2QTUIInterfaceImpl::scheduleSweep(std::chrono::milliseconds delay)
 {
-    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = std::weak_ptr(alive)] {
+    QTimer::singleShot(delay, QCoreApplication::instance(), [this, alive = std::weak_ptr(alive)] {
         if (alive.lock())
             sweep();
     });
@@ -105,6 +109,11 @@ void KELM2QTUIInterfaceImpl::scheduleSweep()
 
 void KELM2QTUIInterfaceImpl::sweep()
 {
+    // A host that pumps its loop from within the callback gets here before the callback ends.
+    if (core.getMembers().isCallingHost()) {
+        scheduleSweep(kSweepRetry);
+        return;
+    }
     if (released) {
         delete this;
         return;

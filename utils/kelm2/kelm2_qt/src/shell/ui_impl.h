@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -70,7 +71,7 @@ private:
     /// Deletes the windows that were destroyed from within their own calls into the host, and
     /// the object itself after a `release` there.
     void sweep();
-    void scheduleSweep();
+    void scheduleSweep(std::chrono::milliseconds delay = {});
 
     void createWindow(QWidget* parent) noexcept;
     void buildWindow(QWidget* parent);
