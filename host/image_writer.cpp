@@ -174,14 +174,17 @@ ErrorChain ImageWriter::writeFile(const std::string& path, const TNRegionData& c
     };
 
     FileReplacement replacement;
-    if (auto error = replacement.begin(path))
-        return wrapError(error, "host::ImageWriter::writeFile", -1, "Cannot write %s",
-                         path.c_str());
-
-    const auto writeSteps = suffix == "tnimg" ? writeAs<RIFile> : writeAs<ExrFile>;
-    if (auto error = writeSteps(replacement.temporaryPath(), correctors, steps))
-        return error;
-    return replacement.commit();
+    ErrorChain error = replacement.begin(path);
+    if (!error) {
+        const auto writeSteps = suffix == "tnimg" ? writeAs<RIFile> : writeAs<ExrFile>;
+        error = writeSteps(replacement.temporaryPath(), correctors, steps);
+    }
+    if (!error)
+        error = replacement.commit();
+    if (error)
+        return wrapError(replacement.namingTarget(error), "host::ImageWriter::writeFile", -1,
+                         "Cannot write %s", path.c_str());
+    return {};
 }
 
 } // namespace host
