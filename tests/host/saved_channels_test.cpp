@@ -121,5 +121,28 @@ TEST(SavedChannels, AFullDiskIsReportedWithTheChosenFileAndLeavesNoPart)
     }
 }
 
+TEST(SavedChannels, ASaveOfSeparateFilesThatStopsSaysWhichFilesItWrote)
+{
+    const auto image =
+        makeImage({0, 0, 4, 2},
+                  {rgbChannel(), alphaChannel(), {"Key", DataType::Color, TUtils::kAliasLight}});
+    const TempFolder folder;
+    // A folder of the name refuses the second file.
+    folder.write("c.Alpha.exr/kept", "");
+
+    host::ImageWriter writer(SaveMode::SeparateFiles);
+    const ErrorChain error = save(writer, *image, folder.path("c.exr"));
+    ASSERT_TRUE(error);
+    EXPECT_THAT(errorText(error),
+                HasSubstr("Saved 1 of 3 channel files: \"" + folder.path("c.Alpha.exr") +
+                          "\" was not saved, and the 1 after it were not tried"));
+    EXPECT_THAT(errorText(error), HasSubstr(std::strerror(EISDIR)));
+    EXPECT_EQ(writer.getNotices().join('\n').toStdString(),
+              "Saved " + folder.path("c.RGB_color.exr"));
+
+    EXPECT_EQ(folder.list(), (std::vector<std::string>{"c.Alpha.exr", "c.RGB_color.exr"}));
+    EXPECT_EQ(channelsOf(folder.path("c.RGB_color.exr")).size(), 1);
+}
+
 } // namespace
 } // namespace kelm::test
