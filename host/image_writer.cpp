@@ -147,9 +147,25 @@ ErrorChain ImageWriter::write(const char* target, int /*frame*/, PixelBufferInte
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         borrowChannels(content, *image, {chosen[i]});
         if (auto error = writeFile(files.paths[i], content))
-            return error;
+            return stopSeparateFiles(std::move(error), files.paths, i);
     }
     return {};
+}
+
+/// The files before the one that failed stay written: the user hears each of them, and the error
+/// says which file was not written and how many were not tried.
+ErrorChain ImageWriter::stopSeparateFiles(ErrorChain cause, const std::vector<std::string>& paths,
+                                          std::size_t failed)
+{
+    for (std::size_t i = 0; i < failed; ++i)
+        notices.append("Saved " + QString::fromStdString(paths[i]));
+
+    const auto count = [](std::size_t files) { return static_cast<int>(files); };
+    return wrapError(std::move(cause), "host::ImageWriter::write", -1,
+                     "Saved %d of %d channel files: \"%s\" was not saved, and the %d after it "
+                     "were not tried",
+                     count(failed), count(paths.size()), paths[failed].c_str(),
+                     count(paths.size() - failed - 1));
 }
 
 ErrorChain ImageWriter::writeFile(const std::string& path, const TNRegionData& content) const
@@ -174,14 +190,17 @@ ErrorChain ImageWriter::writeFile(const std::string& path, const TNRegionData& c
     };
 
     FileReplacement replacement;
-    if (auto error = replacement.begin(path))
-        return wrapError(error, "host::ImageWriter::writeFile", -1, "Cannot write %s",
-                         path.c_str());
-
-    const auto writeSteps = suffix == "tnimg" ? writeAs<RIFile> : writeAs<ExrFile>;
-    if (auto error = writeSteps(replacement.temporaryPath(), correctors, steps))
-        return error;
-    return replacement.commit();
+    ErrorChain error = replacement.begin(path);
+    if (!error) {
+        const auto writeSteps = suffix == "tnimg" ? writeAs<RIFile> : writeAs<ExrFile>;
+        error = writeSteps(replacement.temporaryPath(), correctors, steps);
+    }
+    if (!error)
+        error = replacement.commit();
+    if (error)
+        return wrapError(replacement.namingTarget(error), "host::ImageWriter::writeFile", -1,
+                         "Cannot write %s", path.c_str());
+    return {};
 }
 
 } // namespace host

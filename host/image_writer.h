@@ -42,6 +42,8 @@ private:
                              int flags, int value) override;
     TUtils::ErrorChain writeFile(const std::string& path,
                                  const TUtils::TNRegionData& content) const;
+    TUtils::ErrorChain stopSeparateFiles(TUtils::ErrorChain cause,
+                                         const std::vector<std::string>& paths, std::size_t failed);
 
     void setBitDepth(int bits) override { bitDepth = bits; }
     void setPixelAspect(float aspect) override { pixelAspect = aspect; }

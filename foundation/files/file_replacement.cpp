@@ -61,6 +61,11 @@ ErrorChain FileReplacement::commit()
     return {};
 }
 
+ErrorChain FileReplacement::namingTarget(const ErrorChain& error) const
+{
+    return replaceInMessages(error, paths.temporary, paths.target);
+}
+
 void FileReplacement::discard()
 {
     if (!paths.temporary.empty())

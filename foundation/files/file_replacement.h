@@ -29,6 +29,10 @@ public:
 
     const char* temporaryPath() const { return paths.temporary.c_str(); }
 
+    /// `error` with the temporary file's name, which means nothing to the user, replaced by the
+    /// target's. For an error met before the commit, or by it.
+    ErrorChain namingTarget(const ErrorChain& error) const;
+
     /// Waits until the temporary file is on the disk, then renames it over the target.
     ErrorChain commit();
 

@@ -136,6 +136,35 @@ TEST_F(Actions, ClipboardGetsTheShownChannel)
     EXPECT_EQ(clipboard.image().pixel(2, 1), qRgb(255, 137, 0));
 }
 
+TEST_F(Actions, ThePastedImageOfASoftEdgeLooksAsTheViewShowsIt)
+{
+    // Colours multiplied by their alpha, as a renderer stores them, and dark enough that their
+    // display values stay below the alpha.
+    const float alpha[] = {0.5f, 0.25f, 1.0f};
+    const TUtils::Color edge[] = {{0.1f, 0.02f, 0.0f}, {0.03f, 0.01f, 0.005f}, {0.5f, 0.5f, 0.5f}};
+    beginRender(3, 1);
+    paint(kAlphaChannel, [&](int x, int) { return TUtils::Color(alpha[x]); });
+    paint(kRgbChannel, [&](int x, int) { return edge[x]; });
+    core.renderFinished();
+    const PackedImage shown = members.renderView.copyShownChannel(TUtils::ComponentOrder::BlueFirst,
+                                                                  TUtils::MappingMode::Display);
+
+    getAction("copyToClipboard").trigger();
+    const QImage pasted = QApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(pasted.size(), QSize(3, 1));
+    for (int x = 0; x < 3; ++x) {
+        SCOPED_TRACE(x);
+        // Laid over black, the pasted colours are those that the view shows.
+        const QRgb view = shown.pixels[x];
+        const QRgb pixel = pasted.pixel(x, 0);
+        EXPECT_EQ(qAlpha(pixel), qAlpha(view));
+        for (const int shift : {16, 8, 0}) {
+            const auto component = [shift](QRgb rgb) { return (rgb >> shift) & 0xFF; };
+            EXPECT_NEAR(component(pixel) * qAlpha(pixel) / 255.0, component(view), 1.0) << shift;
+        }
+    }
+}
+
 TEST_F(Actions, SavingAllChannelsSendsTheChosenPath)
 {
     const TempFolder folder;

@@ -141,8 +141,9 @@ void QtRenderViewMainControl::copyImageToClipboard()
     if (copy.width <= 0 || copy.height <= 0)
         return;
 
+    // The colours are multiplied by their alpha, as the view shows them.
     const QImage borrowed(reinterpret_cast<const uchar*>(copy.pixels.data()), copy.width,
-                          copy.height, QImage::Format_ARGB32);
+                          copy.height, QImage::Format_ARGB32_Premultiplied);
     QGuiApplication::clipboard()->setImage(borrowed.copy(), QClipboard::Clipboard);
 }
 
