@@ -108,8 +108,9 @@ QString describeSceneSyntax(const QByteArray& bytes)
 
 kelm::ErrorChain StoredState::load(Log& log)
 {
-    if (!QDir().mkpath(folder + "/history"))
-        return kelm::makeError(nullptr, -1, "cannot make the folder %s", qUtf8Printable(folder));
+    const QString history = folder + "/history";
+    if (!QDir().mkpath(history))
+        return kelm::makeError(nullptr, -1, "cannot make the folder %s", qUtf8Printable(history));
 
     core.setHistorySettings(readHistorySettings());
     loadOrSetAside(preferencesPath(), log, [this](const QByteArray& text, QString& words) {

@@ -61,8 +61,18 @@ bool ReadRegionDataCb::setChannel(int index, DataType type, int alias, const cha
 bool ReadRegionDataCb::setImageData(const TUtils::ChunkedBuffer& pixels, int, int channelIndex,
                                     int x, int y, int width, int height, int, int)
 {
-    if (channelIndex < 0 || channelIndex >= std::ssize(channelLocks))
+    // Once for each channel, since a damaged list of channels would otherwise name every bucket.
+    const auto skip = [&] {
+        const std::scoped_lock guard(warningLock);
+        if (skippedChannels.insert(channelIndex).second)
+            warnings.emplace_back(TUtils::formatString(
+                "Pixels of channel %d that have no place in the image are skipped, the first a "
+                "%d x %d block at %d, %d.",
+                channelIndex, width, height, x, y));
         return true;
+    };
+    if (channelIndex < 0 || channelIndex >= std::ssize(channelLocks))
+        return skip();
 
     const std::scoped_lock channelGuard(channelLocks[static_cast<std::size_t>(channelIndex)]);
     if (!regionData.getChannelBuffer(channelIndex)) {
@@ -74,9 +84,16 @@ bool ReadRegionDataCb::setImageData(const TUtils::ChunkedBuffer& pixels, int, in
     if (!regionData.getChannelBuffer(channelIndex))
         return !expectsBuffer(channelIndex);
 
-    if (regionData.setChannelData(pixels, pixels.size(), channelIndex, x, y, width, height))
-        storedPixels.store(true, std::memory_order_relaxed);
+    if (!regionData.setChannelData(pixels, pixels.size(), channelIndex, x, y, width, height))
+        return skip();
+    storedPixels.store(true, std::memory_order_relaxed);
     return true;
+}
+
+void ReadRegionDataCb::addWarning(const char* text)
+{
+    const std::scoped_lock guard(warningLock);
+    warnings.emplace_back(text);
 }
 
 bool ReadRegionDataCb::buffersFitInMemory()

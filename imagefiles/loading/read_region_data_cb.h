@@ -8,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace TUtils {
@@ -37,7 +38,7 @@ public:
     bool setOverlayTextData(PStream& stream) override;
     bool setEXRExtraAttr(const TUtils::CharString& text) override;
     bool wantsUncorrectedRGB() override { return useUncorrectedRGB; }
-    void addWarning(const char* text) override { warnings.emplace_back(text); }
+    void addWarning(const char* text) override; ///< From any thread.
 
     /// Whether a block of pixels reached the image, also when the parse failed after it.
     bool hasStoredPixels() const { return storedPixels; }
@@ -70,4 +71,6 @@ private:
     std::mutex allocationLock;      ///< Taken inside a channel's lock.
     std::optional<bool> buffersFit; ///< Guarded by `allocationLock`; unknown until a block comes.
     std::atomic<bool> storedPixels = false;
+    std::mutex warningLock;
+    std::set<int> skippedChannels; ///< Guarded by `warningLock`.
 };

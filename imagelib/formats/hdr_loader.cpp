@@ -273,9 +273,13 @@ ErrorChain LoadHDRFile(const char* path, ImgBuffer& sink, ImgInfo* info)
     return decodeStream("LoadHDRFile", path, [&](ImgByteSource& source) {
         RGBEHeaderInfo details;
         const auto [width, height] = readSize(source, info, ImgErrorCode::BadFormat, &details);
-        if (width > 0 && height > 0)
-            requireImageData(width, height, source.tell() + leastScanLineBytes(width) * height,
+        if (width > 0 && height > 0) {
+            // In doubles, since the largest sizes overflow an integer.
+            const double scanLineBytes = double(leastScanLineBytes(width)) * height;
+            requireImageData(width, height,
+                             source.tell() + std::int64_t(std::min(scanLineBytes, 0x1p62)),
                              source.size(), source.endCode);
+        }
         const ImgSize size(width, height);
 
         beginImage(sink, size);

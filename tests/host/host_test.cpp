@@ -115,6 +115,14 @@ TEST_F(Host, AHistoryImageThatCannotBeSavedIsSaidBeforeTheHostLeaves)
                                          folder.path("state/history") + "\""));
 }
 
+TEST_F(Host, AHistoryFolderThatCannotBeMadeIsNamed)
+{
+    folder.write("state/history", "");
+    const ProgramResult result = run({"--no-window"});
+    EXPECT_GT(result.exitCode, 0) << result;
+    EXPECT_THAT(result.errors, HasSubstr("cannot make the folder " + folder.path("state/history")));
+}
+
 TEST_F(Host, ConvertingACutFileWritesWhatIsWholeAndSaysSo)
 {
     const std::string raw = folder.path("a.tnimg");

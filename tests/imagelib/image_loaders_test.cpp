@@ -152,6 +152,7 @@ TEST_F(ImageLoaders, TinyFilesThatClaimGigabytesNeverReachTheSink)
         {"more pixels than an int counts.bmp", bmpHeader(65536, 32768, 24) + data, 4,
          "65536 x 32768"},
         {"more pixels than an int counts.hdr", "\n-Y 99999 +X 99999\n", 2, "99999 x 99999"},
+        {"largest.hdr", "\n-Y 2147483647 +X 2147483647\n", 2, "2147483647 x 2147483647"},
     };
     for (const auto& [name, bytes, code, claim] : cases) {
         const TUtils::ErrorChain error = loadAs(name, bytes);

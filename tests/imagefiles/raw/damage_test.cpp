@@ -208,6 +208,40 @@ TEST_F(RawDamage, BothReadersIgnoreBytesBehindTheZlibStream)
     }
 }
 
+TEST_F(RawDamage, BothReadersNameABlockThatTheImageHasNoPlaceFor)
+{
+    const std::string pixels = zlibStream(kFourFloats);
+    const struct {
+        const char* fault;
+        std::array<int, 8> block;
+        std::string warning;
+    } cases[] = {
+        {"unlisted channel",
+         {1, 0, 0, 2, 2, 0, 0, 5},
+         "Pixels of channel 5 that have no place in the image are skipped, the first a 2 x 2 "
+         "block at 0, 0."},
+        {"negative channel",
+         {1, 0, 0, 2, 2, 0, 0, -1},
+         "Pixels of channel -1 that have no place in the image are skipped, the first a 2 x 2 "
+         "block at 0, 0."},
+        {"beyond the image",
+         {1, 2, 0, 2, 2},
+         "Pixels of channel 0 that have no place in the image are skipped, the first a 2 x 2 "
+         "block at 2, 0."},
+    };
+    for (const auto& [fault, block, warning] : cases) {
+        writeFile(path, fileHeader() + smallImageHead() + tag(260, {1, 0, 0, 2, 2}, pixels) +
+                            tag(260, block, pixels) + tag(260, block, pixels));
+        for (const int threads : {1, 4}) {
+            ReadRegionDataCb callback(loaded, nullptr, nullptr, nullptr, false);
+            ASSERT_OK(parse(callback, threads)) << fault;
+            ASSERT_EQ(callback.warnings.size(), 1u) << fault << threads;
+            EXPECT_STREQ(callback.warnings[0].ptr(), warning.c_str()) << fault << threads;
+            EXPECT_EQ(pixelAt<float>(loaded, 0, 1, 1), 4.0f) << fault;
+        }
+    }
+}
+
 TEST_F(RawDamage, LaterResolutionReplacesTheBuffers)
 {
     const std::string pixels = zlibStream(kFourFloats);

@@ -15,13 +15,14 @@ constexpr const char* kWhere = "kelm::QtRenderViewMainControl::loadUIDoc";
 constexpr const char* kGroupsKey = "action_groups";
 constexpr const char* kMenusKey = "main_menu";
 constexpr const char* kToolbarKey = "toolbar_contents";
+constexpr const char* kMenusComplaint = "Invalid main menu section";
 
 constexpr struct {
     const char* key;
     const char* complaint;
 } kSections[] = {
     {kGroupsKey, "Invalid action groups section"},
-    {kMenusKey, "Invalid main menu section"},
+    {kMenusKey, kMenusComplaint},
     {kToolbarKey, "Invalid toolbars section"},
 };
 
@@ -78,6 +79,10 @@ ErrorChain readMenuConfig(const JsonValue& document, const IdFilter& isAction, M
         if (auto menu = readMenu(element, isActionOrGroup))
             read.menus.push_back(std::move(*menu));
     }
+
+    // Menus that are all malformed would leave the bar as bare as an empty section, unsaid.
+    if (json::findMember(document, kMenusKey) && read.menus.empty())
+        return makeError(kWhere, kMenuConfigError, "%s", kMenusComplaint);
     read.toolbarIds = readIds(json::getElements(document, kToolbarKey), isActionOrGroup);
 
     config = std::move(read);
