@@ -80,6 +80,10 @@ private:
 
 ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList* channels)
 {
+    // Held while the host pumps, whose events may take the layer manager's lock after this one.
+    // No deadlock follows: a holder of that lock waits for this one only through the image's
+    // lock, behind a writer that wants this one, and the save holds the image's read lock
+    // throughout, so no writer runs beside it.
     const std::scoped_lock guard(lock);
     if (!writesOutputFile())
         return {};
