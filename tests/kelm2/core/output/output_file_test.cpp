@@ -512,6 +512,28 @@ print(len({(t[2][1], t[2][2]) for t in tags if t[1] in (258, 260)}))
     EXPECT_EQ(runPython(countBuckets, {folder.path("img.tnimg")}), "6\n");
 }
 
+TEST(OutputFile, SaysWhichFileTakesNoBucketsAfterAResize)
+{
+    for (const bool tiled : {false, true}) {
+        SCOPED_TRACE(tiled ? "tiles" : "raw buckets");
+        const TempFolder folder;
+        const std::string path = folder.path(tiled ? "img.exr" : "img.tnimg");
+        OutputHost host(path);
+        if (tiled) {
+            host.useExr(false);
+            host.setup.flags = ImageSetup::kWriteOutputFile;
+        }
+        ASSERT_OK(host.begin());
+        host.deliverMissing(6);
+        host.core.resizeImage(OutputHost::kWidth / 2, OutputHost::kHeight, &host.channels);
+        host.deliver(OutputHost::rectOf(0));
+
+        const std::string text = errorText(host.core.saveOutputFile());
+        EXPECT_TRUE(contains(text, "\"" + path + "\" takes no buckets after the resize")) << text;
+        EXPECT_FALSE(contains(text, "Raw image file")) << text;
+    }
+}
+
 TEST(OutputFile, EveryLayoutRecordsTheColourSpaceOfTheRender)
 {
     constexpr char kAp1[] = "red   (0.713 0.293)\n    green (0.165 0.83)\n    blue  (0.128 0.044)"
