@@ -1,3 +1,4 @@
+#include "foundation/threads/thread_manager.h"
 #include "image/output_region.h"
 #include "imagefiles/exr/exr_file.h"
 #include "imagefiles/loading/image_file_data.h"
@@ -1017,6 +1018,46 @@ TEST(OutputFile, WholeImageOutputKeepsTheEarlierFileUntilItIsWritten)
         EXPECT_EQ(folder.list(), Lines{"img.tnimg"});
         EXPECT_EQ(folder.read("img.tnimg") == earlier, !replaced);
         EXPECT_EQ(findRawFileFault(path), "");
+    }
+}
+
+TEST(OutputFile, AStopDuringTheSaveOfACompletedRenderSaysThatTheEarlierFileIsKept)
+{
+    // Only the raw file written by several threads stops; the other layouts are written whole.
+    const struct {
+        const char* route;
+        bool exr;
+        int multiPart;
+        bool stops;
+    } routes[] = {{"raw written whole", false, 0, TUtils::getNumThreads() > 1},
+                  {"scan lines", true, 0, false},
+                  {"multi-part", true, 1, false}};
+    for (const auto& [route, exr, multiPart, stops] : routes) {
+        SCOPED_TRACE(route);
+        const TempFolder folder;
+        const std::string path = folder.write("img", "an earlier render");
+        OutputHost host(path);
+        if (exr)
+            host.useExr(false);
+        host.setup.outputFile.exrMultiPart = multiPart;
+        host.resume.wholeImageOutput = !exr;
+        ASSERT_OK(host.begin());
+        host.deliverMissing();
+
+        host.log.abortAtProgressBegin = 1;
+        const ErrorChain error = host.core.saveOutputFile();
+        EXPECT_EQ(folder.list(), Lines{"img"});
+        if (stops) {
+            EXPECT_EQ(errorText(error),
+                      "[RawImageManager::saveImageFile] -1: Saving image file \"" + path +
+                          "\" was stopped: nothing was written, and an "
+                          "earlier file of that name is kept");
+            EXPECT_EQ(folder.read("img"), "an earlier render");
+        } else {
+            EXPECT_OK(error);
+            EXPECT_NE(folder.read("img"), "an earlier render");
+            EXPECT_EQ(host.log.lines, Lines{successLine(path)});
+        }
     }
 }
 
