@@ -84,7 +84,10 @@ ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList
     if (!writesOutputFile())
         return {};
     if (outputName.empty())
-        return TUtils::makeError(kSaveImageFile, -1, "No output file was named");
+        return TUtils::makeError(kSaveImageFile, -1,
+                                 "No output file was named since the last setupImage, which drops "
+                                 "the names of earlier renders: name it with the output pattern "
+                                 "of the resume settings");
 
     const int abortState = getAbortState();
     const bool complete = isComplete(abortState);

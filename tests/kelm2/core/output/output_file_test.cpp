@@ -897,7 +897,9 @@ TEST(OutputFile, IsNamedFromItsPattern)
     host.core.setupImage(host.setup);
     ASSERT_OK(host.core.beginOutputFile());
     host.deliverMissing();
-    EXPECT_TRUE(contains(errorText(host.core.saveOutputFile()), "No output file was named"));
+    EXPECT_STREQ(host.core.saveOutputFile().message(),
+                 "No output file was named since the last setupImage, which drops the names of "
+                 "earlier renders: name it with the output pattern of the resume settings");
     EXPECT_EQ(folder.list(), Lines{"first.tnimg"});
 }
 
