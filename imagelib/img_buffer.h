@@ -34,6 +34,9 @@ public:
     /// Some loaders say so when decoding fails after `initChannels`.
     virtual void onLoadError() = 0;
 
+    /// What a loader mended or made up as it went on, in words for the user; once a kind a file.
+    virtual void addWarning(const char* /*text*/) {}
+
     /// `packed` is 0xAARRGGBB with sRGB-encoded colour.
     virtual void setPixel8(int x, int y, std::uint32_t packed) = 0;
 

@@ -1,8 +1,11 @@
 // The pixel sink that turns a file of the image library into a render image.
 #pragma once
 
+#include "foundation/text/char_string.h"
 #include "image/color.h"
 #include "imagelib/img_buffer.h"
+
+#include <vector>
 
 namespace TUtils {
 class ChunkedBuffer;
@@ -23,12 +26,15 @@ public:
     void setSize(int newWidth, int height) override;
     bool initChannels() override;
     void onLoadError() override {}
+    void addWarning(const char* text) override { warnings.emplace_back(text); }
     void setPixel8(int x, int y, std::uint32_t packed) override;
     void setPixelFloat(int x, int y, const float* rgba) override;
     void setPixelEncoded(int x, int y, const float* rgba) override;
 
     /// Whether the loader stored any pixel, even one that it went on to refuse the file after.
     bool hasStoredPixels() const { return storedPixels; }
+
+    std::vector<TUtils::CharString> takeWarnings() { return std::move(warnings); }
 
 protected:
     // The rest of the row follows each pixel.
@@ -45,6 +51,7 @@ private:
     TUtils::ChunkedBuffer* colorBuffer = nullptr;
     TUtils::ChunkedBuffer* alphaBuffer = nullptr;
     int width = 0;
+    std::vector<TUtils::CharString> warnings;
 };
 
 /// Stores the same values, and converts whole runs at the processor's full width.

@@ -42,6 +42,7 @@ ErrorChain loadThroughLibrary(ImageFileData& image, const char* path)
     ImgBufferRegionRuns sink(image);
     ErrorChain error = LoadImageFileBasic(path, sink);
     image.pixelsStored = sink.hasStoredPixels();
+    image.warnings = sink.takeWarnings();
     return error;
 }
 

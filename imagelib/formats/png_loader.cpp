@@ -61,9 +61,13 @@ public:
     /// All rows, expanded to 8 or 16 bits a sample. From here on the getters describe those.
     Scratch<std::uint8_t> readRows()
     {
+        // libpng would look the indices of a palette image up without a word about those that
+        // its palette lacks: they are looked up below instead.
+        const bool indexed = hasPalette();
         int passes = 0;
         guarded([&] {
-            png_set_expand(png);
+            if (!indexed)
+                png_set_expand(png);
             png_set_packing(png);
             passes = png_set_interlace_handling(png);
             png_read_update_info(png, details);
@@ -77,12 +81,19 @@ public:
             }
             png_read_end(png, nullptr);
         });
-        return rows;
+        return indexed ? lookUpPalette(rows) : std::move(rows);
     }
+
+    /// Whether a pixel of a palette image indexes beyond its palette.
+    bool indexesBeyondPalette() const { return beyondPalette; }
+    int paletteSize() const { return colourCount; }
 
     int width() const { return static_cast<int>(png_get_image_width(png, details)); }
     int height() const { return static_cast<int>(png_get_image_height(png, details)); }
-    int channels() const { return png_get_channels(png, details); }
+    int channels() const
+    {
+        return paletteChannels > 0 ? paletteChannels : png_get_channels(png, details);
+    }
     int bitDepth() const { return png_get_bit_depth(png, details); }
     bool hasPalette() const { return png_get_color_type(png, details) == PNG_COLOR_TYPE_PALETTE; }
 
@@ -99,7 +110,8 @@ public:
 
     std::int64_t rowBytes() const
     {
-        return static_cast<std::int64_t>(png_get_rowbytes(png, details));
+        return paletteChannels > 0 ? std::int64_t{width()} * paletteChannels
+                                   : static_cast<std::int64_t>(png_get_rowbytes(png, details));
     }
 
     void describe(ImgInfo* info) const
@@ -117,8 +129,40 @@ private:
         calls();
     }
 
+    /// Colours as libpng's expansion gives them, with alpha when the file has a transparency
+    /// chunk: an index beyond the palette is opaque black.
+    Scratch<std::uint8_t> lookUpPalette(const Scratch<std::uint8_t>& indices)
+    {
+        png_colorp colours = nullptr;
+        png_get_PLTE(png, details, &colours, &colourCount);
+        png_bytep alphas = nullptr;
+        int alphaCount = 0;
+        png_get_tRNS(png, details, &alphas, &alphaCount, nullptr);
+
+        // One byte to an index, after the packing.
+        const std::int64_t pixelCount = std::int64_t{width()} * height();
+        paletteChannels = alphaCount > 0 ? 4 : 3;
+        Scratch<std::uint8_t> rows(rowBytes() * height());
+        std::uint8_t* out = rows.data();
+        for (std::int64_t pixel = 0; pixel < pixelCount; ++pixel) {
+            const int index = indices[pixel];
+            const bool known = index < colourCount;
+            beyondPalette = beyondPalette || !known;
+            const png_color colour = known ? colours[index] : png_color{0, 0, 0};
+            *out++ = colour.red;
+            *out++ = colour.green;
+            *out++ = colour.blue;
+            if (alphaCount > 0)
+                *out++ = index < alphaCount ? alphas[index] : 0xFF;
+        }
+        return rows;
+    }
+
     png_structp png = nullptr;
     png_infop details = nullptr;
+    int paletteChannels = 0; ///< Of the colours looked up in the palette; 0 before.
+    int colourCount = 0;
+    bool beyondPalette = false;
 };
 
 /// Samples of one or two bytes, scaled to 0 to 1.
@@ -141,7 +185,7 @@ void convertSamples(const std::uint8_t* bytes, int channels, std::span<ImgPixel>
     }
 }
 
-void pngReadImage(std::FILE* file, ImgBuffer& sink, ImgInfo* info)
+void pngReadImage(const char* path, std::FILE* file, ImgBuffer& sink, ImgInfo* info)
 {
     PNGReader reader;
     reader.readHeader(file);
@@ -176,6 +220,11 @@ void pngReadImage(std::FILE* file, ImgBuffer& sink, ImgInfo* info)
         }
     }
     reader.describe(info);
+    if (reader.indexesBeyondPalette())
+        sink.addWarning(TUtils::formatString("Pixels of \"%s\" index beyond the %d colours of its "
+                                             "palette; they are shown opaque black",
+                                             path, reader.paletteSize())
+                            .ptr());
 }
 
 } // namespace
@@ -183,7 +232,7 @@ void pngReadImage(std::FILE* file, ImgBuffer& sink, ImgInfo* info)
 TUtils::ErrorChain LoadPNGFile(const char* path, ImgBuffer& sink, ImgInfo* info)
 {
     return decodeFile("LoadPNGFile", path,
-                      [&](std::FILE* file) { pngReadImage(file, sink, info); });
+                      [&](std::FILE* file) { pngReadImage(path, file, sink, info); });
 }
 
 TUtils::ErrorChain LoadPNGHeader(const char* path, ImgInfo* info)

@@ -21,8 +21,10 @@ ErrorChain makeNoFileError(const char* where)
     return makeError(where, -2, "Raw image file not created.");
 }
 
-BucketFile::BucketFile(std::unique_ptr<RIFileBase> newFile)
-    : file(std::move(newFile)), raw(dynamic_cast<RIFile*>(file.get()))
+BucketFile::BucketFile(std::unique_ptr<RIFileBase> newFile, CharString replacedName)
+    : file(std::move(newFile)),
+      raw(dynamic_cast<RIFile*>(file.get())),
+      name(std::move(replacedName))
 {}
 
 ErrorChain BucketFile::create(const CharString& newName, const OutputFileHead& head)
@@ -95,6 +97,8 @@ ErrorChain BucketFile::append(const TUtils::TNRegionData& region,
                              "The image file \"%s\" was completed by a save while the render "
                              "went on; later buckets are not in it",
                              name.ptr());
+        if (!opened && !onDisk)
+            return describeUnopenedFile();
         return makeNoFileError(kSetRegion);
     }
 
@@ -111,6 +115,18 @@ ErrorChain BucketFile::append(const TUtils::TNRegionData& region,
     countTags(firstIndexed);
     compactIfWasteful();
     return {};
+}
+
+ErrorChain BucketFile::describeUnopenedFile() const
+{
+    if (name.empty())
+        return makeError(kSetRegion, -2,
+                         "No output file takes the buckets: none has been opened since the image "
+                         "was set up");
+    return makeError(kSetRegion, -2,
+                     "\"%s\" takes no buckets after the resize: the resize began the output files "
+                     "anew, and none has been opened since",
+                     name.ptr());
 }
 
 /// Null for OpenEXR, which compresses as it writes, and for a file that takes no buckets.

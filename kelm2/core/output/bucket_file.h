@@ -24,7 +24,9 @@ struct OutputFileHead;
 /// ones replace outweigh them, it is written anew without those.
 class BucketFile {
 public:
-    explicit BucketFile(std::unique_ptr<RIFileBase> file);
+    /// `replacedName` names the file of the render that a resize set this one up in place of,
+    /// which takes no buckets until this one is created.
+    explicit BucketFile(std::unique_ptr<RIFileBase> file, CharString replacedName = {});
 
     bool isRaw() const { return raw != nullptr; }
 
@@ -78,6 +80,7 @@ private:
     // Under `lock`.
     ErrorChain append(const TUtils::TNRegionData& region, std::unique_ptr<RIEncodedRegion> encoded);
     bool acceptsWrites() const;
+    ErrorChain describeUnopenedFile() const;
     bool reopensForWrites() const;
     ErrorChain reopenAfterSave();
     ErrorChain noteDamage(ErrorChain error);
@@ -97,7 +100,7 @@ private:
     /// opened again, which reads its header anew.
     std::shared_mutex reopening;
 
-    CharString name;
+    CharString name; ///< Before `create`, the replaced name.
     bool opened = false;
     bool onDisk = false;
     bool refusesWrites = false;

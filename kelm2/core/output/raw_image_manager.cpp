@@ -93,7 +93,8 @@ void RawImageManager::updateBucketRoute()
 
 void RawImageManager::createRawStepFile()
 {
-    stepFile = std::make_shared<BucketFile>(makeCorrectedFile<RIFile>(params.colorCorrections));
+    stepFile =
+        std::make_shared<BucketFile>(makeCorrectedFile<RIFile>(params.colorCorrections), rawName);
 }
 
 void RawImageManager::createExrFile()
@@ -103,7 +104,7 @@ void RawImageManager::createExrFile()
         auto file = std::make_unique<ExrFile>(ExrFile::Kind::Tiled);
         file->setCompression(compression);
         file->setColorSpace(colorSpace);
-        stepFile = std::make_shared<BucketFile>(std::move(file));
+        stepFile = std::make_shared<BucketFile>(std::move(file), rawName);
         return;
     }
 

@@ -88,7 +88,10 @@ ErrorChain RawImageManager::saveImageFile(TNRegionData* image, const ChannelList
     if (!writesOutputFile())
         return {};
     if (outputName.empty())
-        return TUtils::makeError(kSaveImageFile, -1, "No output file was named");
+        return TUtils::makeError(kSaveImageFile, -1,
+                                 "No output file was named since the last setupImage, which drops "
+                                 "the names of earlier renders: name it with the output pattern "
+                                 "of the resume settings");
 
     const int abortState = getAbortState();
     const bool complete = isComplete(abortState);
@@ -206,9 +209,16 @@ ErrorChain RawImageManager::saveFinalFile(const TNRegionData* image, const Chann
     if (auto error = beginReplacement(replacement, outputName))
         return error;
 
+    // Only the raw file written by several threads stops when the host's log asks it to.
+    const bool stoppable = finalRawFile && getAbortState() == kCompleted;
     const CharString target = replacement.temporaryPath();
     auto error = kelm::withoutThrowing([&] { return fillFinalFile(target, *image, channels); });
     keepFirst(error, TUtils::runPumping(log, [&] { return finalFile->Close(); }));
+    if (error && stoppable && getAbortState() != kCompleted)
+        return TUtils::makeError(kSaveImageFile, -1,
+                                 "Saving image file \"%s\" was stopped: nothing was written, and "
+                                 "an earlier file of that name is kept",
+                                 outputName.ptr());
     if (error) {
         // The temporary file is gone and means nothing to the user.
         const int code = error.code();

@@ -2,6 +2,7 @@
 
 #include "imagefiles/loading/image_file_data.h"
 #include "platform/memory.h"
+#include "tests/imagefiles/packed_bytes.h"
 #include "tests/imagefiles/raw/raw_fixture.h"
 #include "tests/support/damaged_files.h"
 #include "tests/support/recording_col_cor.h"
@@ -283,6 +284,77 @@ TEST_F(LoadImgFile, APngMarkedLinearIsReadAsLinearAtEveryDepth)
         EXPECT_NEAR(read.r, expected.r, 1.0f / 255) << path;
         EXPECT_NEAR(read.g, expected.g, 1.0f / 255) << path;
         EXPECT_NEAR(read.b, expected.b, 1.0f / 255) << path;
+    }
+}
+
+/// A palette PNG one row high of red and green, with a transparency chunk of 128 and 64 when
+/// `transparent`.
+std::string makePalettePng(int bitDepth, const std::vector<int>& indices, bool transparent)
+{
+    const auto bigEndian = [](std::uint32_t value) {
+        std::string bytes;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>(value >> shift);
+        return bytes;
+    };
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+        const std::string typed = type + data;
+        const auto crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), typed.size());
+        return bigEndian(static_cast<std::uint32_t>(data.size())) + typed +
+               bigEndian(static_cast<std::uint32_t>(crc));
+    };
+
+    std::string row(1, '\0');
+    int bit = 0;
+    for (const int index : indices) {
+        if (bit % 8 == 0)
+            row += '\0';
+        row.back() = static_cast<char>(row.back() | index << (8 - bitDepth - bit % 8));
+        bit += bitDepth;
+    }
+    const std::string header = bigEndian(static_cast<std::uint32_t>(indices.size())) +
+                               bigEndian(1) + static_cast<char>(bitDepth) + '\3' +
+                               std::string(3, '\0');
+    return "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) +
+           chunk("PLTE", std::string("\xFF\0\0\0\xFF\0", 6)) +
+           (transparent ? chunk("tRNS", "\x80\x40") : "") + chunk("IDAT", zlibStream(row)) +
+           chunk("IEND", "");
+}
+
+TEST_F(LoadImgFile, APngWhosePixelsIndexBeyondItsPaletteWarnsOnceAndShowsThemOpaqueBlack)
+{
+    const struct {
+        const char* name;
+        int bitDepth;
+        std::vector<int> indices;
+        bool transparent;
+    } cases[] = {
+        {"bytes.png", 8, {0, 1, 5, 200}, false},
+        {"transparent.png", 8, {0, 1, 2, 255}, true},
+        {"two bits.png", 2, {0, 1, 3, 2}, false},
+        {"within.png", 1, {0, 1, 1, 1}, false},
+    };
+    for (const auto& [name, bitDepth, indices, transparent] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.write(name, makePalettePng(bitDepth, indices, transparent));
+        ASSERT_OK(loadImgFile(image, path.c_str()));
+
+        const float alpha = transparent ? 128.0f / 255 : 1.0f;
+        EXPECT_EQ(pixelAt(image, 0, 0, 0), Color(alpha, 0, 0));
+        EXPECT_EQ(pixelAt(image, 1, 0, 0), Color(alpha));
+        const bool beyond = indices[2] > 1;
+        if (beyond) {
+            EXPECT_THAT(image.warnings,
+                        testing::ElementsAre("Pixels of \"" + path +
+                                             "\" index beyond the 2 colours of its palette; they "
+                                             "are shown opaque black"));
+        } else {
+            EXPECT_THAT(image.warnings, testing::IsEmpty());
+        }
+        for (const int x : {2, 3}) {
+            EXPECT_EQ(pixelAt(image, 0, x, 0), beyond ? Color(0) : Color(0, 1, 0));
+            EXPECT_EQ(pixelAt(image, 1, x, 0), Color(1)) << x;
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "foundation/threads/thread_manager.h"
 #include "image/output_region.h"
 #include "imagefiles/exr/exr_file.h"
 #include "imagefiles/loading/image_file_data.h"
@@ -512,6 +513,28 @@ print(len({(t[2][1], t[2][2]) for t in tags if t[1] in (258, 260)}))
     EXPECT_EQ(runPython(countBuckets, {folder.path("img.tnimg")}), "6\n");
 }
 
+TEST(OutputFile, SaysWhichFileTakesNoBucketsAfterAResize)
+{
+    for (const bool tiled : {false, true}) {
+        SCOPED_TRACE(tiled ? "tiles" : "raw buckets");
+        const TempFolder folder;
+        const std::string path = folder.path(tiled ? "img.exr" : "img.tnimg");
+        OutputHost host(path);
+        if (tiled) {
+            host.useExr(false);
+            host.setup.flags = ImageSetup::kWriteOutputFile;
+        }
+        ASSERT_OK(host.begin());
+        host.deliverMissing(6);
+        host.core.resizeImage(OutputHost::kWidth / 2, OutputHost::kHeight, &host.channels);
+        host.deliver(OutputHost::rectOf(0));
+
+        const std::string text = errorText(host.core.saveOutputFile());
+        EXPECT_TRUE(contains(text, "\"" + path + "\" takes no buckets after the resize")) << text;
+        EXPECT_FALSE(contains(text, "Raw image file")) << text;
+    }
+}
+
 TEST(OutputFile, EveryLayoutRecordsTheColourSpaceOfTheRender)
 {
     constexpr char kAp1[] = "red   (0.713 0.293)\n    green (0.165 0.83)\n    blue  (0.128 0.044)"
@@ -874,7 +897,9 @@ TEST(OutputFile, IsNamedFromItsPattern)
     host.core.setupImage(host.setup);
     ASSERT_OK(host.core.beginOutputFile());
     host.deliverMissing();
-    EXPECT_TRUE(contains(errorText(host.core.saveOutputFile()), "No output file was named"));
+    EXPECT_STREQ(host.core.saveOutputFile().message(),
+                 "No output file was named since the last setupImage, which drops the names of "
+                 "earlier renders: name it with the output pattern of the resume settings");
     EXPECT_EQ(folder.list(), Lines{"first.tnimg"});
 }
 
@@ -995,6 +1020,46 @@ TEST(OutputFile, WholeImageOutputKeepsTheEarlierFileUntilItIsWritten)
         EXPECT_EQ(folder.list(), Lines{"img.tnimg"});
         EXPECT_EQ(folder.read("img.tnimg") == earlier, !replaced);
         EXPECT_EQ(findRawFileFault(path), "");
+    }
+}
+
+TEST(OutputFile, AStopDuringTheSaveOfACompletedRenderSaysThatTheEarlierFileIsKept)
+{
+    // Only the raw file written by several threads stops; the other layouts are written whole.
+    const struct {
+        const char* route;
+        bool exr;
+        int multiPart;
+        bool stops;
+    } routes[] = {{"raw written whole", false, 0, TUtils::getNumThreads() > 1},
+                  {"scan lines", true, 0, false},
+                  {"multi-part", true, 1, false}};
+    for (const auto& [route, exr, multiPart, stops] : routes) {
+        SCOPED_TRACE(route);
+        const TempFolder folder;
+        const std::string path = folder.write("img", "an earlier render");
+        OutputHost host(path);
+        if (exr)
+            host.useExr(false);
+        host.setup.outputFile.exrMultiPart = multiPart;
+        host.resume.wholeImageOutput = !exr;
+        ASSERT_OK(host.begin());
+        host.deliverMissing();
+
+        host.log.abortAtProgressBegin = 1;
+        const ErrorChain error = host.core.saveOutputFile();
+        EXPECT_EQ(folder.list(), Lines{"img"});
+        if (stops) {
+            EXPECT_EQ(errorText(error),
+                      "[RawImageManager::saveImageFile] -1: Saving image file \"" + path +
+                          "\" was stopped: nothing was written, and an "
+                          "earlier file of that name is kept");
+            EXPECT_EQ(folder.read("img"), "an earlier render");
+        } else {
+            EXPECT_OK(error);
+            EXPECT_NE(folder.read("img"), "an earlier render");
+            EXPECT_EQ(host.log.lines, Lines{successLine(path)});
+        }
     }
 }
 

@@ -37,7 +37,15 @@ public:
         lines.push_back(kind + std::string(text));
     }
 
+    /// A Stop clicked as a save begins to write the image.
+    void progressBegin() override
+    {
+        if (abortAtProgressBegin != 0)
+            abortState = abortAtProgressBegin.load();
+    }
+
     std::atomic<int> abortState = 0;
+    std::atomic<int> abortAtProgressBegin = 0;
     Lines lines;
 };
 
