@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 
 #include <atomic>
@@ -165,6 +166,71 @@ TEST_F(UI, ClosingTellsTheHostAndOnlyHides)
     EXPECT_TRUE(ui->isCreated());
     EXPECT_FALSE(getWindow().isVisible());
     ui->destroyUI();
+}
+
+TEST(UIHides, EachHideOfAShownWindowTellsTheListenerOnceBeforeReturning)
+{
+    struct HiddenListener : UIListener {
+        void windowActivated() override {}
+        void windowHidden() override { ++hidden; }
+
+        int hidden = 0;
+    };
+
+    // What the host does in its first `ViewResized`, which comes from within the first show.
+    using Act = std::function<void(const std::function<void(const char*)>& hide)>;
+    const struct {
+        const char* host;
+        Act act;
+    } cases[] = {
+        {"hides", [](const auto& hide) { hide("within the show"); }},
+        {"hides twice",
+         [](const auto& hide) {
+             hide("within the show");
+             hide("again");
+         }},
+        {"pumps a hide that it queued, pumping there too",
+         [](const auto& hide) {
+             QTimer::singleShot(0, [hide] {
+                 QCoreApplication::processEvents();
+                 hide("from a queued event within the show");
+             });
+             QCoreApplication::processEvents();
+         }},
+    };
+
+    for (const auto& [host, act] : cases) {
+        SCOPED_TRACE(host);
+        TestWindow window;
+        HiddenListener windowListener;
+        window.ui->setListener(&windowListener);
+        window.build();
+
+        const auto hide = [&](const char* when) {
+            const bool shown = window.getWindow().isVisible();
+            const int before = windowListener.hidden;
+            window.ui->hideUI();
+            EXPECT_EQ(windowListener.hidden - before, shown ? 1 : 0) << when;
+            EXPECT_FALSE(window.getWindow().isVisible()) << when;
+        };
+        hide("before any show");
+
+        bool first = true;
+        window.listener.handle(HostCommand::ViewResized, [&, act = act](const HostCall&) {
+            if (std::exchange(first, false))
+                act(hide);
+            return 1;
+        });
+        window.ui->showUI();
+        ASSERT_FALSE(first);
+        hide("after the show");
+
+        for (int round = 0; round < 2; ++round) {
+            window.ui->showUI();
+            QCoreApplication::processEvents();
+            hide("a later round");
+        }
+    }
 }
 
 TEST_F(UI, HostMayDestroyTheWindowWhenItCloses)

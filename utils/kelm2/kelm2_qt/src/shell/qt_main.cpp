@@ -29,6 +29,8 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include <utility>
+
 namespace kelm {
 
 namespace {
@@ -188,15 +190,25 @@ bool QtMain::event(QEvent* event)
     // The host may destroy the window from within, which then waits for this event's end.
     switch (event->type()) {
     case QEvent::Show:
-        ++showCount;
+        // Qt hands out the pending resizes, and so `ViewResized`, before this event: a host that
+        // hides the window there gets its hide first, and this event afterwards.
+        if (isVisible())
+            told = Told::Shown;
         return true;
-    case QEvent::Hide:
-        // Hiding a minimised window sends a second event.
-        if (showCount > 0 && --showCount == 0) {
-            const CoreMembers::HostCall calling(members);
-            listener->windowHidden();
+    case QEvent::Hide: {
+        // Minimising sends a hide of its own, and hiding the minimised window a second one. Any
+        // other hide is of a window that was shown, or was being shown.
+        if (event->spontaneous()) {
+            if (told != Told::Shown)
+                return true;
+            told = Told::Minimised;
+        } else if (std::exchange(told, Told::Hidden) == Told::Minimised) {
+            return true;
         }
+        const CoreMembers::HostCall calling(members);
+        listener->windowHidden();
         return true;
+    }
     case QEvent::WindowActivate: {
         const CoreMembers::HostCall calling(members);
         listener->windowActivated();

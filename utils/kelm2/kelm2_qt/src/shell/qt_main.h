@@ -76,7 +76,8 @@ private:
     CoreMembers& members;
     UIContext& context;
     UIListener* listener = nullptr;
-    int showCount = 0; ///< Show events less hide events, while there is a listener.
+    enum class Told { Hidden, Shown, Minimised };
+    Told told = Told::Hidden; ///< What the listener last heard, or would have heard, of the window.
     QString title;
 
     // Null until `createUI`.
