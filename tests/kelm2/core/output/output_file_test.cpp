@@ -68,8 +68,7 @@ void deliverRegion(OutputHost& host, const RIRenderRegion& region)
 /// `resize`, after a resize that changed nothing.
 ErrorChain renderTwoRegions(OutputHost& host, bool resize)
 {
-    host.useExr(false);
-    host.setup.flags = ImageSetup::kWriteOutputFile;
+    host.useTiledExr();
     const RIRenderRegion first{RIRenderRegion::kRegion, 8, 8, 32, 22};
     const RIRenderRegion second{RIRenderRegion::kRegion, 16, 4, 32, 40};
     host.core.getOutputSettings().region = first;
@@ -214,8 +213,7 @@ TEST(OutputFile, SendsEachTileToTheDiskAsItComesBesideTheFileThatItWillReplace)
     const std::string earlier = "What the last render left, to be kept until this one completes.";
     folder.write("img.exr", earlier);
     OutputHost host(path);
-    host.useExr(false);
-    host.setup.flags = ImageSetup::kWriteOutputFile;
+    host.useTiledExr();
     ASSERT_OK(host.begin());
 
     // From the last row up: in increasing y, OpenEXR would hold each tile back until the end.
@@ -262,8 +260,7 @@ TEST(OutputFile, ATiledFileHoldsTheLastPassOverEachTileAndEmptyTilesWhereNoneCam
         SCOPED_TRACE(render);
         const TempFolder folder;
         OutputHost tiled(folder.path("img.exr"));
-        tiled.useExr(false);
-        tiled.setup.flags = ImageSetup::kWriteOutputFile;
+        tiled.useTiledExr();
         OutputHost scanLines(folder.path("reference.exr"));
         scanLines.useExr(false);
         ASSERT_OK(tiled.begin());
@@ -342,8 +339,7 @@ TEST(OutputFile, TakesTheRegionOfTheResumeSettingsAsTheRegionOfTheRender)
         const std::string name = folder.path(tiled ? "img.exr" : "img.tnimg");
         const auto render = [&](OutputHost& host) {
             if (tiled) {
-                host.useExr(false);
-                host.setup.flags = ImageSetup::kWriteOutputFile;
+                host.useTiledExr();
             }
             host.resume.resumable = !tiled;
             host.resume.region = region;
@@ -426,8 +422,7 @@ TEST(OutputFile, TakesTheHostsRendererInformationIntoEveryLayout)
     // After its first tile, a tiled file's header is on the disk.
     const TempFolder folder;
     OutputHost host(folder.path("img.exr"));
-    host.useExr(false);
-    host.setup.flags = ImageSetup::kWriteOutputFile;
+    host.useTiledExr();
     ASSERT_OK(host.begin());
     host.deliverMissing(1);
     host.core.setTovanInfo(rendererInfo);
@@ -443,8 +438,7 @@ TEST(OutputFile, ATiledFileSavedDuringTheRenderFailsTheNextSaveByName)
     const TempFolder folder;
     const std::string path = folder.path("img.exr");
     OutputHost host(path);
-    host.useExr(false);
-    host.setup.flags = ImageSetup::kWriteOutputFile;
+    host.useTiledExr();
     ASSERT_OK(host.begin());
     host.deliverMissing(6);
     ASSERT_OK(host.core.saveOutputFile());
@@ -521,8 +515,7 @@ TEST(OutputFile, SaysWhichFileTakesNoBucketsAfterAResize)
         const std::string path = folder.path(tiled ? "img.exr" : "img.tnimg");
         OutputHost host(path);
         if (tiled) {
-            host.useExr(false);
-            host.setup.flags = ImageSetup::kWriteOutputFile;
+            host.useTiledExr();
         }
         ASSERT_OK(host.begin());
         host.deliverMissing(6);
@@ -854,8 +847,7 @@ TEST(OutputFile, ABucketFileTakesWhatAProgressiveRendererWroteIntoTheImage)
     const TempFolder folder;
     const std::string path = folder.path("img.exr");
     OutputHost host(path);
-    host.useExr(false);
-    host.setup.flags = ImageSetup::kWriteOutputFile;
+    host.useTiledExr();
     ASSERT_OK(host.begin());
     expectRefusal(host.core.saveOutputFile(), "RawImageManager::saveImageFile",
                   "The image file \"" + path + "\" was not written: no bucket reached it");
@@ -1234,8 +1226,7 @@ TEST(OutputFile, RefusesTilesThatCannotBeWrittenBeforeTheFileIsOpened)
         const TempFolder folder;
         const std::string path = folder.write("img.exr", "an earlier render");
         OutputHost host(path);
-        host.useExr(false);
-        host.setup.flags = ImageSetup::kWriteOutputFile;
+        host.useTiledExr();
         host.setup.outputFile.tileInfo = tiles;
 
         const ErrorChain error = host.begin();
@@ -1246,8 +1237,7 @@ TEST(OutputFile, RefusesTilesThatCannotBeWrittenBeforeTheFileIsOpened)
     // Buckets that miss the grid fail as a full disk does: the first is named by the save.
     const TempFolder folder;
     OutputHost host(folder.path("img.exr"));
-    host.useExr(false);
-    host.setup.flags = ImageSetup::kWriteOutputFile;
+    host.useTiledExr();
     host.setup.outputFile.tileInfo = {32, 32, 0};
     ASSERT_OK(host.begin());
     host.deliverMissing();

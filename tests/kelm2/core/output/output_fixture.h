@@ -111,6 +111,13 @@ public:
         setup.rawAlongsideExr = rawAlongside;
     }
 
+    /// An OpenEXR file without the image in memory, which is written tile by tile.
+    void useTiledExr()
+    {
+        useExr(false);
+        setup.flags = ImageSetup::kWriteOutputFile;
+    }
+
     ErrorChain setUpAndResume()
     {
         core.setupImage(setup);
