@@ -118,7 +118,7 @@ void Application::fail(const QString& reason)
     leave();
 }
 
-/// Once the commands that the frame buffer sent so far are served, so that a failure it reported
+/// Quits once the commands that the frame buffer has sent are served, so that a failure it reported
 /// as the render ended, such as a history image it could not save, is said before the host exits.
 void Application::leave()
 {
